@@ -1,0 +1,73 @@
+// The smoothing benchmark: reads "Zelbo.ppm", times one call of the program's
+// Filtro (5 passes, radius 8) on the OpenMP wall clock, prints the program's
+// cell of the comparison table and writes "zelbo-fil.ppm". Only the filter
+// lies inside the timed interval; reading, writing and printing do not.
+//
+// Exit status: 0 success, 1 the picture can't be read, 2 the filter failed,
+// 3 the smoothed picture can't be written.
+#include <omp.h>
+
+#include <cstdio>
+
+#include "filtro.h"
+#include "ppm.h"
+#include "report.h"
+
+namespace {
+
+constexpr char input_path[] = "Zelbo.ppm";
+constexpr char output_path[] = "zelbo-fil.ppm";
+constexpr int passes = 5;
+constexpr int radius = 8;
+
+// The default team size, as a parallel region of the runtime's default size
+// sees it.
+int probe_thread_count() {
+  int count = 0;
+#pragma omp parallel default(none) shared(count)
+  if (omp_get_thread_num() == 0) count = omp_get_num_threads();
+  return count;
+}
+
+}  // namespace
+
+int main() {
+  // The program's report is chosen by its build (see bench/CMakeLists.txt).
+  const Report& report = SMOOTHING_REPORT;
+
+  RasterHandle source;
+  int rows = 0;
+  int cols = 0;
+  if (lee_ppm(input_path, &source.table, &rows, &cols) != 0) {
+    std::printf("Error al leer el fichero %s\n", input_path);
+    return 1;
+  }
+  if (report.shows_opened_picture) std::printf("Abierta una imagen de n:%d, m:%d\n", rows, cols);
+
+  RasterHandle destination(make_raster(rows, cols));
+  if (destination.table == nullptr) {
+    std::puts("Error al aplicar el filtro");
+    return 2;
+  }
+
+  const double t0 = omp_get_wtime();
+  const int filtered = Filtro(passes, radius, source.table, destination.table, rows, cols);
+  const double t1 = omp_get_wtime();
+  if (filtered != 0) {
+    std::puts("Error al aplicar el filtro");
+    return 2;
+  }
+
+  int thread_count = 0;
+  if (!report.header_line.empty()) {
+    thread_count = probe_thread_count();
+    std::printf("%.*s\n", static_cast<int>(report.header_line.size()), report.header_line.data());
+  }
+  report.print_cell(thread_count, t1 - t0);
+
+  if (escribe_ppm(output_path, destination.table, rows, cols) != 0) {
+    std::puts("Error al escribir la imagen");
+    return 3;
+  }
+  return 0;
+}

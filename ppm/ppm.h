@@ -1,0 +1,28 @@
+// Plain-text PPM ("P3") files: the reader and the writer of the smoothing
+// programs' pictures.
+#pragma once
+
+#include "raster.h"
+
+inline constexpr int ppm_ok = 0;
+inline constexpr int ppm_cannot_open = -1;
+inline constexpr int ppm_malformed = -2;
+inline constexpr int ppm_no_memory = -3;
+
+// Reads a P3 file into a new raster. The header gives width before height;
+// *rows and *cols are stored (height, width) and *raster set only on success.
+// A file that is not one complete P3 picture is refused with ppm_malformed:
+// the magic word must be exactly "P3", width and height positive decimal
+// integers (optional sign), the maximum value a decimal integer (its value is
+// not used), then rows x cols x 3 unsigned decimal samples, each stored modulo
+// 256. Whitespace separates items; "#" comments are not recognised; whatever
+// follows the last sample is not read. A picture of more than INT32_MAX pixels,
+// or one whose memory can't be had, gives ppm_no_memory.
+int lee_ppm(const char* path, RowTable* raster, int* rows, int* cols);
+
+// Writes the raster as a P3 file with maximum value 255, one text line per
+// pixel row, each sample followed by one space. The file appears complete or
+// not at all: the text goes to a temporary file beside it that replaces the
+// destination only once everything was written and closed. Returns ppm_ok, or
+// ppm_cannot_open when the file can't be created, written or put in place.
+int escribe_ppm(const char* path, RowTable raster, int rows, int cols);

@@ -1,0 +1,186 @@
+// The reader streams the file through one fixed block and parses numbers by
+// hand: a picture's text is several times larger than its pixels and is never
+// held in memory whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+
+#include "ppm.h"
+
+namespace {
+
+constexpr std::size_t block_bytes = 1 << 16;
+
+// A read-only file descriptor with a block of look-ahead.
+struct TextInput {
+  int fd = -1;
+  std::unique_ptr<char[]> block = std::make_unique<char[]>(block_bytes);
+  const char* next = nullptr;  // first unread byte of the block
+  const char* end = nullptr;   // one past the last byte read into the block
+  std::uint64_t consumed = 0;  // bytes of the file before `next`
+  bool failed = false;         // a read error, as opposed to the end of the file
+
+  TextInput() = default;
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+  ~TextInput() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Loads the next block once the current one is used up. False at the end of
+// the file or on a read error.
+bool refill(TextInput& in) {
+  in.consumed += static_cast<std::uint64_t>(in.end - in.block.get());
+  for (;;) {
+    const ssize_t got = read(in.fd, in.block.get(), block_bytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) in.failed = true;
+    const std::size_t kept = got > 0 ? static_cast<std::size_t>(got) : 0;
+    in.next = in.block.get();
+    in.end = in.next + kept;
+    return kept > 0;
+  }
+}
+
+// Bytes of the file read so far.
+std::uint64_t offset(const TextInput& in) {
+  return in.consumed + static_cast<std::uint64_t>(in.next - in.block.get());
+}
+
+constexpr bool is_space(char c) {
+  return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips whitespace; false when the file ends first.
+bool skip_space(TextInput& in) {
+  for (;;) {
+    while (in.next != in.end && is_space(*in.next)) ++in.next;
+    if (in.next != in.end) return true;
+    if (!refill(in)) return false;
+  }
+}
+
+// Calls `on_digit` for each digit of the run that starts at `next`; returns how
+// many there were.
+template <typename OnDigit>
+std::uint64_t read_digits(TextInput& in, OnDigit on_digit) {
+  std::uint64_t count = 0;
+  for (;;) {
+    const char* p = in.next;
+    while (p != in.end && is_digit(*p)) on_digit(*p++ - '0');
+    count += static_cast<std::uint64_t>(p - in.next);
+    in.next = p;
+    if (p != in.end || !refill(in)) return count;
+  }
+}
+
+// Reads the next whitespace-delimited word and tells whether it is exactly
+// "P3".
+bool read_magic(TextInput& in) {
+  if (!skip_space(in)) return false;
+  constexpr char magic[] = "P3";
+  std::size_t length = 0;
+  bool same = true;
+  for (;;) {
+    while (in.next != in.end && !is_space(*in.next)) {
+      same = same && length < 2 && *in.next == magic[length];
+      ++length;
+      ++in.next;
+    }
+    if (in.next != in.end || !refill(in)) break;
+  }
+  return same && length == 2;
+}
+
+// Reads an optionally signed decimal integer. False when there is none or it
+// doesn't fit in 32 bits.
+bool read_int(TextInput& in, int* value) {
+  if (!skip_space(in)) return false;
+  bool negative = false;
+  if (*in.next == '+' || *in.next == '-') {
+    negative = *in.next == '-';
+    ++in.next;
+    if (in.next == in.end && !refill(in)) return false;
+  }
+  std::int64_t magnitude = 0;
+  bool too_large = false;
+  const std::uint64_t digits = read_digits(in, [&](int d) {
+    magnitude = magnitude * 10 + d;
+    if (magnitude > INT32_MAX) {
+      too_large = true;
+      magnitude = 0;
+    }
+  });
+  if (digits == 0 || too_large) return false;
+  *value = static_cast<int>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+// Reads an optionally signed decimal integer whose value is of no use.
+bool skip_int(TextInput& in) {
+  if (!skip_space(in)) return false;
+  if (*in.next == '+' || *in.next == '-') {
+    ++in.next;
+    if (in.next == in.end && !refill(in)) return false;
+  }
+  return read_digits(in, [](int) {}) > 0;
+}
+
+// Reads `count` unsigned decimal samples, each stored as its value modulo 256.
+bool read_samples(TextInput& in, Sample* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!skip_space(in)) return false;
+    unsigned value = 0;
+    if (read_digits(in, [&](int d) { value = (value * 10 + static_cast<unsigned>(d)) & 0xFFu; }) == 0)
+      return false;
+    out[i] = static_cast<Sample>(value);
+  }
+  return true;
+}
+
+// The shortest text that can still hold `samples` more samples: each one needs
+// a digit and the whitespace before it.
+bool file_too_short(const TextInput& in, std::uint64_t samples) {
+  struct stat info {};
+  if (fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t read_so_far = offset(in);
+  return size < read_so_far || size - read_so_far < 2 * samples;
+}
+
+}  // namespace
+
+int lee_ppm(const char* path, RowTable* raster, int* rows, int* cols) {
+  TextInput in;
+  in.fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (in.fd < 0) return ppm_cannot_open;
+  in.next = in.end = in.block.get();
+
+  if (!read_magic(in)) return ppm_malformed;
+  int width = 0;
+  int height = 0;
+  if (!read_int(in, &width) || !read_int(in, &height)) return ppm_malformed;
+  if (width <= 0 || height <= 0) return ppm_malformed;
+  if (!fits_pixel_limit(height, width)) return ppm_no_memory;
+  if (!skip_int(in)) return ppm_malformed;
+  const std::size_t samples = pixel_bytes(height, width);
+  if (file_too_short(in, samples)) return ppm_malformed;
+
+  RasterHandle picture(make_raster(height, width));
+  if (picture.table == nullptr) return ppm_no_memory;
+  if (!read_samples(in, picture.table[0], samples)) return ppm_malformed;
+  if (in.failed) return ppm_malformed;
+
+  *raster = picture.table;
+  picture.table = nullptr;
+  *rows = height;
+  *cols = width;
+  return ppm_ok;
+}

@@ -1,0 +1,115 @@
+// What every version of the filter shares: the weight kernel, block_range,
+// the window routine and the pass loop with its copy-back. A version supplies
+// only the body of one pass: where its parallel regions sit and how it hands
+// ranges of the window to the window routine.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "raster.h"
+
+// Above this radius a channel sum of a full window could exceed 32 bits.
+inline constexpr int max_radius = 42;
+
+inline constexpr int filtro_ok = 0;
+inline constexpr int filtro_no_memory = -3;
+
+// The (2R + 1) x (2R + 1) weights (R - |dy|)^2 + (R - |dx|)^2 + 1 as a table of
+// kernel rows over one block: entry [R + dy][R + dx].
+using WeightKernel = std::int32_t**;
+
+// Builds the kernel of radius R (0 <= R <= max_radius); nullptr when either
+// allocation fails.
+WeightKernel make_kernel(int radius);
+
+// Releases the kernel block, then its row table.
+void free_kernel(WeightKernel kernel);
+
+// The accumulators of one output pixel.
+struct WindowSums {
+  std::int32_t weight = 0;
+  std::int32_t channel[samples_per_pixel] = {};  // red, green, blue
+};
+
+// Adds `part` into `total`: weight, red, green, blue.
+inline void merge_sums(WindowSums& total, const WindowSums& part) {
+  total.weight += part.weight;
+  for (int s = 0; s < samples_per_pixel; ++s) total.channel[s] += part.channel[s];
+}
+
+// Thread `thread` of `threads` takes iterations [begin, end) of a loop of n:
+// consecutive blocks of ceil(n / threads), the last one shorter, none for the
+// threads behind it.
+struct BlockRange {
+  int begin;
+  int end;
+  constexpr bool empty() const { return begin >= end; }
+};
+
+constexpr BlockRange block_range(int n, int threads, int thread) {
+  std::int64_t block = n / threads;
+  if (block * threads != n) ++block;
+  const std::int64_t begin = thread * block;
+  const std::int64_t end = std::min<std::int64_t>(begin + block, n);
+  return {static_cast<int>(begin), static_cast<int>(end)};
+}
+
+// What one pass reads and writes.
+struct PassFrame {
+  const Sample* const* src;
+  Sample* const* dst;
+  const std::int32_t* const* kernel;
+  int radius;
+  int rows;
+  int cols;
+};
+
+// The rows or columns [first, last) of the picture that a window centred at
+// `centre` covers, clipped at the picture's edges.
+struct WindowExtent {
+  int first;
+  int last;
+  constexpr int count() const { return last - first; }
+};
+
+constexpr WindowExtent window_extent(int centre, int radius, int size) {
+  return {std::max(centre - radius, 0), std::min(centre + radius + 1, size)};
+}
+
+// Window cells by their offsets from the output pixel: rows [dy_begin, dy_end)
+// and columns [dx_begin, dx_end), all within -R..R.
+struct Taps {
+  int dy_begin;
+  int dy_end;
+  int dx_begin;
+  int dx_end;
+};
+
+constexpr Taps whole_window(int radius) { return {-radius, radius + 1, -radius, radius + 1}; }
+
+// The window routine. For each output pixel x_begin + i of row y, i from 0 to
+// x_end - x_begin - 1, adds the cells `taps` of its window that lie inside the
+// picture: their weight to weight[i], weight x sample s to channel[3 i + s].
+void add_window_cells(const PassFrame& frame, int y, int x_begin, int x_end, Taps taps,
+                      std::int32_t* weight, std::int32_t* channel);
+
+// The same for the one output pixel (y, x).
+inline void add_window_cells(const PassFrame& frame, int y, int x, Taps taps, WindowSums& sums) {
+  add_window_cells(frame, y, x, x + 1, taps, &sums.weight, sums.channel);
+}
+
+// Stores the window average of `sums` into destination pixel (y, x).
+void store_average(const PassFrame& frame, int y, int x, const WindowSums& sums);
+
+// Computes destination pixels [x_begin, x_end) of row y from their whole
+// windows.
+void smooth_span(const PassFrame& frame, int y, int x_begin, int x_end);
+
+// Computes every destination pixel of one pass from the source.
+using PassBody = void (*)(const PassFrame& frame);
+
+// The whole filter around a version's pass body: builds the kernel, runs the
+// passes with the copy-back between them, releases the kernel.
+int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,
+               PassBody compute_pass);

@@ -1,0 +1,21 @@
+// Version 4: one parallel region per pass; its threads divide the output rows.
+#include <omp.h>
+
+#include "filtro.h"
+#include "frame.h"
+
+namespace {
+
+void compute_pass(const PassFrame& frame) {
+#pragma omp parallel default(none) shared(frame)
+  {
+    const BlockRange mine = block_range(frame.rows, omp_get_num_threads(), omp_get_thread_num());
+    for (int y = mine.begin; y < mine.end; ++y) smooth_span(frame, y, 0, frame.cols);
+  }
+}
+
+}  // namespace
+
+int Filtro(int passes, int radius, RowTable src, RowTable dst, int rows, int cols) {
+  return run_passes(passes, radius, src, dst, rows, cols, compute_pass);
+}

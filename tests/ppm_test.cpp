@@ -1,0 +1,148 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "files.h"
+#include "picture.h"
+#include "ppm.h"
+
+namespace {
+
+struct ReadResult {
+  int status;
+  Picture picture;
+};
+
+ReadResult read_picture(const std::filesystem::path& path) {
+  RowTable raster = nullptr;
+  int rows = -7;
+  int cols = -7;
+  const int status = lee_ppm(path.c_str(), &raster, &rows, &cols);
+  if (status != ppm_ok) {
+    EXPECT_EQ(raster, nullptr);
+    EXPECT_EQ(rows, -7);
+    EXPECT_EQ(cols, -7);
+    return {status, {}};
+  }
+  RasterHandle owned(raster);
+  return {status, from_raster(raster, rows, cols)};
+}
+
+ReadResult read_text(const std::string& text) {
+  ScratchDir dir;
+  write_file(dir / "in.ppm", text);
+  return read_picture(dir / "in.ppm");
+}
+
+int write_picture(const std::filesystem::path& path, const Picture& picture) {
+  RasterHandle raster(to_raster(picture));
+  return escribe_ppm(path.c_str(), raster.table, picture.rows, picture.cols);
+}
+
+TEST(PpmWriter, LaysOutTheFileCharacterForCharacter) {
+  ScratchDir dir;
+  const Picture picture{1, 2, {255, 0, 10, 1, 2, 3}};
+  ASSERT_EQ(write_picture(dir / "out.ppm", picture), ppm_ok);
+  EXPECT_EQ(read_file(dir / "out.ppm"), "P3\n2 1\n255\n255 0 10 1 2 3 \n");
+}
+
+TEST(PpmWriter, RoundTripsThroughTheReader) {
+  ScratchDir dir;
+  for (const auto& [rows, cols] : {std::pair{1, 1}, {1, 50}, {50, 1}, {37, 41}, {300, 700}}) {
+    const Picture picture = random_picture(rows, cols, static_cast<unsigned>(rows * 1000 + cols));
+    ASSERT_EQ(write_picture(dir / "out.ppm", picture), ppm_ok);
+    EXPECT_EQ(read_file(dir / "out.ppm"), p3_text(picture));
+    const ReadResult back = read_picture(dir / "out.ppm");
+    ASSERT_EQ(back.status, ppm_ok);
+    EXPECT_EQ(back.picture, picture) << rows << " x " << cols;
+  }
+}
+
+TEST(PpmWriter, ReplacesAnExistingFileWithPlainCreatePermissions) {
+  ScratchDir dir;
+  write_file(dir / "out.ppm", "old contents that are longer than the new picture's text");
+  const mode_t old_mask = umask(022);
+  const int status = write_picture(dir / "out.ppm", Picture{1, 1, {7, 8, 9}});
+  umask(old_mask);
+  ASSERT_EQ(status, ppm_ok);
+  EXPECT_EQ(read_file(dir / "out.ppm"), "P3\n1 1\n255\n7 8 9 \n");
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "out.ppm").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"out.ppm"});
+}
+
+TEST(PpmWriter, FailsWithoutLeavingAFileWhenTheTargetCannotBeReplaced) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "out.ppm");
+  EXPECT_EQ(write_picture(dir / "out.ppm", Picture{1, 1, {1, 2, 3}}), ppm_cannot_open);
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"out.ppm"});
+  EXPECT_EQ(write_picture(dir / "missing" / "out.ppm", Picture{1, 1, {1, 2, 3}}), ppm_cannot_open);
+}
+
+TEST(PpmReader, AcceptsAnyWhitespaceLayoutAndStoresSamplesModulo256) {
+  const Picture two_pixels{1, 2, {1, 2, 3, 0, 44, 255}};
+  for (const char* text : {
+           "P3 2 1 255 1 2 3 256 300 255",
+           "P3\n2 1\n255\n1 2 3\n256 300 255\n",
+           "\n\t P3\r\n+2   1\v\f1\n001 2 3 256 300 511 and whatever follows",
+           "P3 2 1 -5 1 2 3 256 300 255",
+           "P3 2 1 511 1 2 3 256 300 1023",
+       }) {
+    const ReadResult result = read_text(text);
+    ASSERT_EQ(result.status, ppm_ok) << text;
+    EXPECT_EQ(result.picture, two_pixels) << text;
+  }
+}
+
+TEST(PpmReader, AcceptsASampleWithManyDigits) {
+  const ReadResult result = read_text("P3 1 1 255 00000000000000000000000000000007 2560000000000000000001 300\n");
+  ASSERT_EQ(result.status, ppm_ok);
+  EXPECT_EQ(result.picture, (Picture{1, 1, {7, 1, 44}}));
+}
+
+TEST(PpmReader, RefusesWhatIsNotOneCompleteP3Picture) {
+  const struct {
+    const char* text;
+    int status;
+  } cases[] = {
+      {"", ppm_malformed},
+      {"   \n\t ", ppm_malformed},
+      {"P6 1 1 255 1 2 3", ppm_malformed},
+      {"p3 1 1 255 1 2 3", ppm_malformed},
+      {"P3x 1 1 255 1 2 3", ppm_malformed},
+      {"P 1 1 255 1 2 3", ppm_malformed},
+      {"P3", ppm_malformed},
+      {"P3 1", ppm_malformed},
+      {"P3 x 1 255 1 2 3", ppm_malformed},
+      {"P3 1 1", ppm_malformed},
+      {"P3 1 1 y 1 2 3", ppm_malformed},
+      {"P3 0 1 255", ppm_malformed},
+      {"P3 1 0 255", ppm_malformed},
+      {"P3 -2 1 255 1 2 3 4 5 6", ppm_malformed},
+      {"P3 1 -1 255 1 2 3", ppm_malformed},
+      {"P3 - 1 255 1 2 3", ppm_malformed},
+      {"P3 99999999999 1 255 1 2 3", ppm_malformed},
+      {"P3\n# a comment\n1 1\n255\n1 2 3\n", ppm_malformed},
+      {"P3 1 1 255 1 2", ppm_malformed},
+      {"P3 2 1 255 1 2 3 4 5", ppm_malformed},
+      {"P3 1 1 255 1 2 -3", ppm_malformed},
+      {"P3 1 1 255 1 +2 3", ppm_malformed},
+      {"P3 1 1 255 1 2 x", ppm_malformed},
+      {"P3 2 1 255 1 2 3x 4 5 6", ppm_malformed},
+      {"P3 65536 65536 255 1 2 3", ppm_no_memory},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_text(c.text).status, c.status) << '"' << c.text << '"';
+}
+
+TEST(PpmReader, RefusesAMissingFile) {
+  ScratchDir dir;
+  EXPECT_EQ(read_picture(dir / "missing.ppm").status, ppm_cannot_open);
+}
+
+TEST(PpmReader, RefusesAHugeClaimInATinyFileBeforeAllocating) {
+  // 4.8 GB of pixels promised by a file of a few bytes.
+  EXPECT_EQ(read_text("P3 40000 40000 255 1 2 3\n").status, ppm_malformed);
+}
+
+}  // namespace

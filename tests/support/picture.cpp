@@ -1,0 +1,71 @@
+#include "picture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <sstream>
+
+Picture random_picture(int rows, int cols, unsigned seed) {
+  Picture picture{rows, cols, std::vector<Sample>(pixel_bytes(rows, cols))};
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<int> sample(0, 255);
+  for (Sample& s : picture.samples) s = static_cast<Sample>(sample(generator));
+  return picture;
+}
+
+RowTable to_raster(const Picture& picture) {
+  RowTable raster = make_raster(picture.rows, picture.cols);
+  if (raster != nullptr && !picture.samples.empty())
+    std::memcpy(raster[0], picture.samples.data(), picture.samples.size());
+  return raster;
+}
+
+Picture from_raster(const Sample* const* raster, int rows, int cols) {
+  Picture picture{rows, cols, std::vector<Sample>(pixel_bytes(rows, cols))};
+  if (!picture.samples.empty())
+    std::memcpy(picture.samples.data(), raster[0], picture.samples.size());
+  return picture;
+}
+
+Picture reference_smooth(const Picture& input, int passes, int radius, Picture* last_input) {
+  Picture src = input;
+  Picture dst = input;
+  const int rows = input.rows;
+  const int cols = input.cols;
+  auto at = [cols](Picture& p, int y, int x, int s) -> Sample& {
+    return p.samples[(static_cast<std::size_t>(y) * cols + x) * 3 + s];
+  };
+  for (int pass = 0; pass < passes; ++pass) {
+    if (pass > 0) src = dst;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < cols; ++x) {
+        long long weight_sum = 0;
+        long long channel_sum[3] = {0, 0, 0};
+        for (int k = std::max(y - radius, 0); k <= std::min(y + radius, rows - 1); ++k) {
+          for (int c = std::max(x - radius, 0); c <= std::min(x + radius, cols - 1); ++c) {
+            const int a = radius - std::abs(k - y);
+            const int b = radius - std::abs(c - x);
+            const int w = a * a + b * b + 1;
+            weight_sum += w;
+            for (int s = 0; s < 3; ++s) channel_sum[s] += w * at(src, k, c, s);
+          }
+        }
+        for (int s = 0; s < 3; ++s)
+          at(dst, y, x, s) = static_cast<Sample>(channel_sum[s] / weight_sum);
+      }
+    }
+  }
+  if (last_input != nullptr) *last_input = src;
+  return passes > 0 ? dst : input;
+}
+
+std::string p3_text(const Picture& picture) {
+  std::ostringstream text;
+  text << "P3\n" << picture.cols << ' ' << picture.rows << "\n255\n";
+  for (int y = 0; y < picture.rows; ++y) {
+    for (int i = 0; i < picture.cols * 3; ++i)
+      text << static_cast<int>(picture.samples[static_cast<std::size_t>(y) * picture.cols * 3 + i]) << ' ';
+    text << '\n';
+  }
+  return text.str();
+}
