@@ -49,8 +49,9 @@ std::regex expected_output(const Program& program, int rows, int cols, int threa
 class Programs : public ::testing::Test {
  protected:
   ScratchDir dir;
-  ProgramRun run(const std::string& name, std::optional<int> threads = 1) {
-    return run_program(program_dir / name, dir.path(), threads);
+  ProgramRun run(const std::string& name, std::optional<int> threads = 1,
+                 const std::vector<std::string>& extra = {}) {
+    return run_program(program_dir / name, dir.path(), threads, extra);
   }
 };
 
@@ -129,6 +130,37 @@ TEST_F(Programs, ReportAnUnwritablePictureAfterTheirCell) {
         replace_all(replace_all(program.output, "{rows}", "3"), "{cols}", "4"), "{threads}", "1") +
         "Error al escribir la imagen\n"))) << program.name << ": " << result.out;
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"Zelbo.ppm", "zelbo-fil.ppm"}));
+  }
+}
+
+TEST_F(Programs, ReportMemoryThatCannotBeHad) {
+  // 7 x 13 pixels: a pixel block of 273 bytes, a size nothing else asks for.
+  write_file(dir / "Zelbo.ppm", p3_text(random_picture(7, 13, 8)));
+  const std::string preload = "LD_PRELOAD=" FAILING_MALLOC;
+  const ProgramRun probe = run("smooth4", 1, {preload, "FAIL_MALLOC_NTH=0"});
+  if (probe.status != 0 || !probe.err.empty())
+    GTEST_SKIP() << "allocation failures can't be injected into this build: " << probe.err;
+
+  const struct {
+    const char* allocation;
+    const char* size;
+    const char* nth;
+    int status;
+    const char* out;
+  } cases[] = {
+      {"source pixels", "273", "1", 1, "Error al leer el fichero Zelbo.ppm\n"},
+      {"destination pixels", "273", "2", 2, "Error al aplicar el filtro\n"},
+      {"weights", "1156", "1", 2, "Error al aplicar el filtro\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* program : {"smooth1", "smooth4"}) {
+      std::filesystem::remove(dir / "zelbo-fil.ppm");
+      const ProgramRun result =
+          run(program, 1, {preload, std::string("FAIL_MALLOC_SIZE=") + c.size, std::string("FAIL_MALLOC_NTH=") + c.nth});
+      EXPECT_EQ(result.status, c.status) << program << ", " << c.allocation;
+      EXPECT_EQ(result.out, c.out) << program << ", " << c.allocation;
+      EXPECT_FALSE(std::filesystem::exists(dir / "zelbo-fil.ppm")) << program << ", " << c.allocation;
+    }
   }
 }
 

@@ -61,7 +61,7 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 }  // namespace
 
 ProgramRun run_program(const std::filesystem::path& program, const std::filesystem::path& dir,
-                       std::optional<int> threads) {
+                       std::optional<int> threads, const std::vector<std::string>& extra) {
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -78,6 +78,7 @@ ProgramRun run_program(const std::filesystem::path& program, const std::filesyst
       setenv("OMP_NUM_THREADS", thread_setting.c_str(), 1);
     else
       unsetenv("OMP_NUM_THREADS");
+    for (const std::string& setting : extra) putenv(const_cast<char*>(setting.c_str()));
     execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -31,9 +31,9 @@ struct ProgramRun {
 };
 
 // Runs `program` in `dir` with OMP_NUM_THREADS set to `threads`, or unset when
-// none is given.
+// none is given, and with the `extra` environment variables ("NAME=value").
 ProgramRun run_program(const std::filesystem::path& program, const std::filesystem::path& dir,
-                       std::optional<int> threads);
+                       std::optional<int> threads, const std::vector<std::string>& extra = {});
 
 // The entries of `dir`, sorted by name.
 std::vector<std::string> list_dir(const std::filesystem::path& dir);
