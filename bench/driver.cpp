@@ -3,6 +3,12 @@
 // cell of the comparison table and writes "zelbo-fil.ppm". Only the filter
 // lies inside the timed interval; reading, writing and printing do not.
 //
+// Sizing: every version does about 289 x 3 multiply-adds per pixel and pass;
+// what differs is the number of parallel regions per pass: 1 (smooth4), rows
+// (smooth3), rows x cols (smooth2) and about 17 x rows x cols (smooth1). Pick
+// a picture for which smooth4's time is well above the clock's resolution and
+// smooth1's number of regions is affordable.
+//
 // Exit status: 0 success, 1 the picture can't be read, 2 the filter failed,
 // 3 the smoothed picture can't be written.
 #include <omp.h>
