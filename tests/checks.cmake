@@ -1,0 +1,69 @@
+# Checks that need a build of their own or an outside tool: the race check
+# (SMOOTHING_SANITIZE=thread), the fuzzer (SMOOTHING_FUZZ) and memcheck (the
+# plain build). See cmake/checks.cmake; tools/run-tests makes each build.
+set(checks_dir ${CMAKE_CURRENT_LIST_DIR}/checks)
+set(smoothing_programs smooth1 smooth2 smooth3 smooth4)
+
+if(SMOOTHING_SANITIZE MATCHES "thread")
+  # Archer sits beside LLVM's libomp.
+  get_filename_component(libomp_dir "${OpenMP_omp_LIBRARY}" DIRECTORY)
+  find_file(ARCHER_LIBRARY libarcher.so HINTS ${libomp_dir})
+
+  # The twin with the planted race: Version 2 merging without its lock.
+  add_library(smoothing_version2_unlocked ${CMAKE_CURRENT_LIST_DIR}/racy/version2_unlocked.cpp)
+  target_link_libraries(smoothing_version2_unlocked PUBLIC smoothing_frame OpenMP::OpenMP_CXX)
+  add_smoothing_program(smooth2-unlocked smoothing_version2_unlocked middle_cell)
+
+  add_custom_target(race-check-programs)
+  add_dependencies(race-check-programs ${smoothing_programs} smooth2-unlocked make-picture)
+  foreach(program IN LISTS smoothing_programs ITEMS smooth2-unlocked)
+    set(expect clean)
+    if(program STREQUAL "smooth2-unlocked")
+      set(expect race)
+    endif()
+    foreach(threads IN ITEMS 2 4 16)
+      set(name race.${program}.${threads}threads)
+      add_test(NAME ${name}
+               COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}>
+                       -DMAKE_PICTURE=$<TARGET_FILE:make-picture> -DTHREADS=${threads}
+                       -DEXPECT=${expect} -DARCHER=${ARCHER_LIBRARY}
+                       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name} -P ${checks_dir}/race.cmake)
+      set_tests_properties(${name} PROPERTIES LABELS race SKIP_REGULAR_EXPRESSION "SKIP: ")
+    endforeach()
+  endforeach()
+endif()
+
+# Memcheck of each smoothing program; valgrind can't run the sanitizer builds.
+# trialdiv is left out: it allocates nothing, and its fixed count of primes up
+# to 10^8 would take most of an hour under valgrind.
+if(NOT SMOOTHING_SANITIZE AND NOT SMOOTHING_FUZZ)
+  find_program(VALGRIND valgrind)
+  foreach(program IN LISTS smoothing_programs ITEMS smooth1-verbose)
+    set(name memcheck.${program})
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}>
+                     -DMAKE_PICTURE=$<TARGET_FILE:make-picture> -DVALGRIND=${VALGRIND}
+                     -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name} -P ${checks_dir}/memcheck.cmake)
+    set_tests_properties(${name} PROPERTIES LABELS memcheck SKIP_REGULAR_EXPRESSION "SKIP: ")
+  endforeach()
+endif()
+
+# A bounded run of the fuzzer of the PPM reader from the seed corpus of valid
+# and broken files. What it finds goes to a folder in the build tree: new
+# inputs to corpus/, a failing input to crash-* (to be made a unit test case).
+if(SMOOTHING_FUZZ)
+  set(SMOOTHING_FUZZ_SECONDS 60 CACHE STRING "How long the fuzz test runs, in seconds")
+  add_executable(ppm_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/ppm_fuzz.cpp)
+  target_link_libraries(ppm_fuzz PRIVATE test_support)
+  target_link_options(ppm_fuzz PRIVATE -fsanitize=fuzzer)
+
+  set(fuzz_dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz.ppm_reader)
+  file(MAKE_DIRECTORY ${fuzz_dir}/corpus)
+  add_test(NAME fuzz.ppm_reader
+           COMMAND ppm_fuzz -max_total_time=${SMOOTHING_FUZZ_SECONDS} -timeout=10
+                   -rss_limit_mb=2048 -use_value_profile=1 -print_final_stats=1
+                   -dict=${CMAKE_CURRENT_LIST_DIR}/fuzz/p3.dict -artifact_prefix=${fuzz_dir}/
+                   ${fuzz_dir}/corpus ${CMAKE_CURRENT_LIST_DIR}/fuzz/seeds)
+  set_tests_properties(fuzz.ppm_reader PROPERTIES LABELS fuzz
+                       TIMEOUT 600)
+endif()

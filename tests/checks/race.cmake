@@ -1,0 +1,59 @@
+# Runs one smoothing program built with ThreadSanitizer on small pictures of
+# several shapes with THREADS threads, Archer loaded into LLVM's libomp.
+#   EXPECT=clean  every run exits 0 and the sanitizer reports nothing;
+#   EXPECT=race   the sanitizer reports a data race (the planted-fault twin).
+# Arguments: PROGRAM, MAKE_PICTURE, THREADS, EXPECT, ARCHER, WORK_DIR.
+if(NOT EXISTS "${ARCHER}")
+  message("SKIP: no Archer library (libarcher.so) beside LLVM's libomp")
+  return()
+endif()
+
+# Archer's notice that it is loaded: without it the sanitizer can't see
+# OpenMP's synchronisation and the check would mean nothing.
+set(archer_notice "Archer detected OpenMP application with TSan, supplying OpenMP synchronization semantics\n")
+
+set(ENV{OMP_NUM_THREADS} ${THREADS})
+set(ENV{OMP_TOOL_LIBRARIES} ${ARCHER})
+set(ENV{ARCHER_OPTIONS} "verbose=1")
+# libomp itself is not instrumented; Archer reports its synchronisation instead.
+set(ENV{TSAN_OPTIONS} "ignore_noninstrumented_modules=1 halt_on_error=1 exitcode=66")
+
+# rows x cols: one pixel, one row, one column, every window clipped on both
+# sides, and full 17 x 17 windows inside (17 window rows over 16 threads).
+# Kept tiny: Version 1 enters about 17 regions per pixel and pass, and each
+# costs far more under the sanitizer.
+foreach(shape IN ITEMS 1x1 1x12 12x1 10x13 18x19)
+  string(REPLACE "x" ";" size ${shape})
+  list(GET size 0 rows)
+  list(GET size 1 cols)
+  set(dir "${WORK_DIR}/${shape}")
+  file(REMOVE_RECURSE "${dir}")
+  file(MAKE_DIRECTORY "${dir}")
+  execute_process(COMMAND ${MAKE_PICTURE} ${cols} ${rows} Zelbo.ppm WORKING_DIRECTORY "${dir}"
+                  RESULT_VARIABLE made)
+  if(NOT made STREQUAL "0")
+    message(FATAL_ERROR "make-picture failed for ${shape}: ${made}")
+  endif()
+
+  execute_process(COMMAND ${PROGRAM} WORKING_DIRECTORY "${dir}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  # Archer prints its notice on standard output.
+  string(FIND "${out}" "${archer_notice}" notice_at)
+  if(notice_at EQUAL -1)
+    message(FATAL_ERROR "${shape}: Archer was not loaded (status ${status}):\n${out}\n${err}")
+  endif()
+  set(report "${err}")
+
+  if(EXPECT STREQUAL "race")
+    if(NOT status STREQUAL "66" OR NOT report MATCHES "WARNING: ThreadSanitizer: data race"
+       OR NOT report MATCHES "merge_sums")
+      message(FATAL_ERROR "${shape}, ${THREADS} threads: the planted race went unreported "
+                          "(status ${status}):\n${report}")
+    endif()
+    message(STATUS "${shape}, ${THREADS} threads: the planted race was reported")
+  elseif(NOT status STREQUAL "0" OR NOT report STREQUAL "" OR NOT EXISTS "${dir}/zelbo-fil.ppm")
+    message(FATAL_ERROR "${shape}, ${THREADS} threads: status ${status}, output '${out}'\n${report}")
+  else()
+    message(STATUS "${shape}, ${THREADS} threads: no report")
+  endif()
+endforeach()
