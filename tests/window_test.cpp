@@ -1,0 +1,110 @@
+// The window routine against the sum over its cells taken one by one, on
+// pictures wide enough for many chunks of samples, and with stretches and tap
+// rectangles that reach the picture's edges or lie partly outside it.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "frame.h"
+#include "picture.h"
+
+namespace {
+
+struct Frame {
+  Picture source;
+  Picture destination;
+  RasterHandle src;
+  RasterHandle dst;
+  WeightKernel kernel;
+  PassFrame pass;
+
+  Frame(int rows, int cols, int radius, unsigned seed)
+      : source(random_picture(rows, cols, seed)),
+        destination(random_picture(rows, cols, seed + 1)),
+        src(to_raster(source)),
+        dst(to_raster(destination)),
+        kernel(make_kernel(radius)),
+        pass{src.table, dst.table, kernel, radius, rows, cols} {}
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+  ~Frame() { free_kernel(kernel); }
+
+  int sample(int y, int x, int s) const {
+    return source.samples[(static_cast<std::size_t>(y) * pass.cols + x) * 3 + s];
+  }
+};
+
+// The sums of output pixel (y, x) over the cells `taps` inside the picture.
+WindowSums cell_by_cell(const Frame& frame, int y, int x, Taps taps) {
+  WindowSums sums;
+  for (int dy = taps.dy_begin; dy < taps.dy_end; ++dy)
+    for (int dx = taps.dx_begin; dx < taps.dx_end; ++dx) {
+      if (y + dy < 0 || y + dy >= frame.pass.rows || x + dx < 0 || x + dx >= frame.pass.cols)
+        continue;
+      const int w = frame.kernel[frame.pass.radius + dy][frame.pass.radius + dx];
+      sums.weight += w;
+      for (int s = 0; s < 3; ++s) sums.channel[s] += w * frame.sample(y + dy, x + dx, s);
+    }
+  return sums;
+}
+
+TEST(WindowRoutine, AddsExactlyTheCellsInsideThePicture) {
+  const struct {
+    int rows;
+    int cols;
+    int radius;
+  } pictures[] = {{20, 300, 8}, {1, 130, 8}, {5, 3, 8}, {9, 100, 1}, {3, 260, 42}, {4, 70, 0}};
+  std::mt19937 random(5);
+  for (const auto& p : pictures) {
+    const Frame frame(p.rows, p.cols, p.radius, static_cast<unsigned>(p.cols));
+    const int r = p.radius;
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    for (int trial = 0; trial < 60; ++trial) {
+      const int y = pick(0, p.rows - 1);
+      // Whole rows, single pixels, and stretches anywhere, edges included.
+      const int x_begin = trial % 3 == 0 ? 0 : pick(0, p.cols - 1);
+      const int x_end = trial % 3 == 0   ? p.cols
+                        : trial % 3 == 1 ? x_begin + 1
+                                         : pick(x_begin + 1, p.cols);
+      const int dy_begin = pick(-r, r);
+      const int dx_begin = pick(-r, r);
+      const Taps taps = trial % 2 == 0 ? whole_window(r)
+                                       : Taps{dy_begin, pick(dy_begin + 1, r + 1), dx_begin,
+                                              pick(dx_begin + 1, r + 1)};
+      const int pixels = x_end - x_begin;
+      // The routine adds to what the sums already hold.
+      std::vector<std::int32_t> weight(static_cast<std::size_t>(pixels), 7);
+      std::vector<std::int32_t> channel(static_cast<std::size_t>(3 * pixels), 11);
+      add_window_cells(frame.pass, y, x_begin, x_end, taps, weight.data(), channel.data());
+      for (int i = 0; i < pixels; ++i) {
+        const WindowSums expected = cell_by_cell(frame, y, x_begin + i, taps);
+        const auto at = static_cast<std::size_t>(i);
+        ASSERT_EQ(weight[at], expected.weight + 7)
+            << p.rows << " x " << p.cols << " y " << y << " x " << x_begin + i;
+        for (int s = 0; s < 3; ++s)
+          ASSERT_EQ(channel[3 * at + s], expected.channel[s] + 11)
+              << p.rows << " x " << p.cols << " y " << y << " x " << x_begin + i << " s " << s;
+      }
+    }
+  }
+}
+
+TEST(WindowRoutine, SmoothsAStretchAndNothingElse) {
+  const Frame frame(18, 290, 8, 3);
+  for (const auto& [y, x_begin, x_end] :
+       {std::tuple{0, 0, 290}, {9, 1, 2}, {17, 100, 290}, {5, 0, 140}, {12, 37, 200}}) {
+    Picture expected = from_raster(frame.dst.table, 18, 290);
+    for (int x = x_begin; x < x_end; ++x) {
+      const WindowSums sums = cell_by_cell(frame, y, x, whole_window(8));
+      for (int s = 0; s < 3; ++s)
+        expected.samples[(static_cast<std::size_t>(y) * 290 + x) * 3 + s] =
+            static_cast<Sample>(sums.channel[s] / sums.weight);
+    }
+    smooth_span(frame.pass, y, x_begin, x_end);
+    EXPECT_EQ(from_raster(frame.dst.table, 18, 290), expected)
+        << "row " << y << ", columns " << x_begin << " to " << x_end;
+  }
+}
+
+}  // namespace
