@@ -135,6 +135,31 @@ TEST(PpmReader, RefusesWhatIsNotOneCompleteP3Picture) {
   for (const auto& c : cases) EXPECT_EQ(read_text(c.text).status, c.status) << '"' << c.text << '"';
 }
 
+TEST(PpmReader, ReadsItemsThatStraddleItsReadBlocks) {
+  // The reader takes the file in blocks of 64 KiB. Leading whitespace slides
+  // each item of these files, a byte at a time, across the first boundary.
+  constexpr std::size_t block_bytes = 1 << 16;
+  const Picture two_pixels{1, 2, {1, 22, 3, 0, 44, 255}};
+  const struct {
+    std::string text;
+    int status;
+  } cases[] = {
+      {"P3 +2 1 -255 1 022 3 256 300 255", ppm_ok},
+      {"P3x 2 1 255 1 22 3 256 300 255", ppm_malformed},
+      {"P3 2 1 255 1 22 3 256 300 +255", ppm_malformed},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t in_first_block = 0; in_first_block <= c.text.size(); ++in_first_block) {
+      const ReadResult result = read_text(std::string(block_bytes - in_first_block, ' ') + c.text);
+      const std::string where = '"' + c.text + "\", " + std::to_string(in_first_block) + " bytes in block 1";
+      EXPECT_EQ(result.status, c.status) << where;
+      if (c.status == ppm_ok) {
+        EXPECT_EQ(result.picture, two_pixels) << where;
+      }
+    }
+  }
+}
+
 TEST(PpmReader, RefusesAMissingFile) {
   ScratchDir dir;
   EXPECT_EQ(read_picture(dir / "missing.ppm").status, ppm_cannot_open);

@@ -1,8 +1,14 @@
 // The built programs, run in a scratch directory: their standard output byte
 // for byte (but for the digits of the times), their exit status and the
-// picture they write.
+// picture they write, also when the input is bad or the disk is full.
+#include <fcntl.h>
 #include <omp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -40,18 +46,24 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
-std::regex expected_output(const Program& program, int rows, int cols, int threads) {
+// The program's output for the run, followed by `then`.
+std::regex expected_output(const Program& program, int rows, int cols, int threads,
+                           const std::string& then = "") {
   std::string pattern = replace_all(program.output, "{rows}", std::to_string(rows));
   pattern = replace_all(pattern, "{cols}", std::to_string(cols));
-  return std::regex(replace_all(pattern, "{threads}", std::to_string(threads)));
+  return std::regex(replace_all(pattern, "{threads}", std::to_string(threads)) + then);
 }
 
 class Programs : public ::testing::Test {
  protected:
   ScratchDir dir;
   ProgramRun run(const std::string& name, std::optional<int> threads = 1,
-                 const std::vector<std::string>& extra = {}) {
-    return run_program(program_dir / name, dir.path(), threads, extra);
+                 const std::vector<std::string>& extra = {},
+                 std::optional<std::size_t> address_space_bytes = std::nullopt) {
+    return run_program(program_dir / name, dir.path(), threads, extra, address_space_bytes);
+  }
+  ProgramRun run_in(const std::filesystem::path& where, const std::string& name) {
+    return run_program(program_dir / name, where, 1);
   }
 };
 
@@ -103,6 +115,8 @@ TEST_F(Programs, ReportAnUnreadablePictureAndWriteNothing) {
       {"raw PPM", "P6\n1 1\n255\nabc"},
       {"truncated", "P3\n2 2\n255\n1 2 3 4 5 6 7"},
       {"comment", "P3\n# made by hand\n1 1\n255\n1 2 3\n"},
+      {"zero width", "P3\n0 1\n255\n"},
+      {"letters among the samples", "P3\n2 1\n255\n1 2 3 4 five 6\n"},
   };
   for (const auto& input : inputs) {
     for (const Program& program : programs) {
@@ -115,7 +129,9 @@ TEST_F(Programs, ReportAnUnreadablePictureAndWriteNothing) {
       EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), "earlier output");
       std::filesystem::remove(dir / "zelbo-fil.ppm");
       run(program.name);
-      EXPECT_FALSE(std::filesystem::exists(dir / "zelbo-fil.ppm")) << program.name << ", " << input.label;
+      EXPECT_EQ(list_dir(dir.path()), input.input ? std::vector<std::string>{"Zelbo.ppm"}
+                                                  : std::vector<std::string>{})
+          << program.name << ", " << input.label;
     }
   }
 }
@@ -126,9 +142,9 @@ TEST_F(Programs, ReportAnUnwritablePictureAfterTheirCell) {
   for (const Program& program : programs) {
     const ProgramRun result = run(program.name);
     EXPECT_EQ(result.status, 3) << program.name;
-    EXPECT_TRUE(std::regex_match(result.out, std::regex(replace_all(
-        replace_all(replace_all(program.output, "{rows}", "3"), "{cols}", "4"), "{threads}", "1") +
-        "Error al escribir la imagen\n"))) << program.name << ": " << result.out;
+    EXPECT_TRUE(std::regex_match(result.out,
+                                 expected_output(program, 3, 4, 1, "Error al escribir la imagen\n")))
+        << program.name << ": " << result.out;
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"Zelbo.ppm", "zelbo-fil.ppm"}));
   }
 }
@@ -161,6 +177,79 @@ TEST_F(Programs, ReportMemoryThatCannotBeHad) {
       EXPECT_EQ(result.out, c.out) << program << ", " << c.allocation;
       EXPECT_FALSE(std::filesystem::exists(dir / "zelbo-fil.ppm")) << program << ", " << c.allocation;
     }
+  }
+}
+
+// Writes `path` until the file system that holds it has no byte left.
+void fill_disk(const std::filesystem::path& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  const std::string block(1 << 16, 'x');
+  for (std::size_t chunk = block.size(); chunk > 0; chunk /= 2)
+    while (write(fd, block.data(), chunk) == static_cast<ssize_t>(chunk)) {
+    }
+  close(fd);
+}
+
+// Unmounts at the end of a scope.
+struct Mount {
+  std::filesystem::path point;
+  ~Mount() { umount2(point.c_str(), MNT_DETACH); }
+};
+
+TEST_F(Programs, ReportAFullDiskKeepTheEarlierPictureAndLeaveNoTemporaryFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  // A mount namespace of the test's own, when it can have one, so that the
+  // tmpfs can't outlive the test even if it dies.
+  if (unshare(CLONE_NEWNS) == 0) mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+  const std::filesystem::path disk = dir / "disk";
+  std::filesystem::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "can't mount a tmpfs: " << std::strerror(errno);
+  const Mount mounted{disk};
+
+  // 30 x 40 pixels: about 14 kB of picture text, several pages of the tmpfs.
+  write_file(disk / "Zelbo.ppm", p3_text(random_picture(30, 40, 12)));
+  ASSERT_EQ(run_in(disk, "smooth4").status, 0);
+  const std::string earlier = read_file(disk / "zelbo-fil.ppm");
+  fill_disk(disk / "filler");
+
+  const struct {
+    const char* label;
+    off_t room;  // bytes given back to the disk: none, or part of the picture
+  } cases[] = {{"full", 0}, {"room for part of the picture", 8192}};
+  for (const auto& c : cases) {
+    std::filesystem::resize_file(disk / "filler", std::filesystem::file_size(disk / "filler") - c.room);
+    for (const Program& program : programs) {
+      const ProgramRun result = run_in(disk, program.name);
+      EXPECT_EQ(result.status, 3) << program.name << ", " << c.label;
+      EXPECT_TRUE(std::regex_match(
+          result.out, expected_output(program, 30, 40, 1, "Error al escribir la imagen\n")))
+          << program.name << ", " << c.label << ": " << result.out;
+      EXPECT_EQ(read_file(disk / "zelbo-fil.ppm"), earlier) << program.name << ", " << c.label;
+      EXPECT_EQ(list_dir(disk), (std::vector<std::string>{"Zelbo.ppm", "filler", "zelbo-fil.ppm"}))
+          << program.name << ", " << c.label;
+    }
+  }
+}
+
+TEST_F(Programs, RefuseAHugePictureInATinyFileWithinASmallAddressSpace) {
+  // 46340 x 46340 pixels, just within the pixel limit, would take 6.4 GB.
+  constexpr std::size_t cap = std::size_t{256} << 20;
+  write_file(dir / "Zelbo.ppm", p3_text(random_picture(3, 4, 13)));
+  const ProgramRun probe = run("smooth4", 1, {}, cap);
+  if (probe.status != 0)
+    GTEST_SKIP() << "the programs of this build can't run in 256 MiB of address space (a "
+                    "sanitizer's shadow memory needs terabytes): "
+                 << probe.err;
+  std::filesystem::remove(dir / "zelbo-fil.ppm");
+
+  write_file(dir / "Zelbo.ppm", "P3\n46340 46340\n255\n1 2 3\n");
+  for (const Program& program : programs) {
+    const ProgramRun result = run(program.name, 1, {}, cap);
+    EXPECT_EQ(result.status, 1) << program.name;
+    EXPECT_EQ(result.out, "Error al leer el fichero Zelbo.ppm\n") << program.name;
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"Zelbo.ppm"}) << program.name;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,7 +62,8 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 }  // namespace
 
 ProgramRun run_program(const std::filesystem::path& program, const std::filesystem::path& dir,
-                       std::optional<int> threads, const std::vector<std::string>& extra) {
+                       std::optional<int> threads, const std::vector<std::string>& extra,
+                       std::optional<std::size_t> address_space_bytes) {
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -79,6 +81,10 @@ ProgramRun run_program(const std::filesystem::path& program, const std::filesyst
     else
       unsetenv("OMP_NUM_THREADS");
     for (const std::string& setting : extra) putenv(const_cast<char*>(setting.c_str()));
+    if (address_space_bytes) {
+      const rlimit cap{*address_space_bytes, *address_space_bytes};
+      if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(127);
+    }
     execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -31,9 +31,11 @@ struct ProgramRun {
 };
 
 // Runs `program` in `dir` with OMP_NUM_THREADS set to `threads`, or unset when
-// none is given, and with the `extra` environment variables ("NAME=value").
+// none is given, with the `extra` environment variables ("NAME=value"), and
+// with its address space capped at `address_space_bytes` when that is given.
 ProgramRun run_program(const std::filesystem::path& program, const std::filesystem::path& dir,
-                       std::optional<int> threads, const std::vector<std::string>& extra = {});
+                       std::optional<int> threads, const std::vector<std::string>& extra = {},
+                       std::optional<std::size_t> address_space_bytes = std::nullopt);
 
 // The entries of `dir`, sorted by name.
 std::vector<std::string> list_dir(const std::filesystem::path& dir);
