@@ -109,6 +109,7 @@ class TinySweep(unittest.TestCase):
 
 
 def load_sweep():
+    sys.dont_write_bytecode = True  # no __pycache__ beside the script in the source tree
     loader = importlib.machinery.SourceFileLoader("sweep", SWEEP)
     module = importlib.util.module_from_spec(importlib.util.spec_from_loader("sweep", loader))
     loader.exec_module(module)
