@@ -1,10 +1,13 @@
 // The reader streams the file through one fixed block and parses numbers by
 // hand: a picture's text is several times larger than its pixels and is never
-// held in memory whole.
+// held in memory whole. The byte after the block's data is a sentinel that is
+// neither whitespace nor a digit, so scans stop at the end of the data without
+// a bounds test per character.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -14,13 +17,14 @@
 namespace {
 
 constexpr std::size_t block_bytes = 1 << 16;
+constexpr char sentinel = '\0';
 
 // A read-only file descriptor with a block of look-ahead.
 struct TextInput {
   int fd = -1;
-  std::unique_ptr<char[]> block = std::make_unique<char[]>(block_bytes);
+  std::unique_ptr<char[]> block = std::make_unique<char[]>(block_bytes + 1);
   const char* next = nullptr;  // first unread byte of the block
-  const char* end = nullptr;   // one past the last byte read into the block
+  const char* end = nullptr;   // one past the last byte read into the block: the sentinel
   std::uint64_t consumed = 0;  // bytes of the file before `next`
   bool failed = false;         // a read error, as opposed to the end of the file
 
@@ -43,6 +47,7 @@ bool refill(TextInput& in) {
     const std::size_t kept = got > 0 ? static_cast<std::size_t>(got) : 0;
     in.next = in.block.get();
     in.end = in.next + kept;
+    in.block[kept] = sentinel;
     return kept > 0;
   }
 }
@@ -52,16 +57,25 @@ std::uint64_t offset(const TextInput& in) {
   return in.consumed + static_cast<std::uint64_t>(in.next - in.block.get());
 }
 
-constexpr bool is_space(char c) {
-  return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+enum CharClass : std::uint8_t { other, space, digit };
+
+constexpr std::array<CharClass, 256> make_char_classes() {
+  std::array<CharClass, 256> classes{};
+  for (const char c : {' ', '\n', '\t', '\r', '\v', '\f'})
+    classes[static_cast<unsigned char>(c)] = space;
+  for (char c = '0'; c <= '9'; ++c) classes[static_cast<unsigned char>(c)] = digit;
+  return classes;
 }
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr std::array<CharClass, 256> char_classes = make_char_classes();
+
+constexpr bool is_space(char c) { return char_classes[static_cast<unsigned char>(c)] == space; }
+constexpr bool is_digit(char c) { return char_classes[static_cast<unsigned char>(c)] == digit; }
 
 // Skips whitespace; false when the file ends first.
 bool skip_space(TextInput& in) {
   for (;;) {
-    while (in.next != in.end && is_space(*in.next)) ++in.next;
+    while (is_space(*in.next)) ++in.next;
     if (in.next != in.end) return true;
     if (!refill(in)) return false;
   }
@@ -74,7 +88,7 @@ std::uint64_t read_digits(TextInput& in, OnDigit on_digit) {
   std::uint64_t count = 0;
   for (;;) {
     const char* p = in.next;
-    while (p != in.end && is_digit(*p)) on_digit(*p++ - '0');
+    while (is_digit(*p)) on_digit(*p++ - '0');
     count += static_cast<std::uint64_t>(p - in.next);
     in.next = p;
     if (p != in.end || !refill(in)) return count;
@@ -133,15 +147,33 @@ bool skip_int(TextInput& in) {
   return read_digits(in, [](int) {}) > 0;
 }
 
-// Reads `count` unsigned decimal samples, each stored as its value modulo 256.
+// Reads `count` unsigned decimal samples, each stored as its value modulo 256
+// (unsigned arithmetic wraps modulo 2^32, a multiple of 256). The cursor
+// lives in locals, since the stores of samples could alias the input's
+// fields; the slow roads are taken only at the end of a block.
 bool read_samples(TextInput& in, Sample* out, std::size_t count) {
+  const char* p = in.next;
+  const char* end = in.end;
   for (std::size_t i = 0; i < count; ++i) {
-    if (!skip_space(in)) return false;
+    while (is_space(*p)) ++p;
+    if (p == end) {
+      in.next = p;
+      if (!skip_space(in)) return false;
+      p = in.next;
+      end = in.end;
+    }
+    if (!is_digit(*p)) return false;
     unsigned value = 0;
-    if (read_digits(in, [&](int d) { value = (value * 10 + static_cast<unsigned>(d)) & 0xFFu; }) == 0)
-      return false;
+    while (is_digit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+    if (p == end) {
+      in.next = p;
+      read_digits(in, [&](int d) { value = value * 10 + static_cast<unsigned>(d); });
+      p = in.next;
+      end = in.end;
+    }
     out[i] = static_cast<Sample>(value);
   }
+  in.next = p;
   return true;
 }
 
@@ -162,6 +194,7 @@ int lee_ppm(const char* path, RowTable* raster, int* rows, int* cols) {
   in.fd = open(path, O_RDONLY | O_CLOEXEC);
   if (in.fd < 0) return ppm_cannot_open;
   in.next = in.end = in.block.get();
+  in.block[0] = sentinel;
 
   if (!read_magic(in)) return ppm_malformed;
   int width = 0;
