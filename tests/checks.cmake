@@ -57,13 +57,10 @@ if(SMOOTHING_FUZZ)
   target_link_libraries(ppm_fuzz PRIVATE test_support)
   target_link_options(ppm_fuzz PRIVATE -fsanitize=fuzzer)
 
-  set(fuzz_dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz.ppm_reader)
-  file(MAKE_DIRECTORY ${fuzz_dir}/corpus)
   add_test(NAME fuzz.ppm_reader
-           COMMAND ppm_fuzz -max_total_time=${SMOOTHING_FUZZ_SECONDS} -timeout=10
-                   -rss_limit_mb=2048 -use_value_profile=1 -print_final_stats=1
-                   -dict=${CMAKE_CURRENT_LIST_DIR}/fuzz/p3.dict -artifact_prefix=${fuzz_dir}/
-                   ${fuzz_dir}/corpus ${CMAKE_CURRENT_LIST_DIR}/fuzz/seeds)
-  set_tests_properties(fuzz.ppm_reader PROPERTIES LABELS fuzz
-                       TIMEOUT 600)
+           COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:ppm_fuzz> -DSECONDS=${SMOOTHING_FUZZ_SECONDS}
+                   -DDICTIONARY=${CMAKE_CURRENT_LIST_DIR}/fuzz/p3.dict
+                   -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/fuzz/seeds
+                   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/fuzz.ppm_reader -P ${checks_dir}/fuzz.cmake)
+  set_tests_properties(fuzz.ppm_reader PROPERTIES LABELS fuzz TIMEOUT 600)
 endif()
