@@ -152,10 +152,10 @@ TEST_F(Programs, ReportAnUnwritablePictureAfterTheirCell) {
 TEST_F(Programs, ReportMemoryThatCannotBeHad) {
   // 7 x 13 pixels: a pixel block of 273 bytes, a size nothing else asks for.
   write_file(dir / "Zelbo.ppm", p3_text(random_picture(7, 13, 8)));
-  const std::string preload = "LD_PRELOAD=" FAILING_MALLOC;
-  const ProgramRun probe = run("smooth4", 1, {preload, "FAIL_MALLOC_NTH=0"});
-  if (probe.status != 0 || !probe.err.empty())
-    GTEST_SKIP() << "allocation failures can't be injected into this build: " << probe.err;
+  const std::string failing_malloc = FAILING_MALLOC;
+  if (failing_malloc.empty()) GTEST_SKIP() << "a sanitizer's allocator can't be made to fail";
+  const std::string preload = "LD_PRELOAD=" + failing_malloc;
+  ASSERT_EQ(run("smooth4", 1, {preload, "FAIL_MALLOC_NTH=0"}).status, 0);
 
   const struct {
     const char* allocation;
