@@ -13,6 +13,11 @@ RowTable make_raster(int rows, int cols) {
     delete[] table;
     return nullptr;
   }
+  // One write per page maps the block now, while the raster is built, rather
+  // than on the first writes of whoever fills it (the timed filter, for the
+  // destination). Pages are at least this large.
+  constexpr std::size_t page_bytes = 4096;
+  for (std::size_t i = 0; i < pixel_bytes(rows, cols); i += page_bytes) table[0][i] = 0;
   const std::size_t row_bytes = pixel_bytes(1, cols);
   for (int i = 1; i < rows; ++i) table[i] = table[i - 1] + row_bytes;
   return table;

@@ -4,9 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "benchmark_pictures.h"
 #include "filtro.h"
 #include "plain_filter.h"
@@ -34,23 +31,15 @@ void run_filter(benchmark::State& state) {
   state.counters["cols"] = cols;
 }
 
-void thread_counts(benchmark::internal::Benchmark* benchmark) {
-  std::vector<int> counts = {1, 2, omp_get_max_threads()};
-  std::sort(counts.begin(), counts.end());
-  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
-  benchmark->ArgName("threads");
-  for (const int count : counts) benchmark->Arg(count);
-}
-
 }  // namespace
 
 BENCHMARK(run_filter<Filtro>)
     ->Name("Filtro")
-    ->Apply(thread_counts)
+    ->Apply(one_two_and_default_team)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(run_filter<plain_filters[version - 1]>)
     ->Name("PlainFiltro")
-    ->Apply(thread_counts)
+    ->Apply(one_two_and_default_team)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,23 +1,47 @@
-// The window routine alone, and the least that a region of Versions 1 and 2
-// costs.
+// The window routine alone; how much slower it computes when every thread of
+// the machine does; and the least that a region of Versions 1 and 2 costs.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+
+#include <memory>
+#include <vector>
 
 #include "benchmark_pictures.h"
 #include "frame.h"
 
 namespace {
 
-// The five passes with every row computed as one stretch by the window
-// routine, in one thread and without any parallel region.
+// Every row as one stretch, in the calling thread.
+void serial_pass(const PassFrame& frame) {
+  for (int y = 0; y < frame.rows; ++y) smooth_span(frame, y, 0, frame.cols);
+}
+
+// The five passes by the window routine alone, in one thread and without any
+// parallel region.
 void WindowRoutine(benchmark::State& state) {
   const BenchmarkPictures pictures(filter_rows, filter_cols);
-  const PassBody serial_pass = [](const PassFrame& frame) {
-    for (int y = 0; y < frame.rows; ++y) smooth_span(frame, y, 0, frame.cols);
-  };
   for (auto _ : state)
     run_passes(5, 8, pictures.src.table, pictures.dst.table, pictures.rows, pictures.cols,
                serial_pass);
+}
+
+// Every thread of a region runs the window routine on pictures of its own,
+// one thread's share of the large picture. Nothing is shared and no thread
+// waits for another's work, so the time at N threads over the time at one is
+// how much slower the machine computes when N threads do: N over that ratio
+// bounds the speed-up of any placement.
+void WindowRoutineInEveryThread(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<BenchmarkPictures>> pictures;
+  for (int t = 0; t < threads; ++t)
+    pictures.push_back(std::make_unique<BenchmarkPictures>(share_rows, share_cols));
+  for (auto _ : state) {
+#pragma omp parallel num_threads(threads)
+    {
+      const BenchmarkPictures& own = *pictures[static_cast<std::size_t>(omp_get_thread_num())];
+      run_passes(5, 8, own.src.table, own.dst.table, own.rows, own.cols, serial_pass);
+    }
+  }
 }
 
 // An empty parallel region with a sum reduction over four integers, at the
@@ -35,4 +59,8 @@ void EmptyRegion(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(WindowRoutine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WindowRoutineInEveryThread)
+    ->Apply(one_thread_and_default_team)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(EmptyRegion)->Unit(benchmark::kMicrosecond)->UseRealTime();
