@@ -1,5 +1,7 @@
 #include "plain_filter.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,19 @@ inline void store(const Plain& f, int y, int x, int weight, int red, int green, 
   pixel[0] = static_cast<Sample>(red / weight);
   pixel[1] = static_cast<Sample>(green / weight);
   pixel[2] = static_cast<Sample>(blue / weight);
+}
+
+// This thread's iterations [begin, end) of a loop of n.
+struct Share {
+  int begin;
+  int end;
+};
+
+Share my_share(int n) {
+  const int threads = omp_get_num_threads();
+  const int block = (n + threads - 1) / threads;
+  const int begin = omp_get_thread_num() * block;
+  return {begin, std::min(begin + block, n)};
 }
 
 void smooth_pixel(const Plain& f, int y, int x) {
@@ -79,9 +94,22 @@ int plain_window_columns(int passes, int radius, RowTable src, RowTable dst, int
       for (int x = 0; x < f.cols; ++x) {
         int weight = 0, red = 0, green = 0, blue = 0;
         for (int k = std::max(y - f.radius, 0); k <= std::min(y + f.radius, f.rows - 1); ++k) {
-#pragma omp parallel for reduction(+ : weight, red, green, blue)
-          for (int j = std::max(x - f.radius, 0); j <= std::min(x + f.radius, f.cols - 1); ++j)
-            add_cell(f, y, x, k, j, weight, red, green, blue);
+          const int first = std::max(x - f.radius, 0);
+          const int last = std::min(x + f.radius, f.cols - 1);
+#pragma omp parallel
+          {
+            const Share mine = my_share(last - first + 1);
+            int w = 0, r = 0, g = 0, b = 0;
+            for (int j = first + mine.begin; j < first + mine.end; ++j)
+              add_cell(f, y, x, k, j, w, r, g, b);
+#pragma omp critical
+            {
+              weight += w;
+              red += r;
+              green += g;
+              blue += b;
+            }
+          }
         }
         store(f, y, x, weight, red, green, blue);
       }
@@ -93,10 +121,23 @@ int plain_window_rows(int passes, int radius, RowTable src, RowTable dst, int ro
     for (int y = 0; y < f.rows; ++y)
       for (int x = 0; x < f.cols; ++x) {
         int weight = 0, red = 0, green = 0, blue = 0;
-#pragma omp parallel for reduction(+ : weight, red, green, blue)
-        for (int k = std::max(y - f.radius, 0); k <= std::min(y + f.radius, f.rows - 1); ++k)
-          for (int j = std::max(x - f.radius, 0); j <= std::min(x + f.radius, f.cols - 1); ++j)
-            add_cell(f, y, x, k, j, weight, red, green, blue);
+        const int first = std::max(y - f.radius, 0);
+        const int last = std::min(y + f.radius, f.rows - 1);
+#pragma omp parallel
+        {
+          const Share mine = my_share(last - first + 1);
+          int w = 0, r = 0, g = 0, b = 0;
+          for (int k = first + mine.begin; k < first + mine.end; ++k)
+            for (int j = std::max(x - f.radius, 0); j <= std::min(x + f.radius, f.cols - 1); ++j)
+              add_cell(f, y, x, k, j, w, r, g, b);
+#pragma omp critical
+          {
+            weight += w;
+            red += r;
+            green += g;
+            blue += b;
+          }
+        }
         store(f, y, x, weight, red, green, blue);
       }
   });
@@ -105,16 +146,22 @@ int plain_window_rows(int passes, int radius, RowTable src, RowTable dst, int ro
 int plain_output_columns(int passes, int radius, RowTable src, RowTable dst, int rows, int cols) {
   return run_plain(passes, radius, src, dst, rows, cols, [](const Plain& f) {
     for (int y = 0; y < f.rows; ++y) {
-#pragma omp parallel for
-      for (int x = 0; x < f.cols; ++x) smooth_pixel(f, y, x);
+#pragma omp parallel
+      {
+        const Share mine = my_share(f.cols);
+        for (int x = mine.begin; x < mine.end; ++x) smooth_pixel(f, y, x);
+      }
     }
   });
 }
 
 int plain_output_rows(int passes, int radius, RowTable src, RowTable dst, int rows, int cols) {
   return run_plain(passes, radius, src, dst, rows, cols, [](const Plain& f) {
-#pragma omp parallel for
-    for (int y = 0; y < f.rows; ++y)
-      for (int x = 0; x < f.cols; ++x) smooth_pixel(f, y, x);
+#pragma omp parallel
+    {
+      const Share mine = my_share(f.rows);
+      for (int y = mine.begin; y < mine.end; ++y)
+        for (int x = 0; x < f.cols; ++x) smooth_pixel(f, y, x);
+    }
   });
 }

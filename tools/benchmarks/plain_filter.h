@@ -1,7 +1,10 @@
 // The smoothing filter written the obvious way, the yardstick of the
 // benchmarks: for each output pixel, loops over its window that look up each
-// cell's weight, with the parallel loop, if any, where a version puts it and
-// OpenMP's own work sharing and reduction. Arguments and result as Filtro's.
+// cell's weight. The parallel loop, if any, sits where a version puts it and
+// is divided as the versions divide theirs (consecutive blocks of n / T
+// iterations rounded up), the threads' partial sums merged under the
+// runtime's lock, so that a version and its plain twin differ only in how
+// they add up the cells. Arguments and result as Filtro's.
 #pragma once
 
 #include "raster.h"
