@@ -236,7 +236,7 @@ void pad_rows(const TapTable& table, std::ptrdiff_t row_bytes, std::ptrdiff_t of
   for (int r = 0; r < table.row_count; ++r) {
     Sample* row = padded + r * reach;
     std::memset(row, 0, static_cast<std::size_t>(first));
-    std::memcpy(row + first, table.rows[r] + offset + first,
+    std::memcpy(row + first, table.rows[r] + (offset + first),
                 static_cast<std::size_t>(last - first));
     std::memset(row + last, 0, static_cast<std::size_t>(reach - last));
     rows[r] = row;
