@@ -94,9 +94,26 @@ constexpr Taps whole_window(int radius) { return {-radius, radius + 1, -radius, 
 void add_window_cells(const PassFrame& frame, int y, int x_begin, int x_end, Taps taps,
                       std::int32_t* weight, std::int32_t* channel);
 
-// The same for the one output pixel (y, x).
+// The same for the one output pixel (y, x). Inline: Versions 1 and 2 call it
+// in each of their many regions, for a few cells.
 inline void add_window_cells(const PassFrame& frame, int y, int x, Taps taps, WindowSums& sums) {
-  add_window_cells(frame, y, x, x + 1, taps, &sums.weight, sums.channel);
+  const int dy_begin = std::max(taps.dy_begin, -y);
+  const int dy_end = std::min(taps.dy_end, frame.rows - y);
+  const int dx_begin = std::max(taps.dx_begin, -x);
+  const int dx_end = std::min(taps.dx_end, frame.cols - x);
+  // Local sums: the stores of bytes elsewhere could alias members of `sums`.
+  std::int32_t weight = 0;
+  std::int32_t channel[samples_per_pixel] = {};
+  for (int dy = dy_begin; dy < dy_end; ++dy) {
+    const Sample* in = frame.src[y + dy] + samples_per_pixel * (x + dx_begin);
+    const std::int32_t* w = frame.kernel[frame.radius + dy] + frame.radius;
+    for (int dx = dx_begin; dx < dx_end; ++dx, in += samples_per_pixel) {
+      weight += w[dx];
+      for (int s = 0; s < samples_per_pixel; ++s) channel[s] += w[dx] * in[s];
+    }
+  }
+  sums.weight += weight;
+  for (int s = 0; s < samples_per_pixel; ++s) sums.channel[s] += channel[s];
 }
 
 // Stores the window average of `sums` into destination pixel (y, x).

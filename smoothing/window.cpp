@@ -169,24 +169,6 @@ void sum_chunk(const TapTable& table, const Sample* const* rows, std::ptrdiff_t 
   Lanes::store(sums, out);
 }
 
-// Adds the cells of the one output pixel (y, x) that lie inside the picture;
-// the taps are already clipped to them.
-void add_pixel_cells(const PassFrame& frame, int y, int x, Taps taps, std::int32_t* weight,
-                     std::int32_t* channel) {
-  std::int32_t weight_sum = 0;
-  std::int32_t sums[samples_per_pixel] = {};
-  for (int dy = taps.dy_begin; dy < taps.dy_end; ++dy) {
-    const Sample* in = frame.src[y + dy] + std::ptrdiff_t{samples_per_pixel} * (x + taps.dx_begin);
-    const std::int32_t* w = frame.kernel[frame.radius + dy] + frame.radius + taps.dx_begin;
-    for (int j = 0; j < taps.dx_end - taps.dx_begin; ++j, in += samples_per_pixel) {
-      weight_sum += w[j];
-      for (int s = 0; s < samples_per_pixel; ++s) sums[s] += w[j] * in[s];
-    }
-  }
-  *weight += weight_sum;
-  for (int s = 0; s < samples_per_pixel; ++s) channel[s] += sums[s];
-}
-
 // The taps of one call clipped to the picture, ready for any pixels of its
 // stretch.
 struct WindowPlan {
@@ -281,11 +263,14 @@ void add_planned_cells(const PassFrame& frame, const WindowPlan& plan, int x_beg
 
 void add_window_cells(const PassFrame& frame, int y, int x_begin, int x_end, Taps taps,
                       std::int32_t* weight, std::int32_t* channel) {
-  if (!clip_taps(frame, y, x_begin, x_end, taps)) return;
   if (x_end - x_begin == 1) {
-    add_pixel_cells(frame, y, x_begin, taps, weight, channel);
+    WindowSums sums;
+    add_window_cells(frame, y, x_begin, taps, sums);
+    *weight += sums.weight;
+    for (int s = 0; s < samples_per_pixel; ++s) channel[s] += sums.channel[s];
     return;
   }
+  if (!clip_taps(frame, y, x_begin, x_end, taps)) return;
   WindowPlan plan;
   make_plan(frame, y, taps, plan);
   add_planned_cells(frame, plan, x_begin, x_end, weight, channel);
