@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <span>
+
 #include "benchmark_pictures.h"
 #include "filtro.h"
 #include "plain_filter.h"
@@ -16,30 +18,44 @@ constexpr int version = SMOOTHING_VERSION;
 constexpr Filter plain_filters[] = {plain_window_columns, plain_window_rows, plain_output_columns,
                                     plain_output_rows};
 
-// Versions 1 and 2 enter a region per window row or per pixel.
+struct Size {
+  int rows;
+  int cols;
+};
+
+// Versions 1 and 2 enter a region per window row or per pixel: a small
+// picture. Versions 3 and 4 are compared at one thread on a larger one, and
+// Version 4's speed-up is taken on the large picture.
 constexpr bool region_per_pixel = version <= 2;
-constexpr int rows = region_per_pixel ? region_rows : filter_rows;
-constexpr int cols = region_per_pixel ? region_cols : filter_cols;
+constexpr Size small_pictures[] = {{region_rows, region_cols}};
+constexpr Size larger_pictures[] = {{filter_rows, filter_cols}, {large_rows, large_cols}};
 
 template <Filter filter>
 void run_filter(benchmark::State& state) {
-  omp_set_num_threads(static_cast<int>(state.range(0)));
-  const BenchmarkPictures pictures(rows, cols);
+  const BenchmarkPictures pictures(static_cast<int>(state.range(0)),
+                                   static_cast<int>(state.range(1)));
+  omp_set_num_threads(static_cast<int>(state.range(2)));
   for (auto _ : state)
     filter(5, 8, pictures.src.table, pictures.dst.table, pictures.rows, pictures.cols);
-  state.counters["rows"] = rows;
-  state.counters["cols"] = cols;
+}
+
+void pictures_and_threads(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"rows", "cols", "threads"});
+  for (const Size size : region_per_pixel ? std::span<const Size>(small_pictures)
+                                          : std::span<const Size>(larger_pictures))
+    for (const int threads : with_default_team({1, 2}))
+      benchmark->Args({size.rows, size.cols, threads});
 }
 
 }  // namespace
 
 BENCHMARK(run_filter<Filtro>)
     ->Name("Filtro")
-    ->Apply(one_two_and_default_team)
+    ->Apply(pictures_and_threads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(run_filter<plain_filters[version - 1]>)
     ->Name("PlainFiltro")
-    ->Apply(one_two_and_default_team)
+    ->Apply(pictures_and_threads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

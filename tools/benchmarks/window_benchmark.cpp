@@ -34,7 +34,7 @@ void WindowRoutineInEveryThread(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<BenchmarkPictures>> pictures;
   for (int t = 0; t < threads; ++t)
-    pictures.push_back(std::make_unique<BenchmarkPictures>(share_rows, share_cols));
+    pictures.push_back(std::make_unique<BenchmarkPictures>(share_rows, large_cols));
   for (auto _ : state) {
 #pragma omp parallel num_threads(threads)
     {
@@ -60,7 +60,10 @@ void EmptyRegion(benchmark::State& state) {
 
 BENCHMARK(WindowRoutine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WindowRoutineInEveryThread)
-    ->Apply(one_thread_and_default_team)
+    ->Apply([](benchmark::internal::Benchmark* benchmark) {
+      benchmark->ArgName("threads");
+      for (const int count : with_default_team({1})) benchmark->Arg(count);
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(EmptyRegion)->Unit(benchmark::kMicrosecond)->UseRealTime();
