@@ -188,7 +188,7 @@ bool clip_taps(const PassFrame& frame, int y, int x_begin, int x_end, Taps& taps
   return taps.dy_begin < taps.dy_end && taps.dx_begin < taps.dx_end;
 }
 
-// `taps` are clipped.
+// The plan of the clipped `taps` around output row y.
 void make_plan(const PassFrame& frame, int y, Taps taps, WindowPlan& plan) {
   plan.taps = taps;
   TapTable& table = plan.table;
