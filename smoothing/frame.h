@@ -88,6 +88,17 @@ struct Taps {
 
 constexpr Taps whole_window(int radius) { return {-radius, radius + 1, -radius, radius + 1}; }
 
+// Keeps the taps' rows that lie inside the picture and the columns that do for
+// at least one output pixel of [x_begin, x_end) of row y. False when no tap is
+// left.
+constexpr bool clip_taps(const PassFrame& frame, int y, int x_begin, int x_end, Taps& taps) {
+  taps.dy_begin = std::max(taps.dy_begin, -y);
+  taps.dy_end = std::min(taps.dy_end, frame.rows - y);
+  taps.dx_begin = std::max(taps.dx_begin, 1 - x_end);
+  taps.dx_end = std::min(taps.dx_end, frame.cols - x_begin);
+  return taps.dy_begin < taps.dy_end && taps.dx_begin < taps.dx_end;
+}
+
 // The window routine. For each output pixel x_begin + i of row y, i from 0 to
 // x_end - x_begin - 1, adds the cells `taps` of its window that lie inside the
 // picture: their weight to weight[i], weight x sample s to channel[3 i + s].
@@ -97,17 +108,14 @@ void add_window_cells(const PassFrame& frame, int y, int x_begin, int x_end, Tap
 // The same for the one output pixel (y, x). Inline: Versions 1 and 2 call it
 // in each of their many regions, for a few cells.
 inline void add_window_cells(const PassFrame& frame, int y, int x, Taps taps, WindowSums& sums) {
-  const int dy_begin = std::max(taps.dy_begin, -y);
-  const int dy_end = std::min(taps.dy_end, frame.rows - y);
-  const int dx_begin = std::max(taps.dx_begin, -x);
-  const int dx_end = std::min(taps.dx_end, frame.cols - x);
+  if (!clip_taps(frame, y, x, x + 1, taps)) return;
   // Local sums: the stores of bytes elsewhere could alias members of `sums`.
   std::int32_t weight = 0;
   std::int32_t channel[samples_per_pixel] = {};
-  for (int dy = dy_begin; dy < dy_end; ++dy) {
-    const Sample* in = frame.src[y + dy] + samples_per_pixel * (x + dx_begin);
+  for (int dy = taps.dy_begin; dy < taps.dy_end; ++dy) {
+    const Sample* in = frame.src[y + dy] + samples_per_pixel * (x + taps.dx_begin);
     const std::int32_t* w = frame.kernel[frame.radius + dy] + frame.radius;
-    for (int dx = dx_begin; dx < dx_end; ++dx, in += samples_per_pixel) {
+    for (int dx = taps.dx_begin; dx < taps.dx_end; ++dx, in += samples_per_pixel) {
       weight += w[dx];
       for (int s = 0; s < samples_per_pixel; ++s) channel[s] += w[dx] * in[s];
     }

@@ -178,16 +178,6 @@ struct WindowPlan {
   std::array<std::int32_t, max_side + 1> column_prefix;
 };
 
-// Keeps the rows inside the picture and the columns that are inside it for at
-// least one pixel of [x_begin, x_end). False when no tap is left.
-bool clip_taps(const PassFrame& frame, int y, int x_begin, int x_end, Taps& taps) {
-  taps.dy_begin = std::max(taps.dy_begin, -y);
-  taps.dy_end = std::min(taps.dy_end, frame.rows - y);
-  taps.dx_begin = std::max(taps.dx_begin, 1 - x_end);
-  taps.dx_end = std::min(taps.dx_end, frame.cols - x_begin);
-  return taps.dy_begin < taps.dy_end && taps.dx_begin < taps.dx_end;
-}
-
 // The plan of the clipped `taps` around output row y.
 void make_plan(const PassFrame& frame, int y, Taps taps, WindowPlan& plan) {
   plan.taps = taps;
