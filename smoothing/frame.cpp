@@ -1,7 +1,12 @@
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "frame.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 WeightKernel make_kernel(int radius) {
   const int side = 2 * radius + 1;
@@ -23,6 +28,34 @@ WeightKernel make_kernel(int radius) {
   return kernel;
 }
 
+void copy_back(Sample* to, const Sample* from, std::size_t bytes) {
+#if defined(__SSE2__)
+  // Non-temporal stores want 16-byte aligned addresses: a plain copy of the
+  // bytes up to the first one and of the tail that fills no whole step.
+  constexpr std::size_t step = 4 * sizeof(__m128i);
+  std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(to) % 16) % 16;
+  if (head > bytes) head = bytes;
+  std::memcpy(to, from, head);
+  std::size_t done = head;
+  for (; bytes - done >= step; done += step) {
+    const auto* in = reinterpret_cast<const __m128i*>(from + done);
+    auto* out = reinterpret_cast<__m128i*>(to + done);
+    const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+    const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
+    _mm_stream_si128(out, a);
+    _mm_stream_si128(out + 1, b);
+    _mm_stream_si128(out + 2, c);
+    _mm_stream_si128(out + 3, d);
+  }
+  // Orders the streamed stores before any later read of `to`, in this thread
+  // or, after the next region's start, in another.
+  _mm_sfence();
+  std::memcpy(to + done, from + done, bytes - done);
+#else
+  std::memcpy(to, from, bytes);
+#endif
+}
+
 void free_kernel(WeightKernel kernel) {
   if (kernel == nullptr) return;
   delete[] kernel[0];
@@ -40,7 +73,7 @@ int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int
   for (int pass = 0; pass < passes; ++pass) {
     if (picture_bytes == 0) continue;  // an empty picture enters no region
     compute_pass(frame);
-    if (pass + 1 < passes) std::memcpy(src[0], dst[0], picture_bytes);
+    if (pass + 1 < passes) copy_back(src[0], dst[0], picture_bytes);
   }
 
   free_kernel(kernel);

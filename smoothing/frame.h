@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "raster.h"
@@ -130,6 +131,12 @@ void store_average(const PassFrame& frame, int y, int x, const WindowSums& sums)
 // Computes destination pixels [x_begin, x_end) of row y from their whole
 // windows.
 void smooth_span(const PassFrame& frame, int y, int x_begin, int x_end);
+
+// The copy-back: copies `bytes` bytes of `from` over `to`. With many threads
+// the destination's lines sit dirty in other cores' caches; stores that bypass
+// the caches halve the copy's time there, and the next pass reads the source
+// once either way.
+void copy_back(Sample* to, const Sample* from, std::size_t bytes);
 
 // Computes every destination pixel of one pass from the source.
 using PassBody = void (*)(const PassFrame& frame);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "frame.h"
 
 namespace {
@@ -63,6 +66,30 @@ TEST(WeightKernel, OfRadius0IsTheSingleWeight1) {
   ASSERT_NE(kernel, nullptr);
   EXPECT_EQ(kernel[0][0], 1);
   free_kernel(kernel);
+}
+
+// Every alignment of the destination and of the source, and lengths around
+// the copy's 16-byte alignment and 64-byte steps: each byte of the range is
+// copied and none beside it is touched.
+TEST(CopyBack, CopiesExactlyTheRangeAtAnyAlignmentAndLength) {
+  constexpr std::size_t margin = 80;
+  const std::size_t lengths[] = {0, 1, 3, 15, 16, 17, 63, 64, 65, 127, 128, 129, 200, 4099};
+  for (std::size_t to_offset = 0; to_offset < 16; ++to_offset) {
+    for (std::size_t from_offset = 0; from_offset < 16; from_offset += 5) {
+      for (const std::size_t length : lengths) {
+        std::vector<Sample> from(length + margin), to(length + margin, 0xEE);
+        for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<Sample>(i * 37 + 1);
+        copy_back(to.data() + to_offset, from.data() + from_offset, length);
+        for (std::size_t i = 0; i < to.size(); ++i) {
+          const bool inside = i >= to_offset && i < to_offset + length;
+          const Sample expected = inside ? from[i - to_offset + from_offset] : Sample{0xEE};
+          ASSERT_EQ(to[i], expected) << "byte " << i << ", destination offset " << to_offset
+                                     << ", source offset " << from_offset << ", length "
+                                     << length;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
