@@ -33,6 +33,13 @@ struct WindowSums {
   std::int32_t channel[samples_per_pixel] = {};  // red, green, blue
 };
 
+// The sums that the threads of a region merge their parts into (Versions 1
+// and 2), alone on a cache line: each merge moves the line to its thread's
+// core, and it should move nothing that the other threads are reading.
+struct alignas(64) SharedSums {
+  WindowSums sums;
+};
+
 // Adds `part` into `total`: weight, red, green, blue.
 inline void merge_sums(WindowSums& total, const WindowSums& part) {
   total.weight += part.weight;

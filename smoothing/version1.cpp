@@ -13,7 +13,7 @@ void compute_pass(const PassFrame& frame) {
     const WindowExtent window_rows = window_extent(y, frame.radius, frame.rows);
     for (int x = 0; x < frame.cols; ++x) {
       const WindowExtent window_cols = window_extent(x, frame.radius, frame.cols);
-      WindowSums pixel;
+      SharedSums pixel;
       for (int k = window_rows.first; k < window_rows.last; ++k) {
 #pragma omp parallel default(none) shared(frame, pixel) firstprivate(y, x, k, window_cols)
         {
@@ -26,10 +26,10 @@ void compute_pass(const PassFrame& frame) {
             add_window_cells(frame, y, x, Taps{k - y, k - y + 1, first - x, last - x}, part);
           }
 #pragma omp critical
-          merge_sums(pixel, part);
+          merge_sums(pixel.sums, part);
         }
       }
-      store_average(frame, y, x, pixel);
+      store_average(frame, y, x, pixel.sums);
     }
   }
 }

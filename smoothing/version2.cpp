@@ -11,7 +11,7 @@ void compute_pass(const PassFrame& frame) {
   for (int y = 0; y < frame.rows; ++y) {
     const WindowExtent window_rows = window_extent(y, frame.radius, frame.rows);
     for (int x = 0; x < frame.cols; ++x) {
-      WindowSums pixel;
+      SharedSums pixel;
 #pragma omp parallel default(none) shared(frame, pixel) firstprivate(y, x, window_rows)
       {
         const BlockRange mine =
@@ -24,9 +24,9 @@ void compute_pass(const PassFrame& frame) {
                            part);
         }
 #pragma omp critical
-        merge_sums(pixel, part);
+        merge_sums(pixel.sums, part);
       }
-      store_average(frame, y, x, pixel);
+      store_average(frame, y, x, pixel.sums);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,19 +30,32 @@ void WindowRoutine(benchmark::State& state) {
 // one thread's share of the large picture. Nothing is shared and no thread
 // waits for another's work, so the time at N threads over the time at one is
 // how much slower the machine computes when N threads do: N over that ratio
-// bounds the speed-up of any placement.
+// bounds the speed-up of any placement that splits the work evenly. The
+// counter `slowest_over_fastest` is the mean over iterations of the slowest
+// thread's time over the fastest's for the same work: on a shared virtual
+// machine some cores run slower than others, and an even split waits for the
+// slowest.
 void WindowRoutineInEveryThread(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<BenchmarkPictures>> pictures;
   for (int t = 0; t < threads; ++t)
     pictures.push_back(std::make_unique<BenchmarkPictures>(share_rows, large_cols));
+  std::vector<double> seconds(static_cast<std::size_t>(threads));
+  double spread = 0;
   for (auto _ : state) {
 #pragma omp parallel num_threads(threads)
     {
-      const BenchmarkPictures& own = *pictures[static_cast<std::size_t>(omp_get_thread_num())];
+      const auto thread = static_cast<std::size_t>(omp_get_thread_num());
+      const BenchmarkPictures& own = *pictures[thread];
+      const double start = omp_get_wtime();
       run_passes(5, 8, own.src.table, own.dst.table, own.rows, own.cols, serial_pass);
+      seconds[thread] = omp_get_wtime() - start;
     }
+    const auto [fastest, slowest] = std::minmax_element(seconds.begin(), seconds.end());
+    spread += *slowest / *fastest;
   }
+  state.counters["slowest_over_fastest"] =
+      benchmark::Counter(spread, benchmark::Counter::kAvgIterations);
 }
 
 // An empty parallel region with a sum reduction over four integers, at the
