@@ -8,9 +8,24 @@
 #                                         with its Archer tool loaded;
 #   SMOOTHING_FUZZ=ON                     the coverage-guided fuzzer of the PPM
 #                                         reader (clang++'s libFuzzer), meant
-#                                         with SMOOTHING_SANITIZE=address,undefined.
+#                                         with SMOOTHING_SANITIZE=address,undefined;
+#   SMOOTHING_MEMCHECK=ON                 the programs under valgrind's memcheck,
+#                                         in an untuned build (SMOOTHING_NATIVE=OFF):
+#                                         valgrind can't decode every instruction
+#                                         a tuned build may hold, AVX-512 among them.
 set(SMOOTHING_SANITIZE "" CACHE STRING "Sanitizers for the whole build, as a -fsanitize= list")
 option(SMOOTHING_FUZZ "Build the fuzzer of the PPM reader (clang++ only)" OFF)
+option(SMOOTHING_MEMCHECK "Add the tests that run the programs under valgrind's memcheck" OFF)
+
+if(SMOOTHING_MEMCHECK)
+  if(SMOOTHING_SANITIZE OR SMOOTHING_FUZZ)
+    message(FATAL_ERROR "SMOOTHING_MEMCHECK needs a build without sanitizers: valgrind can't run them")
+  endif()
+  if(SMOOTHING_NATIVE)
+    message(FATAL_ERROR "SMOOTHING_MEMCHECK needs -DSMOOTHING_NATIVE=OFF: valgrind can't decode "
+                        "every instruction of a build tuned for this processor (AVX-512 among them)")
+  endif()
+endif()
 
 if(SMOOTHING_SANITIZE)
   if(SMOOTHING_SANITIZE MATCHES "thread" AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -1,6 +1,6 @@
 # Checks that need a build of their own or an outside tool: the race check
-# (SMOOTHING_SANITIZE=thread), the fuzzer (SMOOTHING_FUZZ) and memcheck (the
-# plain build). See cmake/checks.cmake; tools/run-tests makes each build.
+# (SMOOTHING_SANITIZE=thread), the fuzzer (SMOOTHING_FUZZ) and memcheck
+# (SMOOTHING_MEMCHECK). See cmake/checks.cmake; tools/run-tests makes each build.
 set(checks_dir ${CMAKE_CURRENT_LIST_DIR}/checks)
 set(smoothing_programs smooth1 smooth2 smooth3 smooth4)
 
@@ -29,15 +29,20 @@ if(SMOOTHING_SANITIZE MATCHES "thread")
                        -DEXPECT=${expect} -DARCHER=${ARCHER_LIBRARY}
                        -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name} -P ${checks_dir}/race.cmake)
       set_tests_properties(${name} PROPERTIES LABELS race SKIP_REGULAR_EXPRESSION "SKIP: ")
+      if(threads GREATER 4)
+        set_tests_properties(${name} PROPERTIES RUN_SERIAL ON)
+      endif()
     endforeach()
   endforeach()
 endif()
 
-# Memcheck of each smoothing program; valgrind can't run the sanitizer builds.
-# trialdiv is left out: it allocates nothing, and its fixed count of primes up
-# to 10^8 would take most of an hour under valgrind.
-if(NOT SMOOTHING_SANITIZE AND NOT SMOOTHING_FUZZ)
+# Memcheck of each smoothing program. trialdiv is left out: it allocates
+# nothing, and its fixed count of primes up to 10^8 would take most of an hour
+# under valgrind.
+if(SMOOTHING_MEMCHECK)
   find_program(VALGRIND valgrind)
+  add_custom_target(memcheck-programs)
+  add_dependencies(memcheck-programs ${smoothing_programs} smooth1-verbose make-picture)
   foreach(program IN LISTS smoothing_programs ITEMS smooth1-verbose)
     set(name memcheck.${program})
     add_test(NAME ${name}

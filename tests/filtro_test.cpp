@@ -6,6 +6,7 @@
 
 #include "filtro.h"
 #include "picture.h"
+#include "threads.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ TEST_P(FiltroThreads, OnePassLeavesTheSourceAlone) {
   EXPECT_EQ(run.dst_after, reference_smooth(input, 1, 8));
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, FiltroThreads, ::testing::Values(1, 2, 3, 16));
+INSTANTIATE_TEST_SUITE_P(Threads, FiltroThreads, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(MoreThreadsThanCores, FiltroThreads,
+                         ::testing::Values(more_threads_than_cores()));
 
 TEST(Filtro, ZeroPassesTouchNothing) {
   const Picture input = random_picture(6, 6, 11);

@@ -15,6 +15,7 @@
 
 #include "files.h"
 #include "picture.h"
+#include "threads.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(Programs, WriteTheSerialLoopNestsPictureForAnyThreadCount) {
     const std::string expected = p3_text(reference_smooth(input, 5, 8));
     write_file(dir / "Zelbo.ppm", p3_text(input));
     for (const Program& program : programs) {
-      for (int threads : {1, 3, 16}) {
+      for (int threads : {1, 3, more_threads_than_cores()}) {
         std::filesystem::remove(dir / "zelbo-fil.ppm");
         const ProgramRun result = run(program.name, threads);
         const std::string where = std::string(program.name) + ", " + std::to_string(rows) + " x " +

@@ -1,6 +1,6 @@
 add_executable(primes_test ${CMAKE_CURRENT_LIST_DIR}/primes_test.cpp)
 target_link_libraries(primes_test PRIVATE primes GTest::gtest_main)
-gtest_discover_tests(primes_test)
+discover_tests(primes_test)
 
 # Runs the real program over its full bound; that takes minutes, so a quick local
 # loop can leave it out with `ctest -LE slow`.
