@@ -1,0 +1,137 @@
+"""The build record that CMake writes into every build folder (suite.json):
+the suite's programs with their versions and reports, the compiler, the
+OpenMP runtime, the filter's flags and the source commit.
+
+    import suite_record
+    record = suite_record.load(build_dir)
+    for program in record["programs"]:
+        regions = record["passes"] * suite_record.regions_per_pass(program, rows, cols)
+
+A program's regions_per_pass is an arithmetic formula in rows, cols and
+radius; it is evaluated here by a walk over its syntax tree that knows only
+integers, + - * // %, min, max, sum, range and generator expressions, so that
+a record can't run code.
+"""
+
+import ast
+import json
+import operator
+from pathlib import Path
+
+FORMAT = 1
+RECORD_NAME = "suite.json"
+# The suite's window radius, the one every record holds today.
+RADIUS = 8
+# The longest range a formula may walk: far above any picture's rows or cols.
+LONGEST_RANGE = 10**8
+
+
+class RecordError(Exception):
+    """A build record that is missing, unreadable or not of this format."""
+
+
+def load(build_dir):
+    """The build record of build_dir, as a dict."""
+    path = Path(build_dir) / RECORD_NAME
+    try:
+        text = path.read_text()
+    except FileNotFoundError:
+        raise RecordError(f"no {RECORD_NAME} in {build_dir}: configure it with CMake "
+                          f"(cmake -S . -B {build_dir})") from None
+    except OSError as error:
+        raise RecordError(f"can't read {path}: {error.strerror}") from None
+    try:
+        record = json.loads(text)
+    except json.JSONDecodeError as error:
+        raise RecordError(f"{path} is not JSON: {error}") from None
+    if not isinstance(record, dict) or record.get("format") != FORMAT:
+        found = record.get("format") if isinstance(record, dict) else None
+        raise RecordError(f"{path} has format {found!r}; this tool reads format {FORMAT}: "
+                          "configure the build again with this checkout's CMake files")
+    return record
+
+
+def program(record, name):
+    """The record's entry for the program called name."""
+    for entry in record["programs"]:
+        if entry["name"] == name:
+            return entry
+    raise RecordError(f"the build has no program {name}")
+
+
+def regions_per_pass(program_entry, rows, cols, radius=RADIUS):
+    """The parallel regions that the program enters in one pass over a
+    picture of rows x cols."""
+    formula = program_entry["regions_per_pass"]
+    value = evaluate(formula, {"rows": rows, "cols": cols, "radius": radius})
+    if not isinstance(value, int):
+        raise RecordError(f"regions per pass {formula!r} gives {value!r}, not a whole number")
+    return value
+
+
+_OPERATORS = {ast.Add: operator.add, ast.Sub: operator.sub, ast.Mult: operator.mul,
+              ast.FloorDiv: operator.floordiv, ast.Mod: operator.mod}
+
+
+def _walk_range(*bounds):
+    walked = range(*bounds)
+    if len(walked) > LONGEST_RANGE:
+        raise RecordError(f"range{bounds} is longer than {LONGEST_RANGE}")
+    return walked
+
+
+_FUNCTIONS = {"min": min, "max": max, "sum": sum, "range": _walk_range}
+
+
+def evaluate(formula, names):
+    """The value of an integer formula over `names` (a dict of ints)."""
+    try:
+        tree = ast.parse(formula, mode="eval")
+    except SyntaxError as error:
+        raise RecordError(f"formula {formula!r}: {error.msg}") from None
+    try:
+        return _value(tree.body, dict(names), formula)
+    except (TypeError, ValueError) as error:
+        raise RecordError(f"formula {formula!r}: {error}") from None
+
+
+def _value(node, names, formula):
+    def refuse(what):
+        raise RecordError(f"formula {formula!r}: {what} is not allowed")
+
+    if isinstance(node, ast.Constant):
+        if type(node.value) is not int:
+            refuse(f"the constant {node.value!r}")
+        return node.value
+    if isinstance(node, ast.Name):
+        if node.id not in names:
+            refuse(f"the name {node.id}")
+        return names[node.id]
+    if isinstance(node, ast.UnaryOp) and isinstance(node.op, (ast.USub, ast.UAdd)):
+        operand = _value(node.operand, names, formula)
+        return -operand if isinstance(node.op, ast.USub) else operand
+    if isinstance(node, ast.BinOp) and type(node.op) in _OPERATORS:
+        left, right = _value(node.left, names, formula), _value(node.right, names, formula)
+        if isinstance(node.op, (ast.FloorDiv, ast.Mod)) and right == 0:
+            raise RecordError(f"formula {formula!r}: division by zero")
+        return _OPERATORS[type(node.op)](left, right)
+    if isinstance(node, ast.Call):
+        if not isinstance(node.func, ast.Name) or node.func.id not in _FUNCTIONS:
+            refuse("this call")
+        if node.keywords:
+            refuse("a keyword argument")
+        if len(node.args) == 1 and isinstance(node.args[0], ast.GeneratorExp):
+            return _FUNCTIONS[node.func.id](_generate(node.args[0], names, formula))
+        return _FUNCTIONS[node.func.id](*(_value(arg, names, formula) for arg in node.args))
+    refuse(f"a {type(node).__name__} expression")
+
+
+def _generate(node, names, formula):
+    """The values of a generator expression with one plain `for name in ...`."""
+    if len(node.generators) != 1:
+        raise RecordError(f"formula {formula!r}: a generator takes one for clause")
+    clause = node.generators[0]
+    if not isinstance(clause.target, ast.Name) or clause.ifs or clause.is_async:
+        raise RecordError(f"formula {formula!r}: a generator takes a plain `for name in ...`")
+    for item in _value(clause.iter, names, formula):
+        yield _value(node.elt, {**names, clause.target.id: item}, formula)
