@@ -10,7 +10,8 @@
 // smooth1's number of regions is affordable.
 //
 // Exit status: 0 success, 1 the picture can't be read, 2 the filter failed,
-// 3 the smoothed picture can't be written.
+// 3 the smoothed picture can't be written, 4 standard output can't take the
+// report.
 #include <omp.h>
 
 #include <cstdio>
@@ -35,9 +36,8 @@ int probe_thread_count() {
   return count;
 }
 
-}  // namespace
-
-int main() {
+// The steps of one run; returns the exit status.
+int run() {
   // The program's report is chosen by its build (see bench/CMakeLists.txt).
   const Report& report = SMOOTHING_REPORT;
 
@@ -77,3 +77,17 @@ int main() {
   }
   return 0;
 }
+
+// The report is the run's result: when standard output can't take it (a full
+// disk, a closed descriptor) the run has failed even if every step succeeded,
+// and standard error is the only channel left to say why. A failed step's
+// message is lost with the rest, so status 4 takes that step's place.
+int deliver_report(int status) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  std::fputs("Error al escribir la salida estandar\n", stderr);
+  return 4;
+}
+
+}  // namespace
+
+int main() { return deliver_report(run()); }

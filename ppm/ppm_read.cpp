@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <string_view>
 
 #include "ppm.h"
 
@@ -22,7 +24,7 @@ constexpr char sentinel = '\0';
 // A read-only file descriptor with a block of look-ahead.
 struct TextInput {
   int fd = -1;
-  std::unique_ptr<char[]> block = std::make_unique<char[]>(block_bytes + 1);
+  std::unique_ptr<char[]> block;
   const char* next = nullptr;  // first unread byte of the block
   const char* end = nullptr;   // one past the last byte read into the block: the sentinel
   std::uint64_t consumed = 0;  // bytes of the file before `next`
@@ -81,40 +83,43 @@ bool skip_space(TextInput& in) {
   }
 }
 
-// Calls `on_digit` for each digit of the run that starts at `next`; returns how
-// many there were.
+// Calls `on_digit` for each digit of the run that starts at `next`, until it
+// returns false; returns how many digits were taken.
 template <typename OnDigit>
 std::uint64_t read_digits(TextInput& in, OnDigit on_digit) {
   std::uint64_t count = 0;
   for (;;) {
     const char* p = in.next;
-    while (is_digit(*p)) on_digit(*p++ - '0');
+    while (is_digit(*p)) {
+      const bool more = on_digit(*p++ - '0');
+      if (!more) {
+        count += static_cast<std::uint64_t>(p - in.next);
+        in.next = p;
+        return count;
+      }
+    }
     count += static_cast<std::uint64_t>(p - in.next);
     in.next = p;
     if (p != in.end || !refill(in)) return count;
   }
 }
 
-// Reads the next whitespace-delimited word and tells whether it is exactly
-// "P3".
+// Reads the first whitespace-delimited word and tells whether it is exactly
+// "P3". The verdict comes as soon as the word differs or grows longer, so a
+// word that never ends (a device of zeros, a pipe) is not read to its end.
 bool read_magic(TextInput& in) {
   if (!skip_space(in)) return false;
-  constexpr char magic[] = "P3";
-  std::size_t length = 0;
-  bool same = true;
-  for (;;) {
-    while (in.next != in.end && !is_space(*in.next)) {
-      same = same && length < 2 && *in.next == magic[length];
-      ++length;
-      ++in.next;
-    }
-    if (in.next != in.end || !refill(in)) break;
+  constexpr std::string_view magic = "P3";
+  for (std::size_t length = 0;; ++length, ++in.next) {
+    if (in.next == in.end && !refill(in)) return length == magic.size();
+    if (is_space(*in.next)) return length == magic.size();
+    if (length == magic.size() || *in.next != magic[length]) return false;
   }
-  return same && length == 2;
 }
 
 // Reads an optionally signed decimal integer. False when there is none or it
-// doesn't fit in 32 bits.
+// doesn't fit in 32 bits; a number too large is refused at its first digit
+// too many, however many follow.
 bool read_int(TextInput& in, int* value) {
   if (!skip_space(in)) return false;
   bool negative = false;
@@ -127,10 +132,8 @@ bool read_int(TextInput& in, int* value) {
   bool too_large = false;
   const std::uint64_t digits = read_digits(in, [&](int d) {
     magnitude = magnitude * 10 + d;
-    if (magnitude > INT32_MAX) {
-      too_large = true;
-      magnitude = 0;
-    }
+    too_large = magnitude > INT32_MAX;
+    return !too_large;
   });
   if (digits == 0 || too_large) return false;
   *value = static_cast<int>(negative ? -magnitude : magnitude);
@@ -144,7 +147,7 @@ bool skip_int(TextInput& in) {
     ++in.next;
     if (in.next == in.end && !refill(in)) return false;
   }
-  return read_digits(in, [](int) {}) > 0;
+  return read_digits(in, [](int) { return true; }) > 0;
 }
 
 // Reads `count` unsigned decimal samples, each stored as its value modulo 256
@@ -167,7 +170,10 @@ bool read_samples(TextInput& in, Sample* out, std::size_t count) {
     while (is_digit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
     if (p == end) {
       in.next = p;
-      read_digits(in, [&](int d) { value = value * 10 + static_cast<unsigned>(d); });
+      read_digits(in, [&](int d) {
+        value = value * 10 + static_cast<unsigned>(d);
+        return true;
+      });
       p = in.next;
       end = in.end;
     }
@@ -187,20 +193,32 @@ bool file_too_short(const TextInput& in, std::uint64_t samples) {
   return size < read_so_far || size - read_so_far < 2 * samples;
 }
 
+// Opens the file and takes its block, the only memory the reading of the text
+// needs.
+int open_text(const char* path, TextInput& in) {
+  in.fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (in.fd < 0) return ppm_cannot_open;
+  in.block.reset(new (std::nothrow) char[block_bytes + 1]);
+  if (!in.block) return ppm_no_memory;
+  in.next = in.end = in.block.get();
+  in.block[0] = sentinel;
+  return ppm_ok;
+}
+
+// The magic word, then the width and the height, both positive.
+bool read_size(TextInput& in, int* width, int* height) {
+  return read_magic(in) && read_int(in, width) && read_int(in, height) && *width > 0 &&
+         *height > 0;
+}
+
 }  // namespace
 
 int lee_ppm(const char* path, RowTable* raster, int* rows, int* cols) {
   TextInput in;
-  in.fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (in.fd < 0) return ppm_cannot_open;
-  in.next = in.end = in.block.get();
-  in.block[0] = sentinel;
-
-  if (!read_magic(in)) return ppm_malformed;
+  if (const int opened = open_text(path, in); opened != ppm_ok) return opened;
   int width = 0;
   int height = 0;
-  if (!read_int(in, &width) || !read_int(in, &height)) return ppm_malformed;
-  if (width <= 0 || height <= 0) return ppm_malformed;
+  if (!read_size(in, &width, &height)) return ppm_malformed;
   if (!fits_pixel_limit(height, width)) return ppm_no_memory;
   if (!skip_int(in)) return ppm_malformed;
   const std::size_t samples = pixel_bytes(height, width);

@@ -4,13 +4,16 @@
 // only when every byte was written and the file closed, so a full disk or an
 // I/O error never leaves a truncated picture behind.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "ppm.h"
@@ -76,28 +79,119 @@ bool write_picture(int fd, RowTable raster, int rows, int cols) {
   return write_all(fd, begin, static_cast<std::size_t>(out - begin));
 }
 
-// Creates a new file beside `path` with the permissions a plain create would
-// give; stores its name in `temp_path`.
-int create_temp_beside(const std::string& path, std::string& temp_path) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    const int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+// Where the picture goes and what is there now.
+struct Destination {
+  std::string path;         // the file itself: a symbolic link's final target
+  bool exists = false;
+  struct stat info {};      // when it exists
+};
+
+// Follows a symbolic link at `path` to the file it names, so that the link
+// stays and its target gets the picture. False when the link leads nowhere
+// or `path` can't be looked at.
+bool find_destination(const char* path, Destination& destination) {
+  struct stat info {};
+  if (lstat(path, &info) != 0) {
+    destination.path = path;
+    return errno == ENOENT;
   }
-  return -1;
+  if (S_ISLNK(info.st_mode)) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path, nullptr), &std::free);
+    if (!resolved || stat(resolved.get(), &info) != 0) return false;
+    destination.path = resolved.get();
+  } else {
+    destination.path = path;
+  }
+  destination.exists = true;
+  destination.info = info;
+  return true;
+}
+
+// Opening an existing file for writing, without truncating it, asks the
+// system whether create-or-truncate would be allowed to change it.
+bool may_write(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// A new file beside the destination, removed again unless it was renamed
+// into place.
+struct TempFile {
+  std::string path;
+  int fd = -1;
+  bool placed = false;
+
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (fd >= 0) close(fd);
+    if (!path.empty() && !placed) unlink(path.c_str());
+  }
+};
+
+// Creates the temporary file with the permissions a plain create would give.
+bool create_temp_beside(const std::string& path, TempFile& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    temp.fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (temp.fd >= 0) {
+      temp.path = std::move(name);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// The picture in a temporary file that replaces the destination once it is
+// complete; an existing file's owner and permission bits carry over.
+bool replace_file(const Destination& destination, RowTable raster, int rows, int cols) {
+  TempFile temp;
+  if (!create_temp_beside(destination.path, temp)) return false;
+  if (destination.exists) {
+    const struct stat& old = destination.info;
+    // Only the superuser may give a file away; anyone else keeps the new
+    // file as theirs, as they would after writing a copy.
+    if ((old.st_uid != geteuid() || old.st_gid != getegid()) &&
+        fchown(temp.fd, old.st_uid, old.st_gid) != 0 && errno != EPERM)
+      return false;
+    if (fchmod(temp.fd, old.st_mode & 07777) != 0) return false;
+  }
+  if (!write_picture(temp.fd, raster, rows, cols)) return false;
+  const int fd = temp.fd;
+  temp.fd = -1;
+  if (close(fd) != 0 || std::rename(temp.path.c_str(), destination.path.c_str()) != 0) return false;
+  temp.placed = true;
+  return true;
+}
+
+// A device or a pipe is written as it is: there is nothing to replace.
+bool write_in_place(const Destination& destination, RowTable raster, int rows, int cols) {
+  const int fd = open(destination.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = write_picture(fd, raster, rows, cols);
+  return close(fd) == 0 && written;
+}
+
+bool write_ppm_file(const char* path, RowTable raster, int rows, int cols) {
+  Destination destination;
+  if (!find_destination(path, destination)) return false;
+  if (!destination.exists) return replace_file(destination, raster, rows, cols);
+  if (S_ISDIR(destination.info.st_mode)) return false;
+  if (!S_ISREG(destination.info.st_mode)) return write_in_place(destination, raster, rows, cols);
+  return may_write(destination.path) && replace_file(destination, raster, rows, cols);
 }
 
 }  // namespace
 
 int escribe_ppm(const char* path, RowTable raster, int rows, int cols) {
-  std::string temp_path;
-  const int fd = create_temp_beside(path, temp_path);
-  if (fd < 0) return ppm_cannot_open;
-  const bool written = write_picture(fd, raster, rows, cols);
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || std::rename(temp_path.c_str(), path) != 0) {
-    unlink(temp_path.c_str());
+  try {
+    return write_ppm_file(path, raster, rows, cols) ? ppm_ok : ppm_cannot_open;
+  } catch (const std::bad_alloc&) {
+    // The buffer or a file name; the temporary file is gone by now.
     return ppm_cannot_open;
   }
-  return ppm_ok;
 }

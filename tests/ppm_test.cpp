@@ -1,4 +1,6 @@
-#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -56,20 +58,6 @@ TEST(PpmWriter, RoundTripsThroughTheReader) {
     ASSERT_EQ(back.status, ppm_ok);
     EXPECT_EQ(back.picture, picture) << rows << " x " << cols;
   }
-}
-
-TEST(PpmWriter, ReplacesAnExistingFileWithPlainCreatePermissions) {
-  ScratchDir dir;
-  write_file(dir / "out.ppm", "old contents that are longer than the new picture's text");
-  const mode_t old_mask = umask(022);
-  const int status = write_picture(dir / "out.ppm", Picture{1, 1, {7, 8, 9}});
-  umask(old_mask);
-  ASSERT_EQ(status, ppm_ok);
-  EXPECT_EQ(read_file(dir / "out.ppm"), "P3\n1 1\n255\n7 8 9 \n");
-  struct stat info {};
-  ASSERT_EQ(stat((dir / "out.ppm").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0644u);
-  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"out.ppm"});
 }
 
 TEST(PpmWriter, FailsWithoutLeavingAFileWhenTheTargetCannotBeReplaced) {
@@ -158,6 +146,29 @@ TEST(PpmReader, ReadsItemsThatStraddleItsReadBlocks) {
       }
     }
   }
+}
+
+TEST(PpmReader, JudgesAFirstWordThatNeverEndsWithoutWaitingForMore) {
+  // Each text is the whole of what a pipe holds while its writer keeps it
+  // open: a reader that wants the word's end (or the number's) waits forever.
+  const char* const texts[] = {
+      "P3x",
+      "  \n\tP33",
+      "Q",
+      "P3 2147483648",
+      "P3 1 -2147483648",
+  };
+  alarm(60);  // a reader that hangs fails the test instead of the whole run
+  for (const char* text : texts) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    ASSERT_EQ(write(pipe_ends[1], text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text)));
+    EXPECT_EQ(read_picture("/dev/fd/" + std::to_string(pipe_ends[0])).status, ppm_malformed) << text;
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+  }
+  EXPECT_EQ(read_picture("/dev/zero").status, ppm_malformed);
+  alarm(0);
 }
 
 TEST(PpmReader, RefusesAMissingFile) {

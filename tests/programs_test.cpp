@@ -5,10 +5,13 @@
 #include <omp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -152,33 +155,200 @@ TEST_F(Programs, ReportAnUnwritablePictureAfterTheirCell) {
 
 TEST_F(Programs, ReportMemoryThatCannotBeHad) {
   // 7 x 13 pixels: a pixel block of 273 bytes, a size nothing else asks for.
-  write_file(dir / "Zelbo.ppm", p3_text(random_picture(7, 13, 8)));
+  const Picture input = random_picture(7, 13, 8);
+  write_file(dir / "Zelbo.ppm", p3_text(input));
   const std::string failing_malloc = FAILING_MALLOC;
   if (failing_malloc.empty()) GTEST_SKIP() << "a sanitizer's allocator can't be made to fail";
   const std::string preload = "LD_PRELOAD=" + failing_malloc;
   ASSERT_EQ(run("smooth4", 1, {preload, "FAIL_MALLOC_NTH=0"}).status, 0);
+  const std::string earlier = "earlier output";
 
   const struct {
     const char* allocation;
     const char* size;
     const char* nth;
     int status;
-    const char* out;
+    const char* message;  // after the cell for status 3, alone otherwise
   } cases[] = {
+      {"reader's block", "65537", "1", 1, "Error al leer el fichero Zelbo.ppm\n"},
       {"source pixels", "273", "1", 1, "Error al leer el fichero Zelbo.ppm\n"},
       {"destination pixels", "273", "2", 2, "Error al aplicar el filtro\n"},
       {"weights", "1156", "1", 2, "Error al aplicar el filtro\n"},
+      {"writer's buffer", "1048576", "1", 3, "Error al escribir la imagen\n"},
   };
   for (const auto& c : cases) {
-    for (const char* program : {"smooth1", "smooth4"}) {
-      std::filesystem::remove(dir / "zelbo-fil.ppm");
-      const ProgramRun result =
-          run(program, 1, {preload, std::string("FAIL_MALLOC_SIZE=") + c.size, std::string("FAIL_MALLOC_NTH=") + c.nth});
-      EXPECT_EQ(result.status, c.status) << program << ", " << c.allocation;
-      EXPECT_EQ(result.out, c.out) << program << ", " << c.allocation;
-      EXPECT_FALSE(std::filesystem::exists(dir / "zelbo-fil.ppm")) << program << ", " << c.allocation;
+    for (const Program& program : {programs[0], programs[4]}) {
+      const std::string where = std::string(program.name) + ", " + c.allocation;
+      write_file(dir / "zelbo-fil.ppm", earlier);
+      const ProgramRun result = run(program.name, 1,
+                                    {preload, std::string("FAIL_MALLOC_SIZE=") + c.size,
+                                     std::string("FAIL_MALLOC_NTH=") + c.nth});
+      EXPECT_EQ(result.status, c.status) << where;
+      if (c.status == 3) {
+        EXPECT_TRUE(std::regex_match(result.out, expected_output(program, 7, 13, 1, c.message)))
+            << where << ": " << result.out;
+      } else {
+        EXPECT_EQ(result.out, c.message) << where;
+      }
+      EXPECT_EQ(result.err, "") << where;
+      EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), earlier) << where;
+      EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"Zelbo.ppm", "zelbo-fil.ppm"})) << where;
     }
   }
+}
+
+TEST_F(Programs, FailWithStatus4WhenTheReportCannotBeDelivered) {
+  const Picture input = random_picture(3, 4, 9);
+  const std::string smoothed = p3_text(reference_smooth(input, 5, 8));
+  const struct {
+    const char* label;
+    const char* output;  // where standard output goes; empty: closed
+    bool has_input;
+  } cases[] = {
+      {"a full device", "/dev/full", true},
+      {"a closed descriptor", "", true},
+      {"a full device and no picture to read", "/dev/full", false},
+  };
+  for (const auto& c : cases) {
+    for (const Program& program : programs) {
+      const std::string where = std::string(program.name) + ", " + c.label;
+      std::filesystem::remove(dir / "zelbo-fil.ppm");
+      std::filesystem::remove(dir / "Zelbo.ppm");
+      if (c.has_input) write_file(dir / "Zelbo.ppm", p3_text(input));
+      RunSettings settings;
+      settings.threads = 1;
+      settings.stdout_file = c.output;
+      const ProgramRun result = run_program(program_dir / program.name, dir.path(), settings);
+      EXPECT_EQ(result.status, 4) << where;
+      EXPECT_EQ(result.err, "Error al escribir la salida estandar\n") << where;
+      if (c.has_input) {
+        EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), smoothed) << where;
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(dir / "zelbo-fil.ppm")) << where;
+      }
+    }
+  }
+}
+
+// Every entry under `root`, by its path relative to it, with its type and
+// permission bits, and where a link points.
+std::vector<std::string> describe_tree(const std::filesystem::path& root) {
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const auto status = entry.symlink_status();
+    std::string line = std::filesystem::relative(entry.path(), root).string() + " " +
+                       std::to_string(static_cast<int>(status.type())) + " " +
+                       std::to_string(static_cast<unsigned>(status.permissions()));
+    if (entry.is_symlink()) line += " -> " + std::filesystem::read_symlink(entry.path()).string();
+    entries.push_back(line);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+TEST_F(Programs, WriteOverAnExistingPictureAsCreatingOrTruncatingItWould) {
+  // Root may write anything, so as root the program runs as another user,
+  // who then owns the scratch directory, and root is the someone else.
+  constexpr uid_t other_user = 65534;
+  const bool as_root = geteuid() == 0;
+  const uid_t runner = as_root ? other_user : geteuid();
+  const auto own = [&](const std::filesystem::path& path) {
+    if (as_root) {
+      ASSERT_EQ(lchown(path.c_str(), runner, runner), 0) << path;
+    }
+  };
+  const auto make_file = [&](const std::filesystem::path& path, std::filesystem::perms mode) {
+    write_file(path, "earlier output");
+    own(path);
+    std::filesystem::permissions(path, mode);
+  };
+  const auto make_folder = [&](const std::filesystem::path& path, std::filesystem::perms mode) {
+    std::filesystem::create_directory(path);
+    own(path);
+    std::filesystem::permissions(path, mode);
+  };
+  const auto link = [&](const std::string& target) {
+    std::filesystem::create_symlink(target, dir / "zelbo-fil.ppm");
+    own(dir / "zelbo-fil.ppm");
+  };
+  using std::filesystem::perms;
+  const perms rw = perms::owner_read | perms::owner_write;
+  const perms r = perms::owner_read | perms::group_read | perms::others_read;
+  const perms rx = r | perms::owner_exec | perms::group_exec | perms::others_exec;
+  const perms rwx = rx | perms::owner_write;
+
+  const Picture input = random_picture(3, 4, 10);
+  const std::string smoothed = p3_text(reference_smooth(input, 5, 8));
+  const struct {
+    const char* label;
+    bool needs_root;                // makes a file of someone else's
+    std::function<void()> prepare;  // what is at zelbo-fil.ppm before the run
+    int status;
+    const char* picture;            // where the picture lands or the earlier text stays
+    perms mode;                     // of that file after the run
+  } cases[] = {
+      {"no file yet", false, [] {}, 0, "zelbo-fil.ppm", perms::owner_write | r},
+      {"a file only its owner may read and write", false,
+       [&] { make_file(dir / "zelbo-fil.ppm", rw); }, 0, "zelbo-fil.ppm", rw},
+      {"a read-only file", false, [&] { make_file(dir / "zelbo-fil.ppm", r); }, 3, "zelbo-fil.ppm", r},
+      {"someone else's file, not writable by others", true,
+       [&] {
+         write_file(dir / "zelbo-fil.ppm", "earlier output");
+         std::filesystem::permissions(dir / "zelbo-fil.ppm", perms::owner_write | r);
+       },
+       3, "zelbo-fil.ppm", perms::owner_write | r},
+      {"a link to a file in another folder", false,
+       [&] {
+         make_folder(dir / "other", rwx);
+         make_file(dir / "other" / "target.ppm", rw);
+         link("other/target.ppm");
+       },
+       0, "other/target.ppm", rw},
+      {"a dangling link", false, [&] { link("other/missing.ppm"); }, 3, nullptr, {}},
+      {"a link into a folder the runner can't write", false,
+       [&] {
+         make_folder(dir / "locked", rwx);
+         make_file(dir / "locked" / "target.ppm", rw);
+         std::filesystem::permissions(dir / "locked", rx);
+         link("locked/target.ppm");
+       },
+       3, "locked/target.ppm", rw},
+      {"a link to a device", false, [&] { link("/dev/null"); }, 0, nullptr, {}},
+  };
+  write_file(dir / "Zelbo.ppm", p3_text(input));
+  own(dir.path());
+  const mode_t old_mask = umask(022);
+  for (const auto& c : cases) {
+    if (c.needs_root && !as_root) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().filename() == "Zelbo.ppm") continue;
+      if (entry.symlink_status().type() == std::filesystem::file_type::directory)
+        std::filesystem::permissions(entry.path(), perms::owner_all, std::filesystem::perm_options::add);
+      std::filesystem::remove_all(entry.path());
+    }
+    c.prepare();
+    const bool had_picture = std::filesystem::symlink_status(dir / "zelbo-fil.ppm").type() !=
+                             std::filesystem::file_type::not_found;
+    const std::vector<std::string> before = describe_tree(dir.path());
+    RunSettings settings;
+    settings.threads = 1;
+    if (as_root) settings.user = runner;
+    const ProgramRun result = run_program(program_dir / "smooth4", dir.path(), settings);
+    ASSERT_NE(result.status, 127) << "the build can't be run by user " << runner;
+    EXPECT_EQ(result.status, c.status) << c.label;
+    EXPECT_TRUE(std::regex_match(result.out, expected_output(programs[4], 3, 4, 1,
+                                                             c.status == 3 ? "Error al escribir la imagen\n" : "")))
+        << c.label << ": " << result.out;
+    EXPECT_EQ(result.err, "") << c.label;
+    if (c.picture != nullptr) {
+      EXPECT_EQ(read_file(dir / c.picture), c.status == 0 ? smoothed : "earlier output") << c.label;
+      EXPECT_EQ(std::filesystem::status(dir / c.picture).permissions(), c.mode) << c.label;
+    }
+    // Nothing else changed: no temporary file left, links and modes kept.
+    if (!had_picture) std::filesystem::remove(dir / "zelbo-fil.ppm");
+    EXPECT_EQ(describe_tree(dir.path()), before) << c.label;
+  }
+  umask(old_mask);
 }
 
 // Writes `path` until the file system that holds it has no byte left.

@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -62,30 +63,41 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 }  // namespace
 
 ProgramRun run_program(const std::filesystem::path& program, const std::filesystem::path& dir,
-                       std::optional<int> threads, const std::vector<std::string>& extra,
-                       std::optional<std::size_t> address_space_bytes) {
+                       const RunSettings& settings) {
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  const std::string program_path = program.string();
-  const std::string thread_setting = threads ? std::to_string(*threads) : std::string();
+  std::vector<std::string> words{program.string()};
+  words.insert(words.end(), settings.args.begin(), settings.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string thread_setting = settings.threads ? std::to_string(*settings.threads) : std::string();
   const pid_t child = fork();
   if (child == 0) {
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
+    for (const int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (chdir(dir.c_str()) != 0) _exit(127);
-    if (threads)
+    if (settings.stdout_file) {
+      close(STDOUT_FILENO);
+      if (!settings.stdout_file->empty() &&
+          open(settings.stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) != STDOUT_FILENO)
+        _exit(127);
+    }
+    if (settings.threads)
       setenv("OMP_NUM_THREADS", thread_setting.c_str(), 1);
     else
       unsetenv("OMP_NUM_THREADS");
-    for (const std::string& setting : extra) putenv(const_cast<char*>(setting.c_str()));
-    if (address_space_bytes) {
-      const rlimit cap{*address_space_bytes, *address_space_bytes};
+    for (const std::string& setting : settings.environment) putenv(const_cast<char*>(setting.c_str()));
+    if (settings.address_space_bytes) {
+      const rlimit cap{*settings.address_space_bytes, *settings.address_space_bytes};
       if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(127);
     }
-    execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
+    if (settings.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*settings.user) != 0 || setuid(*settings.user) != 0))
+      _exit(127);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(out_pipe[1]);
@@ -96,6 +108,16 @@ ProgramRun run_program(const std::filesystem::path& program, const std::filesyst
   waitpid(child, &wait_status, 0);
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   return run;
+}
+
+ProgramRun run_program(const std::filesystem::path& program, const std::filesystem::path& dir,
+                       std::optional<int> threads, const std::vector<std::string>& extra,
+                       std::optional<std::size_t> address_space_bytes) {
+  RunSettings settings;
+  settings.threads = threads;
+  settings.environment = extra;
+  settings.address_space_bytes = address_space_bytes;
+  return run_program(program, dir, settings);
 }
 
 std::vector<std::string> list_dir(const std::filesystem::path& dir) {
