@@ -21,6 +21,12 @@ inline constexpr int ppm_no_memory = -3;
 // or one whose memory can't be had, gives ppm_no_memory.
 int lee_ppm(const char* path, RowTable* raster, int* rows, int* cols);
 
+// Reads only the magic word and the size line of a P3 file, as lee_ppm does:
+// ppm_ok with *rows and *cols (which may be beyond the pixel limit),
+// ppm_cannot_open, ppm_malformed, or ppm_no_memory when not even the reading
+// block can be had. Tells why lee_ppm gave ppm_no_memory.
+int lee_cabecera_ppm(const char* path, int* rows, int* cols);
+
 // Writes the raster as a P3 file with maximum value 255, one text line per
 // pixel row, each sample followed by one space. The file appears complete or
 // not at all: the text goes to a temporary file beside it that replaces the

@@ -235,3 +235,14 @@ int lee_ppm(const char* path, RowTable* raster, int* rows, int* cols) {
   *cols = width;
   return ppm_ok;
 }
+
+int lee_cabecera_ppm(const char* path, int* rows, int* cols) {
+  TextInput in;
+  if (const int opened = open_text(path, in); opened != ppm_ok) return opened;
+  int width = 0;
+  int height = 0;
+  if (!read_size(in, &width, &height)) return ppm_malformed;
+  *rows = height;
+  *cols = width;
+  return ppm_ok;
+}

@@ -424,4 +424,47 @@ TEST_F(Programs, RefuseAHugePictureInATinyFileWithinASmallAddressSpace) {
   }
 }
 
+TEST(MakePicture, MakesAndChecksPicturesAndRefusesWhatIsNotAWholeSize) {
+  ScratchDir dir;
+  write_file(dir / "comment.ppm", "P3\n# made by hand\n1 1\n255\n1 2 3\n");
+  write_file(dir / "signed.ppm", "P3 +2 1 255 1 2 3 4 5 6\n");
+  write_file(dir / "huge.ppm", "P3 100000 100000 255 1 2 3\n");
+  const std::string not_numbers = "make-picture: width and height must be whole positive decimal numbers\n";
+  const std::string usage = "usage: make-picture WIDTH HEIGHT OUTPUT\n       make-picture --check FILE\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"5", "4", "made.ppm"}, 0, ""},
+      {{"--check", "made.ppm"}, 0, "5 4\n"},
+      {{"--check", "signed.ppm"}, 0, "2 1\n"},
+      {{"--check", "missing.ppm"}, 1, "missing.ppm: cannot open it: No such file or directory\n"},
+      {{"--check", "comment.ppm"}, 1, "comment.ppm: not one complete plain-text (P3) PPM picture\n"},
+      {{"--check", "huge.ppm"}, 1, "huge.ppm: 100000 x 100000 pixels is over the limit of 2147483647 pixels\n"},
+      {{"5", "5x", "bad.ppm"}, 2, not_numbers},
+      {{"+5", "5", "bad.ppm"}, 2, not_numbers},
+      {{"5", " 5", "bad.ppm"}, 2, not_numbers},
+      {{"0", "5", "bad.ppm"}, 2, not_numbers},
+      {{"5", "-5", "bad.ppm"}, 2, not_numbers},
+      {{"5", "", "bad.ppm"}, 2, not_numbers},
+      {{"2147483648", "1", "bad.ppm"}, 2, not_numbers},
+      {{"100000", "100000", "bad.ppm"}, 2,
+       "make-picture: 100000 x 100000 pixels is over the limit of 2147483647 pixels\n"},
+      {{"--check"}, 2, usage},
+      {{"5", "4"}, 2, usage},
+  };
+  for (const auto& c : cases) {
+    RunSettings settings;
+    settings.args = c.args;
+    const ProgramRun result = run_program(program_dir / "make-picture", dir.path(), settings);
+    std::string where;
+    for (const std::string& arg : c.args) where += " '" + arg + "'";
+    EXPECT_EQ(result.status, c.status) << where;
+    EXPECT_EQ(result.out, c.out) << where;
+    EXPECT_EQ(result.err, "") << where;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "bad.ppm"));
+}
+
 }  // namespace
