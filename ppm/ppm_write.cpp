@@ -87,20 +87,20 @@ struct Destination {
 };
 
 // Follows a symbolic link at `path` to the file it names, so that the link
-// stays and its target gets the picture. False when the link leads nowhere
-// or `path` can't be looked at.
+// stays and its target gets the picture; a link to a device or a pipe (such
+// as /dev/stdout, which names no file) is opened through the link. False when
+// the link leads nowhere or `path` can't be looked at.
 bool find_destination(const char* path, Destination& destination) {
+  destination.path = path;
   struct stat info {};
-  if (lstat(path, &info) != 0) {
-    destination.path = path;
-    return errno == ENOENT;
-  }
+  if (lstat(path, &info) != 0) return errno == ENOENT;
   if (S_ISLNK(info.st_mode)) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path, nullptr), &std::free);
-    if (!resolved || stat(resolved.get(), &info) != 0) return false;
-    destination.path = resolved.get();
-  } else {
-    destination.path = path;
+    if (stat(path, &info) != 0) return false;
+    if (S_ISREG(info.st_mode)) {
+      const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path, nullptr), &std::free);
+      if (!resolved) return false;
+      destination.path = resolved.get();
+    }
   }
   destination.exists = true;
   destination.info = info;

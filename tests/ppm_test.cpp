@@ -1,6 +1,11 @@
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +71,44 @@ TEST(PpmWriter, FailsWithoutLeavingAFileWhenTheTargetCannotBeReplaced) {
   EXPECT_EQ(write_picture(dir / "out.ppm", Picture{1, 1, {1, 2, 3}}), ppm_cannot_open);
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"out.ppm"});
   EXPECT_EQ(write_picture(dir / "missing" / "out.ppm", Picture{1, 1, {1, 2, 3}}), ppm_cannot_open);
+}
+
+TEST(PpmWriter, WritesARowOfMoreSamplesThanAnIntCounts) {
+  // One row of 715827883 pixels, 2147483649 samples: the widest picture
+  // within the pixel limit whose sample offsets pass INT32_MAX. The block is
+  // mapped and never written but for its last pixel, so it costs no memory;
+  // the text goes through a pipe to a thread that keeps its size and tail.
+  constexpr int cols = 715827883;
+  const std::size_t bytes = pixel_bytes(1, cols);
+  void* const block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(block, MAP_FAILED);
+  Sample* row = static_cast<Sample*>(block);
+  row[bytes - 3] = 7;
+  row[bytes - 2] = 80;
+  row[bytes - 1] = 255;
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  std::uint64_t size = 0;
+  std::string tail;
+  std::thread reader([&] {
+    std::vector<char> buffer(1 << 20);
+    for (ssize_t got; (got = read(pipe_ends[0], buffer.data(), buffer.size())) > 0;) {
+      size += static_cast<std::uint64_t>(got);
+      const auto kept = std::min<std::size_t>(static_cast<std::size_t>(got), 16);
+      tail.append(buffer.data() + got - kept, kept);
+      if (tail.size() > 16) tail.erase(0, tail.size() - 16);
+    }
+  });
+  const int status = escribe_ppm(("/dev/fd/" + std::to_string(pipe_ends[1])).c_str(), &row, 1, cols);
+  close(pipe_ends[1]);
+  reader.join();
+  close(pipe_ends[0]);
+  munmap(block, bytes);
+  EXPECT_EQ(status, ppm_ok);
+  const std::string header = "P3\n715827883 1\n255\n";
+  EXPECT_EQ(size, header.size() + 2 * (bytes - 3) + std::string("7 80 255 \n").size());
+  EXPECT_EQ(tail, "0 0 0 7 80 255 \n");
 }
 
 TEST(PpmReader, AcceptsAnyWhitespaceLayoutAndStoresSamplesModulo256) {
