@@ -5,9 +5,12 @@ if(NOT Python3_FOUND)
   return()
 endif()
 
+# The tests wait for events, not for a time: CTest's timeout is their only deadline, set far above
+# any real run. Passive waiting keeps teams larger than the free cores from spinning against each
+# other and against parallel tests.
 foreach(case IN ITEMS RegionCounts TinySweep FailedChecks Interruption)
   add_test(NAME sweep.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweep_test.py
                    --sweep ${PROJECT_SOURCE_DIR}/tools/sweep --programs $<TARGET_FILE_DIR:smooth4> ${case})
-  set_tests_properties(sweep.${case} PROPERTIES TIMEOUT 300)
+  set_tests_properties(sweep.${case} PROPERTIES TIMEOUT 1500 ENVIRONMENT OMP_WAIT_POLICY=passive)
 endforeach()

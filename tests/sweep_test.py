@@ -29,7 +29,7 @@ PROGRAMS = ("smooth1", "smooth2", "smooth3", "smooth4")
 def run_sweep(build, output, *options, **popen):
     command = [sys.executable, SWEEP, "--build", build, "--output", output, "--picture", "20x12",
                "--repetitions", "1", *options]
-    return subprocess.run(command, capture_output=True, text=True, timeout=300, **popen)
+    return subprocess.run(command, capture_output=True, text=True, **popen)
 
 
 class TinySweep(unittest.TestCase):
@@ -204,12 +204,14 @@ class Interruption(unittest.TestCase):
                        "--picture", "20x12", "--repetitions", "1", "--threads", "1,2"]
             sweep = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                      env=dict(os.environ, FAKE_FAULT="hang", FAKE_MARKER=str(marker)))
-            deadline = time.monotonic() + 120
-            while not marker.exists() and sweep.poll() is None and time.monotonic() < deadline:
+            # Waits for the hanging run itself, however slow the machine: CTest's timeout is the
+            # only deadline.
+            while not marker.exists() and sweep.poll() is None:
                 time.sleep(0.05)
-            self.assertTrue(marker.exists(), "the sweep never reached smooth2 at two threads")
+            if not marker.exists():
+                self.fail(f"the sweep ended before smooth2 at two threads: {sweep.communicate()[1]}")
             sweep.send_signal(signal.SIGINT)
-            stdout, stderr = sweep.communicate(timeout=60)
+            stdout, stderr = sweep.communicate()
 
             self.assertEqual(sweep.returncode, 130, stderr)
             self.assertIn("sweep: interrupted after 5 of 8 recorded runs", stderr)
