@@ -207,8 +207,7 @@ int open_text(const char* path, TextInput& in) {
 
 // The magic word, then the width and the height, both positive.
 bool read_size(TextInput& in, int* width, int* height) {
-  return read_magic(in) && read_int(in, width) && read_int(in, height) && *width > 0 &&
-         *height > 0;
+  return read_magic(in) && read_int(in, width) && read_int(in, height) && *width > 0 && *height > 0;
 }
 
 }  // namespace

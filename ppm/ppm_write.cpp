@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -20,8 +21,17 @@
 
 namespace {
 
-constexpr std::size_t buffer_bytes = 1 << 20;
+constexpr std::size_t max_buffer_bytes = 1 << 20;
 constexpr std::size_t max_pixel_text = 3 * 4;  // "255 " three times
+
+// The most text a rows x cols picture can take: the header lines (and the
+// terminating NUL of their formatting), every sample at its widest and a
+// newline per row. A small picture needs no more buffer than that.
+constexpr std::size_t max_text_bytes(int rows, int cols) {
+  constexpr std::size_t header = sizeof "P3\n-2147483648 -2147483648\n255\n";
+  return header + static_cast<std::size_t>(rows) *
+                      (pixel_bytes(1, cols) / samples_per_pixel * max_pixel_text + 1);
+}
 
 // "0 " to "255 ": each sample's text with its trailing space, and its length.
 struct SampleText {
@@ -57,6 +67,7 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }
 
 bool write_picture(int fd, RowTable raster, int rows, int cols) {
+  const std::size_t buffer_bytes = std::min(max_buffer_bytes, max_text_bytes(rows, cols));
   const auto buffer = std::make_unique<char[]>(buffer_bytes);
   char* const begin = buffer.get();
   char* out = begin + std::snprintf(begin, buffer_bytes, "P3\n%d %d\n255\n", cols, rows);
@@ -81,9 +92,9 @@ bool write_picture(int fd, RowTable raster, int rows, int cols) {
 
 // Where the picture goes and what is there now.
 struct Destination {
-  std::string path;         // the file itself: a symbolic link's final target
+  std::string path;  // the file itself: a symbolic link's final target
   bool exists = false;
-  struct stat info {};      // when it exists
+  struct stat info {};  // when it exists
 };
 
 // Follows a symbolic link at `path` to the file it names, so that the link
@@ -97,7 +108,8 @@ bool find_destination(const char* path, Destination& destination) {
   if (S_ISLNK(info.st_mode)) {
     if (stat(path, &info) != 0) return false;
     if (S_ISREG(info.st_mode)) {
-      const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path, nullptr), &std::free);
+      const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path, nullptr),
+                                                                 &std::free);
       if (!resolved) return false;
       destination.path = resolved.get();
     }

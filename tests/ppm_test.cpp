@@ -1,3 +1,6 @@
+#include "ppm.h"
+
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,11 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "files.h"
 #include "picture.h"
-#include "ppm.h"
 
 namespace {
 
@@ -100,7 +100,8 @@ TEST(PpmWriter, WritesARowOfMoreSamplesThanAnIntCounts) {
       if (tail.size() > 16) tail.erase(0, tail.size() - 16);
     }
   });
-  const int status = escribe_ppm(("/dev/fd/" + std::to_string(pipe_ends[1])).c_str(), &row, 1, cols);
+  const int status =
+      escribe_ppm(("/dev/fd/" + std::to_string(pipe_ends[1])).c_str(), &row, 1, cols);
   close(pipe_ends[1]);
   reader.join();
   close(pipe_ends[0]);
@@ -195,18 +196,16 @@ TEST(PpmReader, JudgesAFirstWordThatNeverEndsWithoutWaitingForMore) {
   // Each text is the whole of what a pipe holds while its writer keeps it
   // open: a reader that wants the word's end (or the number's) waits forever.
   const char* const texts[] = {
-      "P3x",
-      "  \n\tP33",
-      "Q",
-      "P3 2147483648",
-      "P3 1 -2147483648",
+      "P3x", "  \n\tP33", "Q", "P3 2147483648", "P3 1 -2147483648",
   };
   alarm(60);  // a reader that hangs fails the test instead of the whole run
   for (const char* text : texts) {
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
-    ASSERT_EQ(write(pipe_ends[1], text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text)));
-    EXPECT_EQ(read_picture("/dev/fd/" + std::to_string(pipe_ends[0])).status, ppm_malformed) << text;
+    ASSERT_EQ(write(pipe_ends[1], text, std::strlen(text)),
+              static_cast<ssize_t>(std::strlen(text)));
+    EXPECT_EQ(read_picture("/dev/fd/" + std::to_string(pipe_ends[0])).status, ppm_malformed)
+        << text;
     close(pipe_ends[0]);
     close(pipe_ends[1]);
   }

@@ -2,6 +2,7 @@
 // for byte (but for the digits of the times), their exit status and the
 // picture they write, also when the input is bad or the disk is full.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <omp.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -10,11 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <regex>
-
-#include <gtest/gtest.h>
 
 #include "files.h"
 #include "picture.h"
@@ -174,7 +174,8 @@ TEST_F(Programs, ReportMemoryThatCannotBeHad) {
       {"source pixels", "273", "1", 1, "Error al leer el fichero Zelbo.ppm\n"},
       {"destination pixels", "273", "2", 2, "Error al aplicar el filtro\n"},
       {"weights", "1156", "1", 2, "Error al aplicar el filtro\n"},
-      {"writer's buffer", "1048576", "1", 3, "Error al escribir la imagen\n"},
+      // The longest text of 7 rows of 13 pixels and its header: 7 x (13 x 12 + 1) + 32.
+      {"writer's buffer", "1131", "1", 3, "Error al escribir la imagen\n"},
   };
   for (const auto& c : cases) {
     for (const Program& program : {programs[0], programs[4]}) {
@@ -192,7 +193,8 @@ TEST_F(Programs, ReportMemoryThatCannotBeHad) {
       }
       EXPECT_EQ(result.err, "") << where;
       EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), earlier) << where;
-      EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"Zelbo.ppm", "zelbo-fil.ppm"})) << where;
+      EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"Zelbo.ppm", "zelbo-fil.ppm"}))
+          << where;
     }
   }
 }
@@ -284,13 +286,14 @@ TEST_F(Programs, WriteOverAnExistingPictureAsCreatingOrTruncatingItWould) {
     bool needs_root;                // makes a file of someone else's
     std::function<void()> prepare;  // what is at zelbo-fil.ppm before the run
     int status;
-    const char* picture;            // where the picture lands or the earlier text stays
-    perms mode;                     // of that file after the run
+    const char* picture;  // where the picture lands or the earlier text stays
+    perms mode;           // of that file after the run
   } cases[] = {
       {"no file yet", false, [] {}, 0, "zelbo-fil.ppm", perms::owner_write | r},
       {"a file only its owner may read and write", false,
        [&] { make_file(dir / "zelbo-fil.ppm", rw); }, 0, "zelbo-fil.ppm", rw},
-      {"a read-only file", false, [&] { make_file(dir / "zelbo-fil.ppm", r); }, 3, "zelbo-fil.ppm", r},
+      {"a read-only file", false, [&] { make_file(dir / "zelbo-fil.ppm", r); }, 3, "zelbo-fil.ppm",
+       r},
       {"someone else's file, not writable by others", true,
        [&] {
          write_file(dir / "zelbo-fil.ppm", "earlier output");
@@ -323,7 +326,8 @@ TEST_F(Programs, WriteOverAnExistingPictureAsCreatingOrTruncatingItWould) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       if (entry.path().filename() == "Zelbo.ppm") continue;
       if (entry.symlink_status().type() == std::filesystem::file_type::directory)
-        std::filesystem::permissions(entry.path(), perms::owner_all, std::filesystem::perm_options::add);
+        std::filesystem::permissions(entry.path(), perms::owner_all,
+                                     std::filesystem::perm_options::add);
       std::filesystem::remove_all(entry.path());
     }
     c.prepare();
@@ -336,8 +340,9 @@ TEST_F(Programs, WriteOverAnExistingPictureAsCreatingOrTruncatingItWould) {
     const ProgramRun result = run_program(program_dir / "smooth4", dir.path(), settings);
     ASSERT_NE(result.status, 127) << "the build can't be run by user " << runner;
     EXPECT_EQ(result.status, c.status) << c.label;
-    EXPECT_TRUE(std::regex_match(result.out, expected_output(programs[4], 3, 4, 1,
-                                                             c.status == 3 ? "Error al escribir la imagen\n" : "")))
+    EXPECT_TRUE(std::regex_match(
+        result.out, expected_output(programs[4], 3, 4, 1,
+                                    c.status == 3 ? "Error al escribir la imagen\n" : "")))
         << c.label << ": " << result.out;
     EXPECT_EQ(result.err, "") << c.label;
     if (c.picture != nullptr) {
@@ -429,8 +434,10 @@ TEST(MakePicture, MakesAndChecksPicturesAndRefusesWhatIsNotAWholeSize) {
   write_file(dir / "comment.ppm", "P3\n# made by hand\n1 1\n255\n1 2 3\n");
   write_file(dir / "signed.ppm", "P3 +2 1 255 1 2 3 4 5 6\n");
   write_file(dir / "huge.ppm", "P3 100000 100000 255 1 2 3\n");
-  const std::string not_numbers = "make-picture: width and height must be whole positive decimal numbers\n";
-  const std::string usage = "usage: make-picture WIDTH HEIGHT OUTPUT\n       make-picture --check FILE\n";
+  const std::string not_numbers =
+      "make-picture: width and height must be whole positive decimal numbers\n";
+  const std::string usage =
+      "usage: make-picture WIDTH HEIGHT OUTPUT\n       make-picture --check FILE\n";
   const struct {
     std::vector<std::string> args;
     int status;
@@ -440,8 +447,12 @@ TEST(MakePicture, MakesAndChecksPicturesAndRefusesWhatIsNotAWholeSize) {
       {{"--check", "made.ppm"}, 0, "5 4\n"},
       {{"--check", "signed.ppm"}, 0, "2 1\n"},
       {{"--check", "missing.ppm"}, 1, "missing.ppm: cannot open it: No such file or directory\n"},
-      {{"--check", "comment.ppm"}, 1, "comment.ppm: not one complete plain-text (P3) PPM picture\n"},
-      {{"--check", "huge.ppm"}, 1, "huge.ppm: 100000 x 100000 pixels is over the limit of 2147483647 pixels\n"},
+      {{"--check", "comment.ppm"},
+       1,
+       "comment.ppm: not one complete plain-text (P3) PPM picture\n"},
+      {{"--check", "huge.ppm"},
+       1,
+       "huge.ppm: 100000 x 100000 pixels is over the limit of 2147483647 pixels\n"},
       {{"5", "5x", "bad.ppm"}, 2, not_numbers},
       {{"+5", "5", "bad.ppm"}, 2, not_numbers},
       {{"5", " 5", "bad.ppm"}, 2, not_numbers},
@@ -449,7 +460,8 @@ TEST(MakePicture, MakesAndChecksPicturesAndRefusesWhatIsNotAWholeSize) {
       {{"5", "-5", "bad.ppm"}, 2, not_numbers},
       {{"5", "", "bad.ppm"}, 2, not_numbers},
       {{"2147483648", "1", "bad.ppm"}, 2, not_numbers},
-      {{"100000", "100000", "bad.ppm"}, 2,
+      {{"100000", "100000", "bad.ppm"},
+       2,
        "make-picture: 100000 x 100000 pixels is over the limit of 2147483647 pixels\n"},
       {{"--check"}, 2, usage},
       {{"5", "4"}, 2, usage},

@@ -5,11 +5,11 @@
 // make-picture --check FILE tells whether the smoothing programs would accept
 // FILE, by their own reader: it prints "WIDTH HEIGHT" and exits 0, or prints
 // why not and exits 1.
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -95,7 +95,8 @@ int make_picture(const char* width, const char* height, const char* path) {
     return 2;
   }
   if (!fits_pixel_limit(rows, cols)) {
-    std::printf("make-picture: %d x %d pixels is over the limit of %d pixels\n", cols, rows, INT32_MAX);
+    std::printf("make-picture: %d x %d pixels is over the limit of %d pixels\n", cols, rows,
+                INT32_MAX);
     return 2;
   }
   RasterHandle picture(make_raster(rows, cols));

@@ -72,7 +72,8 @@ ProgramRun run_program(const std::filesystem::path& program, const std::filesyst
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  const std::string thread_setting = settings.threads ? std::to_string(*settings.threads) : std::string();
+  const std::string thread_setting =
+      settings.threads ? std::to_string(*settings.threads) : std::string();
   const pid_t child = fork();
   if (child == 0) {
     dup2(out_pipe[1], STDOUT_FILENO);
@@ -89,7 +90,8 @@ ProgramRun run_program(const std::filesystem::path& program, const std::filesyst
       setenv("OMP_NUM_THREADS", thread_setting.c_str(), 1);
     else
       unsetenv("OMP_NUM_THREADS");
-    for (const std::string& setting : settings.environment) putenv(const_cast<char*>(setting.c_str()));
+    for (const std::string& setting : settings.environment)
+      putenv(const_cast<char*>(setting.c_str()));
     if (settings.address_space_bytes) {
       const rlimit cap{*settings.address_space_bytes, *settings.address_space_bytes};
       if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(127);

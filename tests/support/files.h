@@ -34,14 +34,14 @@ struct ProgramRun {
 
 // How to run a program under test.
 struct RunSettings {
-  std::optional<int> threads;             // OMP_NUM_THREADS; unset when none is given
-  std::vector<std::string> args;          // after the program's name
-  std::vector<std::string> environment;   // more variables, "NAME=value"
+  std::optional<int> threads;                      // OMP_NUM_THREADS; unset when none is given
+  std::vector<std::string> args;                   // after the program's name
+  std::vector<std::string> environment;            // more variables, "NAME=value"
   std::optional<std::size_t> address_space_bytes;  // a cap on the address space
   // Standard output goes to this file instead of being captured; an empty
   // path closes it.
   std::optional<std::filesystem::path> stdout_file;
-  std::optional<uid_t> user;              // runs as this user and group (needs root)
+  std::optional<uid_t> user;  // runs as this user and group (needs root)
 };
 
 ProgramRun run_program(const std::filesystem::path& program, const std::filesystem::path& dir,
