@@ -3,8 +3,11 @@
 // one lock.
 #include <omp.h>
 
+#include "block_range.h"
 #include "filtro.h"
-#include "frame.h"
+#include "merge.h"
+#include "passes.h"
+#include "window.h"
 
 namespace {
 
@@ -23,10 +26,9 @@ void compute_pass(const PassFrame& frame) {
           if (!mine.empty()) {
             const int first = window_cols.first + mine.begin;
             const int last = window_cols.first + mine.end;
-            add_window_cells(frame, y, x, Taps{k - y, k - y + 1, first - x, last - x}, part);
+            add_pixel_taps(frame, y, x, Taps{k - y, k - y + 1, first - x, last - x}, part);
           }
-#pragma omp critical
-          merge_sums(pixel.sums, part);
+          merge_sums(pixel.sums, part);  // under the lock
         }
       }
       store_average(frame, y, x, pixel.sums);

@@ -2,8 +2,11 @@
 // window's rows and merge their partial sums under one lock.
 #include <omp.h>
 
+#include "block_range.h"
 #include "filtro.h"
-#include "frame.h"
+#include "merge.h"
+#include "passes.h"
+#include "window.h"
 
 namespace {
 
@@ -20,11 +23,10 @@ void compute_pass(const PassFrame& frame) {
         if (!mine.empty()) {
           const int first = window_rows.first + mine.begin;
           const int last = window_rows.first + mine.end;
-          add_window_cells(frame, y, x, Taps{first - y, last - y, -frame.radius, frame.radius + 1},
-                           part);
+          add_pixel_taps(frame, y, x, Taps{first - y, last - y, -frame.radius, frame.radius + 1},
+                         part);
         }
-#pragma omp critical
-        merge_sums(pixel.sums, part);
+        merge_sums(pixel.sums, part);  // under the lock
       }
       store_average(frame, y, x, pixel.sums);
     }

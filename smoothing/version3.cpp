@@ -2,8 +2,10 @@
 // output columns.
 #include <omp.h>
 
+#include "block_range.h"
 #include "filtro.h"
-#include "frame.h"
+#include "passes.h"
+#include "window.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 // Version 4: one parallel region per pass; its threads divide the output rows.
 #include <omp.h>
 
+#include "block_range.h"
 #include "filtro.h"
-#include "frame.h"
+#include "passes.h"
+#include "window.h"
 
 namespace {
 

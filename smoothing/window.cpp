@@ -1,19 +1,21 @@
-// The window routine treats a stretch of output pixels as one sum over the
-// window's cells (taps). In a row of samples, tap (dy, dx) adds its weight
+// The stretch routine treats a stretch of output pixels as one sum over the
+// window's taps. In a row of samples, tap (dy, dx) adds its weight
 // times the source sample 3 dx further on to every output sample, whatever its
 // channel, so the stretch is computed in chunks of consecutive output samples
 // whose sums stay in registers while every tap is added. A chunk whose taps
 // would reach beyond its source rows reads a zero-padded copy of them instead:
 // a zero adds nothing, so the padding clips the window at the picture's edges
-// without a test per cell. Weight sums come from the kernel's column sums, not
-// from the cells. All sums are exact integers, so the order of the additions
+// without a test per tap. Weight sums come from the kernel's column sums, not
+// from the taps. All sums are exact integers, so the order of the additions
 // changes nothing and every version gets the same bytes.
+#include "window.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
 
-#include "frame.h"
+#include "kernel.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -24,7 +26,7 @@ namespace {
 constexpr int max_side = 2 * max_radius + 1;
 
 // The clipped taps of one call: a rectangle of `row_count` x `taps_per_row`
-// window cells. Two neighbouring taps of a row share one entry of
+// taps. Two neighbouring taps of a row share one entry of
 // `weight_pairs`, the first in the low 16 bits, so that a multiply-add of
 // 16-bit lanes takes both at once; a row with an odd number of taps ends with a
 // lone tap whose partner weighs 0.
@@ -215,10 +217,10 @@ void pad_rows(const TapTable& table, std::ptrdiff_t row_bytes, std::ptrdiff_t of
   }
 }
 
-// Adds the plan's cells of output pixels [x_begin, x_end) that lie inside the
+// Adds the plan's taps of output pixels [x_begin, x_end) that lie inside the
 // picture: their weights to weight[i], weight x sample s to channel[3 i + s].
-void add_planned_cells(const PassFrame& frame, const WindowPlan& plan, int x_begin, int x_end,
-                       std::int32_t* weight, std::int32_t* channel) {
+void add_planned_taps(const PassFrame& frame, const WindowPlan& plan, int x_begin, int x_end,
+                      std::int32_t* weight, std::int32_t* channel) {
   const Taps& taps = plan.taps;
   for (int x = x_begin; x < x_end; ++x) {
     const int first = std::max(taps.dx_begin, -x) - taps.dx_begin;
@@ -251,11 +253,11 @@ void add_planned_cells(const PassFrame& frame, const WindowPlan& plan, int x_beg
 
 }  // namespace
 
-void add_window_cells(const PassFrame& frame, int y, int x_begin, int x_end, Taps taps,
+void add_stretch_taps(const PassFrame& frame, int y, int x_begin, int x_end, Taps taps,
                       std::int32_t* weight, std::int32_t* channel) {
   if (x_end - x_begin == 1) {
     WindowSums sums;
-    add_window_cells(frame, y, x_begin, taps, sums);
+    add_pixel_taps(frame, y, x_begin, taps, sums);
     *weight += sums.weight;
     for (int s = 0; s < samples_per_pixel; ++s) channel[s] += sums.channel[s];
     return;
@@ -263,7 +265,7 @@ void add_window_cells(const PassFrame& frame, int y, int x_begin, int x_end, Tap
   if (!clip_taps(frame, y, x_begin, x_end, taps)) return;
   WindowPlan plan;
   make_plan(frame, y, taps, plan);
-  add_planned_cells(frame, plan, x_begin, x_end, weight, channel);
+  add_planned_taps(frame, plan, x_begin, x_end, weight, channel);
 }
 
 void store_average(const PassFrame& frame, int y, int x, const WindowSums& sums) {
@@ -283,7 +285,7 @@ void smooth_span(const PassFrame& frame, int y, int x_begin, int x_end) {
     const int block_end = std::min(block_begin + block_pixels, x_end);
     std::int32_t weight[block_pixels] = {};
     std::int32_t channel[samples_per_pixel * block_pixels] = {};
-    add_planned_cells(frame, plan, block_begin, block_end, weight, channel);
+    add_planned_taps(frame, plan, block_begin, block_end, weight, channel);
     Sample* out = frame.dst[y] + std::ptrdiff_t{samples_per_pixel} * block_begin;
     // Double division gives the exact integer quotient here: both operands
     // are below 2^31, so the rounded quotient never reaches the next integer,

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "frame.h"
+#include "block_range.h"
+#include "kernel.h"
+#include "passes.h"
 
 namespace {
 
@@ -84,8 +86,7 @@ TEST(CopyBack, CopiesExactlyTheRangeAtAnyAlignmentAndLength) {
           const bool inside = i >= to_offset && i < to_offset + length;
           const Sample expected = inside ? from[i - to_offset + from_offset] : Sample{0xEE};
           ASSERT_EQ(to[i], expected) << "byte " << i << ", destination offset " << to_offset
-                                     << ", source offset " << from_offset << ", length "
-                                     << length;
+                                     << ", source offset " << from_offset << ", length " << length;
         }
       }
     }

@@ -1,12 +1,14 @@
-// The window routine against the sum over its cells taken one by one, on
+// The stretch routine against the sum over its taps taken one by one, on
 // pictures wide enough for many chunks of samples, and with stretches and tap
 // rectangles that reach the picture's edges or lie partly outside it.
+#include "window.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "frame.h"
+#include "kernel.h"
 #include "picture.h"
 
 namespace {
@@ -35,8 +37,8 @@ struct Frame {
   }
 };
 
-// The sums of output pixel (y, x) over the cells `taps` inside the picture.
-WindowSums cell_by_cell(const Frame& frame, int y, int x, Taps taps) {
+// The sums of output pixel (y, x) over those of `taps` that lie inside the picture.
+WindowSums tap_by_tap(const Frame& frame, int y, int x, Taps taps) {
   WindowSums sums;
   for (int dy = taps.dy_begin; dy < taps.dy_end; ++dy)
     for (int dx = taps.dx_begin; dx < taps.dx_end; ++dx) {
@@ -49,7 +51,7 @@ WindowSums cell_by_cell(const Frame& frame, int y, int x, Taps taps) {
   return sums;
 }
 
-TEST(WindowRoutine, AddsExactlyTheCellsInsideThePicture) {
+TEST(StretchRoutine, AddsExactlyTheTapsInsideThePicture) {
   const struct {
     int rows;
     int cols;
@@ -76,9 +78,9 @@ TEST(WindowRoutine, AddsExactlyTheCellsInsideThePicture) {
       // The routine adds to what the sums already hold.
       std::vector<std::int32_t> weight(static_cast<std::size_t>(pixels), 7);
       std::vector<std::int32_t> channel(static_cast<std::size_t>(3 * pixels), 11);
-      add_window_cells(frame.pass, y, x_begin, x_end, taps, weight.data(), channel.data());
+      add_stretch_taps(frame.pass, y, x_begin, x_end, taps, weight.data(), channel.data());
       for (int i = 0; i < pixels; ++i) {
-        const WindowSums expected = cell_by_cell(frame, y, x_begin + i, taps);
+        const WindowSums expected = tap_by_tap(frame, y, x_begin + i, taps);
         const auto at = static_cast<std::size_t>(i);
         ASSERT_EQ(weight[at], expected.weight + 7)
             << p.rows << " x " << p.cols << " y " << y << " x " << x_begin + i;
@@ -90,13 +92,13 @@ TEST(WindowRoutine, AddsExactlyTheCellsInsideThePicture) {
   }
 }
 
-TEST(WindowRoutine, SmoothsAStretchAndNothingElse) {
+TEST(StretchRoutine, SmoothsAStretchAndNothingElse) {
   const Frame frame(18, 290, 8, 3);
   for (const auto& [y, x_begin, x_end] :
        {std::tuple{0, 0, 290}, {9, 1, 2}, {17, 100, 290}, {5, 0, 140}, {12, 37, 200}}) {
     Picture expected = from_raster(frame.dst.table, 18, 290);
     for (int x = x_begin; x < x_end; ++x) {
-      const WindowSums sums = cell_by_cell(frame, y, x, whole_window(8));
+      const WindowSums sums = tap_by_tap(frame, y, x, whole_window(8));
       for (int s = 0; s < 3; ++s)
         expected.samples[(static_cast<std::size_t>(y) * 290 + x) * 3 + s] =
             static_cast<Sample>(sums.channel[s] / sums.weight);

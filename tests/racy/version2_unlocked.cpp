@@ -4,8 +4,11 @@
 // nothing about the real versions.
 #include <omp.h>
 
+#include "block_range.h"
 #include "filtro.h"
-#include "frame.h"
+#include "merge.h"
+#include "passes.h"
+#include "window.h"
 
 namespace {
 
@@ -20,11 +23,11 @@ void compute_pass(const PassFrame& frame) {
             block_range(window_rows.count(), omp_get_num_threads(), omp_get_thread_num());
         WindowSums part;
         if (!mine.empty())
-          add_window_cells(frame, y, x,
-                           Taps{window_rows.first + mine.begin - y, window_rows.first + mine.end - y,
-                                -frame.radius, frame.radius + 1},
-                           part);
-        merge_sums(pixel.sums, part);  // the race: no critical section
+          add_pixel_taps(frame, y, x,
+                         Taps{window_rows.first + mine.begin - y, window_rows.first + mine.end - y,
+                              -frame.radius, frame.radius + 1},
+                         part);
+        add_sums(pixel.sums, part);  // the race: no critical section
       }
       store_average(frame, y, x, pixel.sums);
     }

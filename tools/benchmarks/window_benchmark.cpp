@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "benchmark_pictures.h"
-#include "frame.h"
+#include "passes.h"
+#include "window.h"
 
 namespace {
 

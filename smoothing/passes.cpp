@@ -1,32 +1,13 @@
+#include "passes.h"
+
 #include <cstdint>
 #include <cstring>
-#include <new>
 
-#include "frame.h"
+#include "kernel.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
-
-WeightKernel make_kernel(int radius) {
-  const int side = 2 * radius + 1;
-  WeightKernel kernel = new (std::nothrow) std::int32_t*[side];
-  if (kernel == nullptr) return nullptr;
-  kernel[0] = new (std::nothrow) std::int32_t[static_cast<std::size_t>(side) * side];
-  if (kernel[0] == nullptr) {
-    delete[] kernel;
-    return nullptr;
-  }
-  for (int i = 1; i < side; ++i) kernel[i] = kernel[i - 1] + side;
-  for (int dy = -radius; dy <= radius; ++dy) {
-    for (int dx = -radius; dx <= radius; ++dx) {
-      const int row_part = radius - (dy < 0 ? -dy : dy);
-      const int col_part = radius - (dx < 0 ? -dx : dx);
-      kernel[radius + dy][radius + dx] = row_part * row_part + col_part * col_part + 1;
-    }
-  }
-  return kernel;
-}
 
 void copy_back(Sample* to, const Sample* from, std::size_t bytes) {
 #if defined(__SSE2__)
@@ -56,15 +37,9 @@ void copy_back(Sample* to, const Sample* from, std::size_t bytes) {
 #endif
 }
 
-void free_kernel(WeightKernel kernel) {
-  if (kernel == nullptr) return;
-  delete[] kernel[0];
-  delete[] kernel;
-}
-
 int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,
                PassBody compute_pass) {
-  if (radius < 0 || radius > max_radius) return filtro_no_memory;
+  if (radius < 0 || radius > max_radius) return filtro_radius_out_of_range;
   WeightKernel kernel = make_kernel(radius);
   if (kernel == nullptr) return filtro_no_memory;
 

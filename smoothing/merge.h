@@ -1,0 +1,22 @@
+// The merge of Versions 1 and 2: every thread of a region adds its partial
+// sums into the pixel's shared sums under the runtime's one global lock.
+#pragma once
+
+#include "window.h"
+
+// The shared sums, alone on a cache line: each merge moves the line to its
+// thread's core, and it should move nothing that the other threads are
+// reading.
+struct alignas(64) SharedSums {
+  WindowSums sums;
+};
+
+// Adds `part` into `total`: weight, red, green, blue.
+inline void add_sums(WindowSums& total, const WindowSums& part) {
+  total.weight += part.weight;
+  for (int s = 0; s < samples_per_pixel; ++s) total.channel[s] += part.channel[s];
+}
+
+// add_sums under the lock. Defined in a source of its own, so that a program
+// built to show what the lock prevents can link a definition without it.
+void merge_sums(WindowSums& total, const WindowSums& part);

@@ -1,0 +1,39 @@
+// The pass loop around a version's pass body, and the copy-back between
+// passes. A version supplies only the body of one pass: where its parallel
+// regions sit and how it hands parts of the window to the window routines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "raster.h"
+
+inline constexpr int filtro_ok = 0;
+inline constexpr int filtro_no_memory = -3;
+// A radius outside 0..max_radius gets the status of a kernel that can't be
+// allocated: callers tell only zero from non-zero.
+inline constexpr int filtro_radius_out_of_range = -3;
+
+// What one pass reads and writes.
+struct PassFrame {
+  const Sample* const* src;
+  Sample* const* dst;
+  const std::int32_t* const* kernel;
+  int radius;
+  int rows;
+  int cols;
+};
+
+// Computes every destination pixel of one pass from the source.
+using PassBody = void (*)(const PassFrame& frame);
+
+// The whole filter around a version's pass body: builds the kernel, runs the
+// passes with the copy-back between them, releases the kernel.
+int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,
+               PassBody compute_pass);
+
+// The copy-back: copies `bytes` bytes of `from` over `to`. With many threads
+// the destination's lines sit dirty in other cores' caches; stores that bypass
+// the caches spare the reads of those lines, and the next pass reads the
+// source once either way.
+void copy_back(Sample* to, const Sample* from, std::size_t bytes);

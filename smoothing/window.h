@@ -1,0 +1,89 @@
+// The window routines: the sums of the weighted taps of output pixels'
+// windows, clipped at the picture's edges, and the window average.
+// Two routines add taps: the one-pixel routine, inline, for the many small
+// regions of Versions 1 and 2, each of which adds a part of one pixel's
+// window; and the stretch routine, which adds the taps of a stretch of output
+// pixels of one row at once, as Versions 3 and 4 compute them.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "passes.h"
+#include "raster.h"
+
+// The accumulators of one output pixel.
+struct WindowSums {
+  std::int32_t weight = 0;
+  std::int32_t channel[samples_per_pixel] = {};  // red, green, blue
+};
+
+// The rows or columns [first, last) of the picture that a window centred at
+// `centre` covers, clipped at the picture's edges.
+struct WindowExtent {
+  int first;
+  int last;
+  constexpr int count() const { return last - first; }
+};
+
+constexpr WindowExtent window_extent(int centre, int radius, int size) {
+  return {std::max(centre - radius, 0), std::min(centre + radius + 1, size)};
+}
+
+// Taps by their offsets from the output pixel: rows [dy_begin, dy_end) and
+// columns [dx_begin, dx_end), all within -R..R.
+struct Taps {
+  int dy_begin;
+  int dy_end;
+  int dx_begin;
+  int dx_end;
+};
+
+constexpr Taps whole_window(int radius) { return {-radius, radius + 1, -radius, radius + 1}; }
+
+// Keeps the taps' rows that lie inside the picture and the columns that do for
+// at least one output pixel of [x_begin, x_end) of row y. False when no tap is
+// left.
+constexpr bool clip_taps(const PassFrame& frame, int y, int x_begin, int x_end, Taps& taps) {
+  taps.dy_begin = std::max(taps.dy_begin, -y);
+  taps.dy_end = std::min(taps.dy_end, frame.rows - y);
+  taps.dx_begin = std::max(taps.dx_begin, 1 - x_end);
+  taps.dx_end = std::min(taps.dx_end, frame.cols - x_begin);
+  return taps.dy_begin < taps.dy_end && taps.dx_begin < taps.dx_end;
+}
+
+// The one-pixel routine: adds to `sums` the taps `taps` of output pixel (y, x)
+// that lie inside the picture.
+inline void add_pixel_taps(const PassFrame& frame, int y, int x, Taps taps, WindowSums& sums) {
+  if (!clip_taps(frame, y, x, x + 1, taps)) return;
+  // Local sums: a store into `sums` could, for all the compiler knows, change
+  // the samples and weights that the loop reads, and force it to load them
+  // again after every addition; locals stay in registers.
+  std::int32_t weight = 0;
+  std::int32_t channel[samples_per_pixel] = {};
+  for (int dy = taps.dy_begin; dy < taps.dy_end; ++dy) {
+    const Sample* in =
+        frame.src[y + dy] + std::ptrdiff_t{samples_per_pixel} * (std::ptrdiff_t{x} + taps.dx_begin);
+    const std::int32_t* w = frame.kernel[frame.radius + dy] + frame.radius;
+    for (int dx = taps.dx_begin; dx < taps.dx_end; ++dx, in += samples_per_pixel) {
+      weight += w[dx];
+      for (int s = 0; s < samples_per_pixel; ++s) channel[s] += w[dx] * in[s];
+    }
+  }
+  sums.weight += weight;
+  for (int s = 0; s < samples_per_pixel; ++s) sums.channel[s] += channel[s];
+}
+
+// The stretch routine: for each output pixel x_begin + i of row y, i from 0 to
+// x_end - x_begin - 1, adds the taps `taps` of its window that lie inside the
+// picture: their weight to weight[i], weight x sample s to channel[3 i + s].
+void add_stretch_taps(const PassFrame& frame, int y, int x_begin, int x_end, Taps taps,
+                      std::int32_t* weight, std::int32_t* channel);
+
+// Computes destination pixels [x_begin, x_end) of row y from their whole
+// windows, by the stretch routine.
+void smooth_span(const PassFrame& frame, int y, int x_begin, int x_end);
+
+// Stores the window average of `sums` into destination pixel (y, x).
+void store_average(const PassFrame& frame, int y, int x, const WindowSums& sums);
