@@ -4,7 +4,9 @@
 #include "window.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cstddef>
 #include <random>
 #include <vector>
 
@@ -106,6 +108,81 @@ TEST(StretchRoutine, SmoothsAStretchAndNothingElse) {
     smooth_span(frame.pass, y, x_begin, x_end);
     EXPECT_EQ(from_raster(frame.dst.table, 18, 290), expected)
         << "row " << y << ", columns " << x_begin << " to " << x_end;
+  }
+}
+
+// A one-row picture of more samples than an int counts, mapped but never
+// touched except near its end, where the routines are asked for the last
+// pixels: every sample offset there lies beyond 2^31.
+class WidePicture : public ::testing::Test {
+ protected:
+  static constexpr int cols = 800'000'000;
+  static constexpr std::size_t bytes = std::size_t{3} * cols;
+  static constexpr int tail_pixels = 300;
+
+  void SetUp() override {
+    for (Sample*& block : blocks) {
+      void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (mapped == MAP_FAILED) GTEST_SKIP() << "cannot map " << bytes << " bytes";
+      block = static_cast<Sample*>(mapped);
+    }
+    for (std::size_t i = bytes - 3 * tail_pixels; i < bytes; ++i)
+      blocks[0][i] = static_cast<Sample>(i * 7 + 3);
+    rows_of_src[0] = blocks[0];
+    rows_of_dst[0] = blocks[1];
+    kernel = make_kernel(8);
+    frame = PassFrame{rows_of_src, rows_of_dst, kernel, 8, 1, cols};
+  }
+  void TearDown() override {
+    free_kernel(kernel);
+    for (Sample* block : blocks)
+      if (block != nullptr) munmap(block, bytes);
+  }
+
+  // The sums of the window of output pixel x, indexed in 64 bits.
+  WindowSums expected_sums(int x) const {
+    WindowSums sums;
+    for (int dx = -8; dx <= 8; ++dx) {
+      if (x + dx < 0 || x + dx >= cols) continue;
+      const int w = kernel[8][8 + dx];
+      sums.weight += w;
+      for (int s = 0; s < 3; ++s)
+        sums.channel[s] += w * blocks[0][std::size_t{3} * static_cast<std::size_t>(x + dx) + s];
+    }
+    return sums;
+  }
+
+  Sample* blocks[2] = {nullptr, nullptr};
+  Sample* rows_of_src[1] = {nullptr};
+  Sample* rows_of_dst[1] = {nullptr};
+  WeightKernel kernel = nullptr;
+  PassFrame frame{};
+};
+
+TEST_F(WidePicture, EveryRoutineReachesTheLastPixels) {
+  const int last = cols - 1;
+  WindowSums pixel;
+  add_pixel_taps(frame, 0, last, whole_window(8), pixel);
+  const WindowSums expected = expected_sums(last);
+  EXPECT_EQ(pixel.weight, expected.weight);
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(pixel.channel[s], expected.channel[s]) << "sample " << s;
+
+  constexpr int stretch = tail_pixels - 8;
+  const int x_begin = cols - stretch;
+  std::vector<std::int32_t> weight(stretch, 0), channel(3 * stretch, 0);
+  add_stretch_taps(frame, 0, x_begin, cols, whole_window(8), weight.data(), channel.data());
+  smooth_span(frame, 0, x_begin, cols);
+  for (int i = 0; i < stretch; ++i) {
+    const WindowSums sums = expected_sums(x_begin + i);
+    const auto at = static_cast<std::size_t>(i);
+    ASSERT_EQ(weight[at], sums.weight) << "pixel " << x_begin + i;
+    for (int s = 0; s < 3; ++s) {
+      ASSERT_EQ(channel[3 * at + s], sums.channel[s]) << "pixel " << x_begin + i;
+      ASSERT_EQ(blocks[1][std::size_t{3} * static_cast<std::size_t>(x_begin + i) + s],
+                sums.channel[s] / sums.weight)
+          << "pixel " << x_begin + i;
+    }
   }
 }
 
