@@ -479,4 +479,30 @@ TEST(MakePicture, MakesAndChecksPicturesAndRefusesWhatIsNotAWholeSize) {
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.ppm"));
 }
 
+TEST(RegionCost, PrintsThePositiveSecondsPerRegionOfEachKind) {
+  ScratchDir dir;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"merge"}, 0}, {{"plain"}, 0}, {{}, 2}, {{"critical"}, 2}, {{"merge", "plain"}, 2},
+  };
+  for (const auto& c : cases) {
+    RunSettings settings;
+    settings.threads = 2;
+    settings.args = c.args;
+    const ProgramRun result = run_program(program_dir / "region-cost", dir.path(), settings);
+    const std::string where = c.args.empty() ? "no kind" : c.args[0];
+    EXPECT_EQ(result.status, c.status) << where;
+    EXPECT_EQ(result.err, "") << where;
+    if (c.status != 0) {
+      EXPECT_EQ(result.out, "usage: region-cost merge|plain\n") << where;
+      continue;
+    }
+    EXPECT_TRUE(std::regex_match(result.out, std::regex("[0-9]+\\.[0-9]{9}\n")))
+        << where << ": " << result.out;
+    EXPECT_GT(std::strtod(result.out.c_str(), nullptr), 0.0) << where;
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "benchmark_pictures.h"
+#include "empty_regions.h"
 #include "passes.h"
 #include "window.h"
 
@@ -59,15 +60,11 @@ void WindowRoutineInEveryThread(benchmark::State& state) {
       benchmark::Counter(spread, benchmark::Counter::kAvgIterations);
 }
 
-// An empty parallel region with a sum reduction over four integers, at the
-// default team size; the compiler is only kept from deleting the region.
+// An empty region of Versions 1 and 2, its threads merging four sums under
+// the lock, at the default team size.
 void EmptyRegion(benchmark::State& state) {
-  for (auto _ : state) {
-    int weight = 0, red = 0, green = 0, blue = 0;
-#pragma omp parallel reduction(+ : weight, red, green, blue)
-    benchmark::DoNotOptimize(weight);
-    benchmark::DoNotOptimize(weight + red + green + blue);
-  }
+  SharedSums pixel;
+  for (auto _ : state) enter_merging_region(pixel);
   state.counters["threads"] = omp_get_max_threads();
 }
 

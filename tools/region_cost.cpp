@@ -1,0 +1,71 @@
+// Prints what one parallel region of the smoothing versions costs with
+// nothing to compute in it, at the runtime's default team size: the median
+// over batches of the seconds per region. Usage: region-cost merge|plain,
+// "merge" for the regions of Versions 1 and 2 (their threads merge four sums
+// under the lock), "plain" for those of Versions 3 and 4.
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "empty_regions.h"
+
+namespace {
+
+// A batch lasts at least this long, well above the clock's resolution; the
+// whole run stops taking batches after the time budget, so that it ends well
+// within a second even where a region takes a millisecond.
+constexpr double batch_seconds = 2e-3;
+constexpr double budget_seconds = 0.25;
+constexpr int warm_up_regions = 100;
+constexpr double warm_up_seconds = 0.02;
+constexpr int min_batches = 5;
+constexpr std::size_t max_batches = 41;
+
+template <typename EnterRegion>
+double seconds_per_region(EnterRegion enter_region) {
+  // The team is formed, and its threads started, before anything is timed.
+  const double start = omp_get_wtime();
+  for (int i = 0; i < warm_up_regions && omp_get_wtime() - start < warm_up_seconds; ++i)
+    enter_region();
+  // Doubles the batch until it lasts long enough.
+  long regions = 1;
+  for (;;) {
+    const double t0 = omp_get_wtime();
+    for (long i = 0; i < regions; ++i) enter_region();
+    if (omp_get_wtime() - t0 >= batch_seconds) break;
+    regions *= 2;
+  }
+  std::array<double, max_batches> per_region{};
+  std::size_t batches = 0;
+  while (batches < max_batches &&
+         (batches < min_batches || omp_get_wtime() - start < budget_seconds)) {
+    const double t0 = omp_get_wtime();
+    for (long i = 0; i < regions; ++i) enter_region();
+    per_region[batches++] = (omp_get_wtime() - t0) / static_cast<double>(regions);
+  }
+  const auto middle = per_region.begin() + static_cast<std::ptrdiff_t>(batches / 2);
+  std::nth_element(per_region.begin(), middle,
+                   per_region.begin() + static_cast<std::ptrdiff_t>(batches));
+  return *middle;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view kind = argc == 2 ? argv[1] : "";
+  double seconds = 0;
+  if (kind == "merge") {
+    SharedSums pixel;
+    seconds = seconds_per_region([&] { enter_merging_region(pixel); });
+  } else if (kind == "plain") {
+    seconds = seconds_per_region(enter_plain_region);
+  } else {
+    std::printf("usage: region-cost merge|plain\n");
+    return 2;
+  }
+  std::printf("%.9f\n", seconds);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
