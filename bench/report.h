@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "suite_table.h"
+
 struct Report {
   // Prints the picture's size right after reading it.
   bool shows_opened_picture;
@@ -20,11 +22,11 @@ struct Report {
 namespace reports {
 
 inline constexpr Report smooth1{
-    false, "                   \t\tVersion1\tVersion2\tVersion3\tVersion4",
+    false, table_header,
     [](int threads, double seconds) { std::printf("Numero de hilos: %d\t\t%3.3f", threads, seconds); }};
 
 inline constexpr Report smooth1_verbose{
-    true, "                     Version1\tVersion2\tVersion3\tVersion4",
+    true, verbose_table_header,
     [](int threads, double seconds) { std::printf("Numero de hilos: %d\t%5f", threads, seconds); }};
 
 inline constexpr Report middle_cell{

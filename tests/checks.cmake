@@ -2,7 +2,11 @@
 # (SMOOTHING_SANITIZE=thread), the fuzzer (SMOOTHING_FUZZ) and memcheck
 # (SMOOTHING_MEMCHECK). See cmake/checks.cmake; tools/run-tests makes each build.
 set(checks_dir ${CMAKE_CURRENT_LIST_DIR}/checks)
-set(smoothing_programs smooth1 smooth2 smooth3 smooth4)
+# One program per version.
+set(smoothing_programs "")
+foreach(version IN LISTS SUITE_VERSIONS)
+  list(APPEND smoothing_programs ${SUITE_VERSION_${version}_PROGRAM})
+endforeach()
 
 if(SMOOTHING_SANITIZE MATCHES "thread")
   # Archer sits beside LLVM's libomp.
@@ -42,8 +46,8 @@ endif()
 if(SMOOTHING_MEMCHECK)
   find_program(VALGRIND valgrind)
   add_custom_target(memcheck-programs)
-  add_dependencies(memcheck-programs ${smoothing_programs} smooth1-verbose make-picture)
-  foreach(program IN LISTS smoothing_programs ITEMS smooth1-verbose)
+  add_dependencies(memcheck-programs ${SUITE_PROGRAMS} make-picture)
+  foreach(program IN LISTS SUITE_PROGRAMS)
     set(name memcheck.${program})
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}>

@@ -18,14 +18,15 @@
 
 #include "files.h"
 #include "picture.h"
+#include "suite_table.h"
 #include "threads.h"
 
 namespace {
 
 const std::filesystem::path program_dir = PROGRAM_DIR;
 
-const std::string smooth1_header = "                   \t\tVersion1\tVersion2\tVersion3\tVersion4\n";
-const std::string verbose_header = "                     Version1\tVersion2\tVersion3\tVersion4\n";
+const std::string smooth1_header = std::string(table_header) + "\n";
+const std::string verbose_header = std::string(verbose_table_header) + "\n";
 const std::string time3 = "\t\t[0-9]+\\.[0-9]{3}";
 
 struct Program {

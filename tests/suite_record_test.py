@@ -1,17 +1,20 @@
 """Tests of tools/suite_record.py: the loader of the build record and its
 evaluator of the regions-per-pass formulas.
 
-Usage: suite_record_test.py --tools TOOLS_DIR [unittest arguments]
+Usage: suite_record_test.py --tools TOOLS_DIR --build BUILD_DIR [unittest arguments]
 """
 
 import argparse
 import json
+import os
+import subprocess
 import sys
 import tempfile
 import unittest
 from pathlib import Path
 
 suite_record = None
+BUILD = None
 
 SMOOTH1_REGIONS = "cols * sum(min(y + radius, rows - 1) - max(y - radius, 0) + 1 for y in range(rows))"
 
@@ -79,11 +82,38 @@ class Loading(unittest.TestCase):
             suite_record.program(loaded, "smooth9")
 
 
+class ThisBuildsRecord(unittest.TestCase):
+    """The record that CMake wrote for the build under test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.record = suite_record.load(BUILD)
+
+    def test_names_programs_that_exist_with_their_sources(self):
+        repository = Path(__file__).resolve().parent.parent
+        for entry in self.record["programs"]:
+            self.assertTrue(os.access(entry["path"], os.X_OK), entry["path"])
+            self.assertTrue((repository / entry["source"]).is_file(), entry["source"])
+            self.assertGreater(suite_record.regions_per_pass(entry, 20, 23, self.record["radius"]), 0)
+        self.assertTrue(os.access(self.record["tools"]["make_picture"], os.X_OK))
+
+    def test_holds_the_header_that_smooth1_prints(self):
+        with tempfile.TemporaryDirectory() as work:
+            subprocess.run([self.record["tools"]["make_picture"], "3", "2", "Zelbo.ppm"], cwd=work,
+                           check=True)
+            smooth1 = suite_record.program(self.record, "smooth1")["path"]
+            out = subprocess.run([smooth1], cwd=work, check=True, capture_output=True, text=True,
+                                 env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
+        self.assertEqual(out.split("\n")[0], self.record["header"])
+
+
 def main():
-    global suite_record
+    global suite_record, BUILD
     parser = argparse.ArgumentParser()
     parser.add_argument("--tools", required=True, type=Path)
+    parser.add_argument("--build", required=True, type=Path)
     args, rest = parser.parse_known_args()
+    BUILD = args.build
     sys.path.insert(0, str(args.tools))
     import suite_record as loaded
     suite_record = loaded

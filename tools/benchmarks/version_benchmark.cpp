@@ -1,6 +1,7 @@
 // One version's Filtro against the plain loop nest with the parallel loop at
 // the same place, at one thread, two threads and the default team size.
-// Built once per version; SMOOTHING_VERSION names it.
+// Built once per version; SMOOTHING_VERSION names it and SMOOTHING_PLAIN_TWIN
+// its plain twin (both from the suite's list of programs).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -15,8 +16,8 @@ namespace {
 using Filter = int (*)(int passes, int radius, RowTable src, RowTable dst, int rows, int cols);
 
 constexpr int version = SMOOTHING_VERSION;
-constexpr Filter plain_filters[] = {plain_window_columns, plain_window_rows, plain_output_columns,
-                                    plain_output_rows};
+// The plain loop nest with the parallel loop where this version has it.
+constexpr Filter plain_twin = SMOOTHING_PLAIN_TWIN;
 
 struct Size {
   int rows;
@@ -54,7 +55,7 @@ BENCHMARK(run_filter<Filtro>)
     ->Apply(pictures_and_threads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(run_filter<plain_filters[version - 1]>)
+BENCHMARK(run_filter<plain_twin>)
     ->Name("PlainFiltro")
     ->Apply(pictures_and_threads)
     ->Unit(benchmark::kMillisecond)
