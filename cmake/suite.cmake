@@ -103,6 +103,12 @@ function(suite_write_record)
 
   suite_json_string(header_json "${header}")
   suite_json_string(verbose_header_json "${verbose_header}")
+  set(program_items "")
+  foreach(program IN LISTS SUITE_PROGRAMS)
+    list(APPEND program_items
+         "{\"${program}\", ${SUITE_PROGRAM_${program}_VERSION}, \"${SUITE_PROGRAM_${program}_REPORT}\"}")
+  endforeach()
+  list(JOIN program_items ",\n    " program_items)
   file(CONFIGURE OUTPUT ${SUITE_GENERATED_DIR}/suite_table.h @ONLY CONTENT [[
 // Made by CMake from the suite's list of programs (cmake/suite.cmake).
 #pragma once
@@ -112,6 +118,16 @@ function(suite_write_record)
 // The table's header line as smooth1 prints it, and as its verbose build does.
 inline constexpr std::string_view table_header = @header_json@;
 inline constexpr std::string_view verbose_table_header = @verbose_header_json@;
+
+// The programs in the list's order, with their versions and their reports
+// (named as in bench/report.h).
+struct SuiteProgram {
+  const char* name;
+  int version;
+  std::string_view report;
+};
+inline constexpr SuiteProgram suite_programs[] = {
+    @program_items@};
 ]])
 
   set(programs "")

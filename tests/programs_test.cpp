@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <regex>
 
 #include "files.h"
@@ -36,14 +37,41 @@ struct Program {
   std::string output;
 };
 
-const Program programs[] = {
+// What a successful run prints, by the program's report.
+const std::map<std::string_view, std::string> report_outputs = {
     {"smooth1", smooth1_header + "Numero de hilos: {threads}" + time3},
-    {"smooth1-verbose", "Abierta una imagen de n:{rows}, m:{cols}\n" + verbose_header +
+    {"smooth1_verbose", "Abierta una imagen de n:{rows}, m:{cols}\n" + verbose_header +
                             "Numero de hilos: {threads}\t[0-9]+\\.[0-9]{6}"},
-    {"smooth2", time3},
-    {"smooth3", time3},
-    {"smooth4", time3 + "\n"},
+    {"middle_cell", time3},
+    {"last_cell", time3 + "\n"},
 };
+
+const std::vector<Program> programs = [] {
+  std::vector<Program> listed;
+  for (const SuiteProgram& program : suite_programs)
+    listed.push_back({program.name, report_outputs.at(program.report)});
+  return listed;
+}();
+
+// The programs that print one row of the table, run in order: the first
+// program of each version, or `first` in place of the first.
+std::vector<std::string> table_row(const std::string& first = suite_programs[0].name) {
+  std::vector<std::string> row{first};
+  std::vector<int> versions{suite_programs[0].version};
+  for (const SuiteProgram& program : suite_programs)
+    if (std::ranges::find(versions, program.version) == versions.end()) {
+      versions.push_back(program.version);
+      row.push_back(program.name);
+    }
+  return row;
+}
+
+// The times of the row's cells after the first.
+std::string other_cells() {
+  std::string cells;
+  for (std::size_t i = 1; i < table_row().size(); ++i) cells += time3;
+  return cells;
+}
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -96,17 +124,17 @@ TEST_F(Programs, WriteTheSerialLoopNestsPictureForAnyThreadCount) {
 TEST_F(Programs, RunInOrderPrintTheHeaderAndOneRowWithTheDefaultThreadCount) {
   write_file(dir / "Zelbo.ppm", p3_text(random_picture(12, 14, 5)));
   std::string out;
-  for (const char* name : {"smooth1", "smooth2", "smooth3", "smooth4"}) out += run(name, std::nullopt).out;
+  for (const std::string& name : table_row()) out += run(name, std::nullopt).out;
   const std::string threads = std::to_string(omp_get_num_procs());
   EXPECT_TRUE(std::regex_match(
-      out, std::regex(smooth1_header + "Numero de hilos: " + threads + time3 + time3 + time3 + time3 + "\n")))
+      out, std::regex(smooth1_header + "Numero de hilos: " + threads + time3 + other_cells() + "\n")))
       << out;
 
   std::string verbose_out;
-  for (const char* name : {"smooth1-verbose", "smooth2", "smooth3", "smooth4"}) verbose_out += run(name, 2).out;
+  for (const std::string& name : table_row("smooth1-verbose")) verbose_out += run(name, 2).out;
   EXPECT_TRUE(std::regex_match(
       verbose_out, std::regex("Abierta una imagen de n:12, m:14\n" + verbose_header +
-                              "Numero de hilos: 2\t[0-9]+\\.[0-9]{6}" + time3 + time3 + time3 + "\n")))
+                              "Numero de hilos: 2\t[0-9]+\\.[0-9]{6}" + other_cells() + "\n")))
       << verbose_out;
 }
 
