@@ -6,6 +6,7 @@
 
 #include "filtro.h"
 #include "picture.h"
+#include "reference_filter.h"
 #include "threads.h"
 
 namespace {

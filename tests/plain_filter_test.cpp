@@ -6,6 +6,7 @@
 #include <omp.h>
 
 #include "picture.h"
+#include "reference_filter.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include "files.h"
 #include "picture.h"
+#include "reference_filter.h"
 #include "suite_table.h"
 #include "threads.h"
 

@@ -1,6 +1,5 @@
-// Pictures for the tests: plain sample vectors, random content, a serial
-// reference of the smoothing filter written the obvious way, and the P3 text
-// that describes a picture.
+// Pictures for the tests: plain sample vectors, random content, and the P3
+// text that describes a picture.
 #pragma once
 
 #include <string>
@@ -21,11 +20,6 @@ Picture random_picture(int rows, int cols, unsigned seed);
 // A raster holding a copy of the picture.
 RowTable to_raster(const Picture& picture);
 Picture from_raster(const Sample* const* raster, int rows, int cols);
-
-// The filter as the straightforward serial loop nest. When `last_input` is
-// given it receives the input of the last pass (the source after the call).
-Picture reference_smooth(const Picture& input, int passes, int radius,
-                         Picture* last_input = nullptr);
 
 // The picture as plain P3 text, maximum value 255.
 std::string p3_text(const Picture& picture);
