@@ -13,8 +13,10 @@ if(SMOOTHING_SANITIZE MATCHES "thread")
   get_filename_component(libomp_dir "${OpenMP_omp_LIBRARY}" DIRECTORY)
   find_file(ARCHER_LIBRARY libarcher.so HINTS ${libomp_dir})
 
-  # The twin with the planted race: Version 2 merging without its lock.
-  add_library(smoothing_version2_unlocked ${CMAKE_CURRENT_LIST_DIR}/racy/version2_unlocked.cpp)
+  # The twin with the planted race: Version 2's own source, linked with a
+  # merge that takes no lock.
+  add_library(smoothing_version2_unlocked ${PROJECT_SOURCE_DIR}/${SUITE_VERSION_2_SOURCE}
+                                          ${CMAKE_CURRENT_LIST_DIR}/racy/unlocked_merge.cpp)
   target_link_libraries(smoothing_version2_unlocked PUBLIC smoothing_frame OpenMP::OpenMP_CXX)
   add_smoothing_program(smooth2-unlocked smoothing_version2_unlocked middle_cell)
 
