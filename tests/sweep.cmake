@@ -1,4 +1,4 @@
-# End-to-end tests of tools/sweep, run against this build's programs.
+# Tests of tools/sweep and tools/sweep-report, run against this build's programs.
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT Python3_FOUND)
   message(WARNING "No Python 3: the sweep's tests are left out")
@@ -8,9 +8,9 @@ endif()
 # The tests wait for events, not for a time: CTest's timeout is their only deadline, set far above
 # any real run. Passive waiting keeps teams larger than the free cores from spinning against each
 # other and against parallel tests.
-foreach(case IN ITEMS RegionCounts TinySweep FailedChecks Interruption)
+foreach(case IN ITEMS Model TinySweep Report FailedChecks UserErrors Interruption)
   add_test(NAME sweep.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweep_test.py
-                   --sweep ${PROJECT_SOURCE_DIR}/tools/sweep --programs $<TARGET_FILE_DIR:smooth4> ${case})
+                   --sweep ${PROJECT_SOURCE_DIR}/tools/sweep --build ${PROJECT_BINARY_DIR} ${case})
   set_tests_properties(sweep.${case} PROPERTIES TIMEOUT 1500 ENVIRONMENT OMP_WAIT_POLICY=passive)
 endforeach()

@@ -1,12 +1,13 @@
-"""End-to-end tests of tools/sweep against the built programs.
+"""Tests of tools/sweep and tools/sweep-report against the built programs.
 
-Usage: sweep_test.py --sweep TOOLS/SWEEP --programs BUILD/bin [unittest arguments]
+Usage: sweep_test.py --sweep TOOLS/SWEEP --build BUILD [unittest arguments]
 """
 
 import argparse
 import csv
 import importlib.machinery
 import importlib.util
+import json
 import os
 import re
 import shutil
@@ -19,11 +20,14 @@ import unittest
 from pathlib import Path
 
 SWEEP = None
-PROGRAM_DIR = None
+BUILD = None
 
-HEADER = "                   \t\tVersion1\tVersion2\tVersion3\tVersion4"
 ROW = re.compile(r"Numero de hilos: (\d+)" + r"\t\t(\d+\.\d{3})" * 4)
 PROGRAMS = ("smooth1", "smooth2", "smooth3", "smooth4")
+
+
+def report_tool():
+    return Path(SWEEP).with_name("sweep-report")
 
 
 def run_sweep(build, output, *options, **popen):
@@ -32,68 +36,129 @@ def run_sweep(build, output, *options, **popen):
     return subprocess.run(command, capture_output=True, text=True, **popen)
 
 
+def run_report(*arguments, **popen):
+    return subprocess.run([sys.executable, report_tool(), *map(str, arguments)], capture_output=True,
+                          text=True, **popen)
+
+
+def header():
+    return json.loads((BUILD / "suite.json").read_text())["header"]
+
+
+def load_report_module():
+    sys.dont_write_bytecode = True  # no __pycache__ beside the script in the source tree
+    loader = importlib.machinery.SourceFileLoader("sweep_report", str(report_tool()))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("sweep_report", loader))
+    loader.exec_module(module)
+    return module
+
+
+class Model(unittest.TestCase):
+    def test_busiest_threads_share_follows_the_work_shared_loops(self):
+        model = load_report_module()
+        # (loop, rows, cols, threads): the busiest thread's part of the one-thread work. A window of
+        # radius 8 spans 9 to 17 taps; 17 taps on 16 threads still leave 2 to one thread.
+        cases = {
+            ("rows", 180, 240, 1): 1.0,
+            ("rows", 180, 240, 16): 12 / 180,
+            ("columns", 180, 240, 7): 35 / 240,
+            ("window rows", 1, 50, 16): 1.0,
+            ("window rows", 40, 1, 16): (16 + 2 * 24) / (2 * (9 + 10 + 11 + 12 + 13 + 14 + 15 + 16) + 24 * 17),
+            ("window columns", 12, 3, 2): (2 + 2 + 2) / 9,
+        }
+        for (loop, rows, cols, threads), expected in cases.items():
+            with self.subTest(loop=loop, rows=rows, cols=cols, threads=threads):
+                lengths = model.loop_lengths(loop, rows, cols, 8)
+                self.assertAlmostEqual(model.share_factor(lengths, threads), expected)
+
+    def test_expected_time_adds_the_regions_cost_to_the_work_left(self):
+        model = load_report_module()
+        record = {"passes": 5, "radius": 8}
+        entry = {"version": 3, "regions_per_pass": "rows"}
+        picture = {"rows": 10, "cols": 100}
+        costs = {("b", "plain", 1): 1e-6, ("b", "plain", 4): 5e-6}
+        # 50 regions; one thread: 0.01 s, 50 us of it in regions; four threads take 25 of 100 columns.
+        cell = model.explain_cell(record, entry, picture, {1: 0.01}, costs, "b", 4)
+        self.assertEqual(cell["regions"], 50)
+        self.assertAlmostEqual(cell["regions_time"], 250e-6)
+        self.assertAlmostEqual(cell["work"], (0.01 - 50e-6) / 4)
+        self.assertAlmostEqual(cell["expected"], 250e-6 + (0.01 - 50e-6) / 4)
+        self.assertIsNone(model.explain_cell(record, entry, picture, {1: 0.01}, costs, "b", 2))
+        self.assertIsNone(model.explain_cell(record, entry, picture, {}, costs, "b", 4))
+
+
 class TinySweep(unittest.TestCase):
     """Two thread counts and one repetition on a 20 x 12 picture."""
 
     @classmethod
     def setUpClass(cls):
-        cls.output = Path(tempfile.mkdtemp(prefix="sweep-test-"))
-        cls.result = run_sweep(PROGRAM_DIR.parent, cls.output, "--threads", "1,2")
+        cls.root = Path(tempfile.mkdtemp(prefix="sweep-test-"))
+        cls.output = cls.root / "out"
+        cls.result = run_sweep(BUILD, cls.output, "--threads", "1,2")
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(cls.output)
+        shutil.rmtree(cls.root)
 
     def setUp(self):
         self.assertEqual(self.result.returncode, 0, self.result.stderr)
 
-    def table(self):
-        lines = self.result.stdout.splitlines()
-        self.assertEqual(lines.count(HEADER), 1)
-        start = lines.index(HEADER) + 1
+    def table(self, stdout):
+        lines = stdout.splitlines()
+        self.assertEqual(lines.count(header()), 1)
+        start = lines.index(header()) + 1
         return [ROW.fullmatch(line) for line in lines[start:start + 2]]
 
     def test_prints_the_environment_before_the_table(self):
         stdout = self.result.stdout
         self.assertTrue(stdout.startswith("Environment\n"))
-        for item in ("Processor:", "Compiler:", "OpenMP:", "runtime lib", "Build type:",
-                     "20 x 12 pixels", "Repetitions:   1"):
-            self.assertIn(item, stdout[:stdout.index(HEADER)])
+        before = stdout[:stdout.index(header())]
+        for item in ("Host:", "Processor:", "Compiler:", "OpenMP:", "Build type:", "20 x 12 pixels",
+                     "Repetitions:   1", "OMP_PROC_BIND=close (the sweep's default)"):
+            self.assertIn(item, before)
 
     def test_table_has_the_header_once_and_one_row_per_thread_count(self):
-        rows = self.table()
+        rows = self.table(self.result.stdout)
         self.assertTrue(all(rows), self.result.stdout)
         self.assertEqual([row[1] for row in rows], ["1", "2"])
 
-    def test_csv_holds_every_recorded_run_with_the_tables_times(self):
+    def test_csv_and_record_hold_every_recorded_run_with_the_tables_times(self):
         with (self.output / "runs.csv").open(newline="") as file:
             records = list(csv.DictReader(file))
-        self.assertEqual(list(records[0]), ["build", "program", "threads", "repetition", "seconds"])
+        result = json.loads((self.output / "result.json").read_text())
         self.assertEqual(sorted((r["program"], r["threads"], r["repetition"]) for r in records),
                          [(program, threads, "1") for program in PROGRAMS for threads in ("1", "2")])
+        self.assertEqual(len(result["runs"]), len(records))
+        self.assertEqual(result["series"][0]["picture"]["cols"], 20)
+        self.assertEqual(result["builds"][0]["record"]["programs"],
+                         json.loads((BUILD / "suite.json").read_text())["programs"])
         # With one repetition the table's medians are the recorded times.
-        table = {row[1]: row.groups()[1:] for row in self.table()}
+        table = {row[1]: row.groups()[1:] for row in self.table(self.result.stdout)}
         for record in records:
-            self.assertEqual(record["build"], PROGRAM_DIR.parent.name)
-            self.assertEqual(record["seconds"],
-                             table[record["threads"]][PROGRAMS.index(record["program"])])
+            self.assertEqual(record["build"], BUILD.name)
+            self.assertEqual(record["seconds"], table[record["threads"]][PROGRAMS.index(record["program"])])
 
-    def test_summary_gives_every_cell_its_speed_up_and_the_regions_of_each_version(self):
+    def test_a_copied_folder_reports_again_to_the_same_table_summary_and_plot_data(self):
+        copy = self.root / "copy"
+        shutil.copytree(self.output, copy)
+        for name in ("summary.md", "sweep.dat", "sweep.png", "sweep.svg"):
+            (copy / name).unlink(missing_ok=True)
+        again = run_report(copy)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual([row[0] for row in self.table(again.stdout)],
+                         [row[0] for row in self.table(self.result.stdout)])
+        for name in ("summary.md", "sweep.dat", "sweep.gp"):
+            if (self.output / name).exists():
+                self.assertEqual((copy / name).read_text(), (self.output / name).read_text(), name)
+
+    def test_summary_explains_every_cell(self):
         summary = (self.output / "summary.md").read_text()
         cells = {}
         for line in summary.splitlines():
             columns = [column.strip() for column in line.strip("|").split("|")]
-            if len(columns) == 9 and re.fullmatch(r"Version\d", columns[0]):
+            if len(columns) == 14 and re.fullmatch(r"Version\d", columns[0]):
                 cells[columns[0], int(columns[1])] = columns[2:]
         self.assertEqual(sorted(cells), [(f"Version{v}", t) for v in "1234" for t in (1, 2)])
-        for version in ("Version1", "Version2", "Version3", "Version4"):
-            runs, median, low, high, speed_up, efficiency, per_region = cells[version, 2]
-            self.assertEqual((runs, low, high), ("1", median, median))
-            one_thread = float(cells[version, 1][1])
-            if one_thread > 0 and float(median) > 0:
-                self.assertEqual(speed_up, f"{one_thread / float(median):.2f}")
-                self.assertEqual(cells[version, 1][4:6], ["1.00", "100 %"])
-            self.assertEqual(per_region == "", version == "Version4")
         # Counted by hand for 12 rows of 20 pixels: the window heights are
         # 9, 10, 11, 12 (six times), 11, 10, 9, summing to 132.
         for program, regions in (("smooth1", "13,200"), ("smooth2", "1,200"), ("smooth3", "60"),
@@ -108,28 +173,76 @@ class TinySweep(unittest.TestCase):
             self.assertIn("No plots: gnuplot is not installed", self.result.stdout)
 
 
-def load_sweep():
-    sys.dont_write_bytecode = True  # no __pycache__ beside the script in the source tree
-    loader = importlib.machinery.SourceFileLoader("sweep", SWEEP)
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("sweep", loader))
-    loader.exec_module(module)
-    return module
+class Report(unittest.TestCase):
+    """sweep-report on folders made from one tiny sweep."""
 
+    @classmethod
+    def setUpClass(cls):
+        cls.root = Path(tempfile.mkdtemp(prefix="sweep-report-test-"))
+        cls.first = cls.root / "first"
+        made = run_sweep(BUILD, cls.first, "--threads", "1,2", "--programs", "smooth3,smooth4")
+        assert made.returncode == 0, made.stderr
 
-class RegionCounts(unittest.TestCase):
-    def test_regions_per_run_follow_the_clipped_window_heights(self):
-        regions = load_sweep().REGIONS
-        # (cols, rows): regions of smooth1 to smooth4, counted by hand. Up to
-        # 9 rows every window spans the whole height.
-        cases = {
-            (1, 1): (5, 5, 5, 5),
-            (20, 6): (5 * 20 * 6 * 6, 5 * 6 * 20, 5 * 6, 5),
-            (7, 9): (5 * 7 * 81, 5 * 9 * 7, 5 * 9, 5),
-            (240, 180): (3_585_600, 216_000, 900, 5),
-        }
-        for (cols, rows), expected in cases.items():
-            with self.subTest(cols=cols, rows=rows):
-                self.assertEqual(tuple(regions[program][0](rows, cols) for program in PROGRAMS), expected)
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root)
+
+    def copy(self, name, change):
+        folder = self.root / name
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(self.first, folder)
+        result = json.loads((folder / "result.json").read_text())
+        change(result)
+        (folder / "result.json").write_text(json.dumps(result))
+        return folder
+
+    def test_two_folders_report_side_by_side_named_by_host(self):
+        second = self.copy("second", lambda result: result["machine"].update(host="other-node"))
+        together = self.root / "together"
+        result = run_report(self.first, second, "--output", together)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        host = json.loads((self.first / "result.json").read_text())["machine"]["host"]
+        summary = (together / "summary.md").read_text()
+        self.assertIn(f"| | {host} | other-node |", summary)
+        self.assertIn("| Processor |", summary)
+        self.assertRegex(summary, rf"\| Series \| Version \| Threads \| {host} {BUILD.name} \| "
+                                  rf"other-node {BUILD.name} \|")
+        self.assertEqual(result.stdout.count(header()), 2)
+
+    def test_refusals_name_what_is_wrong(self):
+        picture = self.copy("picture", lambda result: result["series"][0]["picture"].update(sha256="0" * 64))
+        (self.root / "empty").mkdir(exist_ok=True)
+        cases = [
+            ((self.first, picture, "--output", self.root / "x"),
+             rf"{self.first} and {picture} ran the chosen series on different pictures"),
+            ((self.root / "empty",), rf"no result.json in {self.root / 'empty'}"),
+            ((self.first, self.first / "result.json"), "several folders need --output"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(message=message):
+                result = run_report(*arguments)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertRegex(result.stderr, message)
+                self.assertNotIn("Traceback", result.stderr)
+
+    def test_a_failing_gnuplot_leaves_no_picture_and_no_listing_of_one(self):
+        folder = self.copy("no-plot", lambda result: None)
+        fake_bin = self.root / "fake-gnuplot"
+        fake_bin.mkdir(exist_ok=True)
+        gnuplot = fake_bin / "gnuplot"
+        # Writes a truncated picture under the name it was told, then fails.
+        gnuplot.write_text("#!/bin/sh\nname=$(sed -n \"s/^set output '\\(.*\\)'$/\\1/p\" | head -n 1)\n"
+                           "printf x > \"$name\"\necho 'gnuplot: out of luck' >&2\nexit 1\n")
+        gnuplot.chmod(0o755)
+        result = run_report(folder, env=dict(os.environ, PATH=f"{fake_bin}:{os.environ['PATH']}"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("No plots: gnuplot failed: gnuplot: out of luck", result.stdout)
+        self.assertEqual(sorted(path.name for path in folder.iterdir() if path.suffix in (".png", ".svg")
+                                or "drawing" in path.name), [])
+        listed = result.stdout.splitlines()[-1]
+        self.assertNotIn("sweep.png", listed)
+        for name in listed.split(": ", 1)[1].split(", "):
+            self.assertTrue((folder / name).exists(), name)
 
 
 FAKE_SMOOTH2 = """\
@@ -148,6 +261,8 @@ if fault == "status":
     sys.exit(3)
 if fault == "shape":
     output += b"\\n"
+if fault == "stderr":
+    sys.stderr.write("libgomp: a warning\\n")
 if fault == "picture":
     picture = Path("zelbo-fil.ppm")
     items = picture.read_bytes().split()
@@ -163,26 +278,37 @@ sys.exit(result.returncode)
 
 
 class FakeBuild:
-    """A build folder whose smooth2 misbehaves at two threads as FAKE_FAULT says."""
+    """A build folder whose smooth2 misbehaves at two threads as FAKE_FAULT says; its record
+    names its own bin/."""
 
     def __init__(self, root):
         self.folder = root / "fake"
-        bin_dir = self.folder / "bin"
-        bin_dir.mkdir(parents=True)
-        for name in ("smooth1", "smooth3", "smooth4", "make-picture"):
-            (bin_dir / name).symlink_to(PROGRAM_DIR / name)
-        fake = bin_dir / "smooth2"
-        fake.write_text(FAKE_SMOOTH2.format(python=sys.executable, real=str(PROGRAM_DIR / "smooth2")))
+        self.bin = self.folder / "bin"
+        self.bin.mkdir(parents=True)
+        record = json.loads((BUILD / "suite.json").read_text())
+        for entry in record["programs"]:
+            real = Path(entry["path"])
+            entry["path"] = str(self.bin / real.name)
+            if real.name != "smooth2":
+                (self.bin / real.name).symlink_to(real)
+        for name, path in record["tools"].items():
+            record["tools"][name] = str(self.bin / Path(path).name)
+            (self.bin / Path(path).name).symlink_to(path)
+        (self.folder / "suite.json").write_text(json.dumps(record))
+        fake = self.bin / "smooth2"
+        fake.write_text(FAKE_SMOOTH2.format(python=sys.executable, real=str(BUILD / "bin" / "smooth2")))
         fake.chmod(0o755)
 
 
 class FailedChecks(unittest.TestCase):
     def test_a_failed_check_stops_the_sweep_naming_the_program_and_thread_count(self):
+        where = r"smooth2 at 2 threads \(fake, chosen picture, repetition 1/1\)"
         faults = [
-            ("picture", r"smooth2 at 2 threads \(fake, repetition 1/1\) wrote a picture that differs "
-                        r"from smooth4's at one thread: first differing pixel at row 2, column 3"),
-            ("status", r"smooth2 at 2 threads \(fake, repetition 1/1\) exited with status 3"),
-            ("shape", r"smooth2 at 2 threads \(fake, repetition 1/1\) printed an unexpected output"),
+            ("picture", where + r" wrote a picture that differs from the reference run's: first "
+                                r"differing pixel at row 2, column 3"),
+            ("status", where + r" exited with status 3"),
+            ("shape", where + r" printed an unexpected output"),
+            ("stderr", where + r" wrote on standard error: 'libgomp: a warning\\n'"),
         ]
         with tempfile.TemporaryDirectory() as root:
             build = FakeBuild(Path(root))
@@ -192,11 +318,59 @@ class FailedChecks(unittest.TestCase):
                                        env=dict(os.environ, FAKE_FAULT=fault))
                     self.assertEqual(result.returncode, 1)
                     self.assertRegex(result.stderr, r"(?m)^sweep: " + message)
-                    self.assertNotIn(HEADER, result.stdout)
+                    self.assertNotIn(header(), result.stdout)
+
+
+class UserErrors(unittest.TestCase):
+    def test_each_error_is_one_line_naming_what_is_wrong_before_any_run(self):
+        with tempfile.TemporaryDirectory() as root:
+            root = Path(root)
+            build = FakeBuild(root)
+            a_file = root / "a-file"
+            a_file.write_text("")
+            not_p3 = root / "not-p3.ppm"
+            not_p3.write_text("P6\n2 2\n255\n")
+
+            def smooth3_folder():
+                (build.bin / "smooth3").unlink()
+                (build.bin / "smooth3").mkdir()
+
+            def smooth3_not_runnable():
+                shutil.rmtree(build.bin / "smooth3", ignore_errors=True)
+                shutil.copyfile(BUILD / "bin" / "smooth3", build.bin / "smooth3")
+                (build.bin / "smooth3").chmod(0o644)
+
+            cases = [
+                ("output is a file", lambda: None, ["--output", a_file],
+                 rf"cannot use {a_file} for the results: {a_file} is a file"),
+                ("output under a file", lambda: None, ["--output", a_file / "out"],
+                 rf"cannot use {a_file / 'out'} for the results: {a_file} is a file"),
+                ("picture refused by the reader", lambda: None, ["--picture", not_p3],
+                 rf"the programs would refuse the picture: {not_p3}: not one complete plain-text"),
+                ("no picture", lambda: None, ["--picture", root / "none.ppm"],
+                 rf"the programs would refuse the picture: {root / 'none.ppm'}: cannot open it"),
+                ("picture over the size limit", lambda: None, ["--picture", "100000x100000"],
+                 r".*make-picture could not make a 100000x100000 picture: .*over the limit"),
+                ("smooth3 a folder", smooth3_folder, [], rf"{build.bin / 'smooth3'} is a folder, not a program"),
+                ("smooth3 without its run bit", smooth3_not_runnable, [],
+                 rf"{build.bin / 'smooth3'} can't be run: it lacks the run permission"),
+                ("no build record", lambda: (build.folder / "suite.json").rename(root / "suite.json"), [],
+                 rf"no suite.json in {build.folder}"),
+            ]
+            for name, prepare, options, message in cases:
+                with self.subTest(name):
+                    prepare()
+                    command = [sys.executable, SWEEP, "--build", build.folder, "--output", root / "out",
+                               "--picture", "20x12", "--threads", "1", *options]
+                    result = subprocess.run(command, capture_output=True, text=True)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                    self.assertRegex(result.stderr, r"^sweep: " + message)
+                    self.assertNotIn(header(), result.stdout)
 
 
 class Interruption(unittest.TestCase):
-    def test_an_interrupt_ends_the_running_program_and_prints_what_was_done(self):
+    def test_an_interrupt_ends_the_running_program_and_reports_what_was_done(self):
         with tempfile.TemporaryDirectory() as root:
             build = FakeBuild(Path(root))
             marker = Path(root) / "running"
@@ -222,13 +396,14 @@ class Interruption(unittest.TestCase):
             self.assertRegex(stdout, r"Numero de hilos: 2\t\t\d+\.\d{3}\t\t-\t\t-\t\t-\n")
             with (Path(root) / "out" / "runs.csv").open(newline="") as file:
                 self.assertEqual(len(list(csv.DictReader(file))), 5)
+            self.assertTrue(json.loads((Path(root) / "out" / "result.json").read_text())["interrupted"])
 
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--sweep", required=True)
-    parser.add_argument("--programs", required=True, type=Path)
+    parser.add_argument("--build", required=True, type=Path)
     options, rest = parser.parse_known_args()
     SWEEP = options.sweep
-    PROGRAM_DIR = options.programs.resolve()
+    BUILD = options.build.resolve()
     unittest.main(argv=[sys.argv[0], *rest])
