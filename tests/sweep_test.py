@@ -87,6 +87,41 @@ class Model(unittest.TestCase):
         self.assertIsNone(model.explain_cell(record, entry, picture, {}, costs, "b", 4))
 
 
+def load_sweep_module():
+    sys.dont_write_bytecode = True
+    loader = importlib.machinery.SourceFileLoader("sweep", SWEEP)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("sweep", loader))
+    loader.exec_module(module)
+    return module
+
+
+class Pinning(unittest.TestCase):
+    def test_the_users_own_placement_wins_and_is_shown(self):
+        sweep = load_sweep_module()
+        # (options, environment): what every run gets set, and words the environment block shows.
+        cases = [
+            ([], {}, {"OMP_PROC_BIND": "close", "OMP_PLACES": "cores"}, "OMP_PROC_BIND=close (the sweep's default)"),
+            ([], {"OMP_PROC_BIND": "spread"}, {"OMP_PLACES": "cores"}, "OMP_PROC_BIND=spread (yours)"),
+            (["--places", "threads"], {"OMP_PLACES": "sockets"}, {"OMP_PROC_BIND": "close", "OMP_PLACES": "threads"},
+             "OMP_PLACES=threads (--places)"),
+            (["--no-pin"], {}, {}, "none: --no-pin leaves placement to the runtime"),
+            (["--no-pin"], {"OMP_PLACES": "cores"}, {}, "OMP_PLACES=cores (yours)"),
+        ]
+        for options, environment, expected, shown in cases:
+            with self.subTest(options=options, environment=environment):
+                saved = {name: os.environ.pop(name, None) for name in ("OMP_PROC_BIND", "OMP_PLACES")}
+                os.environ.update(environment)
+                try:
+                    settings, words = sweep.per_run_settings(sweep.parse_args(["--build", str(BUILD), *options]))
+                finally:
+                    for name, value in saved.items():
+                        os.environ.pop(name, None)
+                        if value is not None:
+                            os.environ[name] = value
+                self.assertEqual(settings, expected)
+                self.assertIn(shown, words)
+
+
 class TinySweep(unittest.TestCase):
     """Two thread counts and one repetition on a 20 x 12 picture."""
 
@@ -367,6 +402,19 @@ class UserErrors(unittest.TestCase):
                     self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
                     self.assertRegex(result.stderr, r"^sweep: " + message)
                     self.assertNotIn(header(), result.stdout)
+
+
+class FailedWrite(unittest.TestCase):
+    def test_a_result_file_that_cant_be_written_is_named_and_the_others_are_kept(self):
+        with tempfile.TemporaryDirectory() as root:
+            output = Path(root) / "out"
+            (output / "result.json").mkdir(parents=True)
+            result = run_sweep(BUILD, output, "--threads", "1", "--programs", "smooth4")
+            self.assertEqual(result.returncode, 1)
+            self.assertRegex(result.stderr.splitlines()[-1], rf"^sweep: cannot write {output / 'result.json'}: ")
+            self.assertNotIn("Traceback", result.stderr)
+            self.assertIn("smooth4", (output / "runs.csv").read_text())
+            self.assertEqual([path.name for path in output.iterdir() if path.name.startswith(".")], [])
 
 
 class Interruption(unittest.TestCase):
