@@ -313,23 +313,17 @@ sys.exit(result.returncode)
 
 
 class FakeBuild:
-    """A build folder whose smooth2 misbehaves at two threads as FAKE_FAULT says; its record
-    names its own bin/."""
+    """A folder of links to the real build whose smooth2 misbehaves at two threads as FAKE_FAULT
+    says: the sweep runs the programs of the folder it is given."""
 
     def __init__(self, root):
         self.folder = root / "fake"
         self.bin = self.folder / "bin"
         self.bin.mkdir(parents=True)
-        record = json.loads((BUILD / "suite.json").read_text())
-        for entry in record["programs"]:
-            real = Path(entry["path"])
-            entry["path"] = str(self.bin / real.name)
-            if real.name != "smooth2":
-                (self.bin / real.name).symlink_to(real)
-        for name, path in record["tools"].items():
-            record["tools"][name] = str(self.bin / Path(path).name)
-            (self.bin / Path(path).name).symlink_to(path)
-        (self.folder / "suite.json").write_text(json.dumps(record))
+        (self.folder / "suite.json").symlink_to(BUILD / "suite.json")
+        for program in (BUILD / "bin").iterdir():
+            if program.name != "smooth2":
+                (self.bin / program.name).symlink_to(program)
         fake = self.bin / "smooth2"
         fake.write_text(FAKE_SMOOTH2.format(python=sys.executable, real=str(BUILD / "bin" / "smooth2")))
         fake.chmod(0o755)
