@@ -144,7 +144,9 @@ class PrivateSlurm:
                 stop_process(process)
             self.daemons = []
             self.leftovers = self._kill_leftovers()
-            if not os.environ.get("KEEP_PRIVATE_SLURM"):
+            if os.environ.get("KEEP_PRIVATE_SLURM"):
+                print(f"the private Slurm's folder, with its logs: {self.folder}", flush=True)
+            else:
                 shutil.rmtree(self.folder, ignore_errors=True)
         return False
 
