@@ -66,7 +66,8 @@ def linked_build(folder, slow_program=None):
 
 class ClusterCase(unittest.TestCase):
     def setUp(self):
-        scratch = tempfile.TemporaryDirectory(prefix="cluster-test-")
+        # A space in every path: the batch scripts must quote them.
+        scratch = tempfile.TemporaryDirectory(prefix="cluster test ")
         self.addCleanup(scratch.cleanup)
         self.scratch = Path(scratch.name)
         self.output = self.scratch / "out"
