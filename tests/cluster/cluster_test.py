@@ -88,6 +88,11 @@ class ClusterCase(unittest.TestCase):
         self.assertEqual(recorded_cells(self.output / node),
                          {(program, threads) for program in PROGRAMS for threads in THREADS}, node)
 
+    def assert_reports_node1_alone(self):
+        summary = (self.output / "summary.md").read_text()
+        self.assertIn("build-node1", summary)
+        self.assertNotIn("node2", summary)
+
     def test_two_nodes(self):
         result = sweep_cluster(self.slurm, "--nodes", "node1,node2", "--output", str(self.output),
                                "--build", str(options.build), *SWEEP_OPTIONS)
@@ -95,9 +100,10 @@ class ClusterCase(unittest.TestCase):
         for node in private_slurm.NODES:
             self.assertRegex(result.stdout, rf"(?m)^{node}: job \d+ done$")
             self.assert_node_folder(node)
+        # One comparison, its columns named by node: the nodes share a host name here.
         summary = (self.output / "summary.md").read_text()
-        for node in private_slurm.NODES:
-            self.assertIn(node, summary)
+        self.assertRegex(summary, r"(?m)^\| \| node1 \| node2 \|$")
+        self.assertRegex(summary, r"(?m)^\| Series \| Version \| Threads \| node1 .*\| node2 .*\|$")
 
     def test_missing_build_fails_that_node_only(self):
         linked_build(self.scratch / "build-node1")
@@ -110,8 +116,7 @@ class ClusterCase(unittest.TestCase):
         self.assertRegex(result.stderr, r"node2: job \d+ failed .*the last lines of .*node2\.log:\n(    .*\n)*"
                                         r"    .*build-node2")
         self.assert_node_folder("node1")
-        self.assertIn("node1", (self.output / "summary.md").read_text())
-        self.assertFalse((self.output / "node2").exists())
+        self.assert_reports_node1_alone()
 
     def test_interruption_cancels_what_runs(self):
         # node2's sweep never ends: its reference program sleeps.
@@ -140,7 +145,7 @@ class ClusterCase(unittest.TestCase):
         self.assertRegex(stdout, r"(?m)^node2: job \d+ failed \(CANCELLED")
         self.assertRegex(stderr, r"cancelling jobs \d+\n")
         self.assert_node_folder("node1")
-        self.assertIn("node1", (self.output / "summary.md").read_text())
+        self.assert_reports_node1_alone()
 
     def test_dry_run_script_submits_by_hand(self):
         result = sweep_cluster(self.slurm, "--dry-run", "--nodes", "node2", "--output", str(self.output),
