@@ -35,6 +35,7 @@ if(SMOOTHING_SANITIZE MATCHES "thread")
                        -DEXPECT=${expect} -DARCHER=${ARCHER_LIBRARY}
                        -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name} -P ${checks_dir}/race.cmake)
       set_tests_properties(${name} PROPERTIES LABELS race SKIP_REGULAR_EXPRESSION "SKIP: ")
+      # A team of one thread per core or more runs alone.
       if(threads GREATER 4)
         set_tests_properties(${name} PROPERTIES RUN_SERIAL ON)
       endif()
