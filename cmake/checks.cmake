@@ -13,6 +13,9 @@
 #                                         in an untuned build (SMOOTHING_NATIVE=OFF):
 #                                         valgrind can't decode every instruction
 #                                         a tuned build may hold, AVX-512 among them.
+#                                         Code that picks its instruction set at run
+#                                         time is safe there: the processor that
+#                                         valgrind shows the program has no AVX-512.
 set(SMOOTHING_SANITIZE "" CACHE STRING "Sanitizers for the whole build, as a -fsanitize= list")
 option(SMOOTHING_FUZZ "Build the fuzzer of the PPM reader (clang++ only)" OFF)
 option(SMOOTHING_MEMCHECK "Add the tests that run the programs under valgrind's memcheck" OFF)
