@@ -1,8 +1,10 @@
-# Optimisation. Release builds at -O3 whatever the cached Release flags say,
-# and, unless SMOOTHING_NATIVE is turned off, code tuned for the processor of
-# the building machine: such binaries may not run on an older processor, so
-# build portable ones with -DSMOOTHING_NATIVE=OFF.
-option(SMOOTHING_NATIVE "Tune the code for the building machine's processor (-march=native)" ON)
+# Optimisation. Release builds at -O3 whatever the cached Release flags say.
+# The default build is portable: the window routine carries a path for each
+# instruction set in SMOOTHING_WINDOW_PATHS and takes the best one that the
+# running processor has. SMOOTHING_NATIVE tunes all code for the building
+# machine's processor (-march=native) as well; such binaries may not run on an
+# older processor.
+option(SMOOTHING_NATIVE "Tune the code for the building machine's processor (-march=native)" OFF)
 
 add_compile_options($<$<CONFIG:Release>:-O3>)
 
@@ -19,3 +21,11 @@ if(SMOOTHING_NATIVE)
   endif()
 endif()
 add_compile_options(${SMOOTHING_TUNING_FLAGS})
+
+# The window routine's paths, fastest first, that this build carries, and the
+# instruction-set flags of the source of each (smoothing/CMakeLists.txt).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(SMOOTHING_WINDOW_PATHS avx512-vnni avx2 sse2 plain)
+else()
+  set(SMOOTHING_WINDOW_PATHS plain)
+endif()

@@ -38,12 +38,12 @@ void copy_back(Sample* to, const Sample* from, std::size_t bytes) {
 }
 
 int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,
-               PassBody compute_pass) {
+               PassBody compute_pass, WindowPath path) {
   if (radius < 0 || radius > max_radius) return filtro_radius_out_of_range;
   WeightKernel kernel = make_kernel(radius);
   if (kernel == nullptr) return filtro_no_memory;
 
-  const PassFrame frame{src, dst, kernel, radius, rows, cols};
+  const PassFrame frame{src, dst, kernel, radius, rows, cols, path};
   const std::size_t picture_bytes = rows > 0 && cols > 0 ? pixel_bytes(rows, cols) : 0;
   for (int pass = 0; pass < passes; ++pass) {
     if (picture_bytes == 0) continue;  // an empty picture enters no region

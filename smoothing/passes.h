@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "raster.h"
+#include "window_paths.h"
 
 inline constexpr int filtro_ok = 0;
 inline constexpr int filtro_no_memory = -3;
@@ -22,15 +23,18 @@ struct PassFrame {
   int radius;
   int rows;
   int cols;
+  WindowPath path;  // of the stretch routine
 };
 
 // Computes every destination pixel of one pass from the source.
 using PassBody = void (*)(const PassFrame& frame);
 
 // The whole filter around a version's pass body: builds the kernel, runs the
-// passes with the copy-back between them, releases the kernel.
+// passes with the copy-back between them, releases the kernel. The stretch
+// routine takes `path`, the best one that the processor runs unless a
+// benchmark asks for another.
 int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,
-               PassBody compute_pass);
+               PassBody compute_pass, WindowPath path = best_window_path());
 
 // The copy-back: copies `bytes` bytes of `from` over `to`. With many threads
 // the destination's lines sit dirty in other cores' caches; stores that bypass

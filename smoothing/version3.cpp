@@ -14,7 +14,7 @@ void compute_pass(const PassFrame& frame) {
 #pragma omp parallel default(none) shared(frame) firstprivate(y)
     {
       const BlockRange mine = block_range(frame.cols, omp_get_num_threads(), omp_get_thread_num());
-      if (!mine.empty()) smooth_span(frame, y, mine.begin, mine.end);
+      if (!mine.empty()) smooth_rows(frame, y, y + 1, mine.begin, mine.end);
     }
   }
 }

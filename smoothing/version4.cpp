@@ -12,7 +12,7 @@ void compute_pass(const PassFrame& frame) {
 #pragma omp parallel default(none) shared(frame)
   {
     const BlockRange mine = block_range(frame.rows, omp_get_num_threads(), omp_get_thread_num());
-    for (int y = mine.begin; y < mine.end; ++y) smooth_span(frame, y, 0, frame.cols);
+    if (!mine.empty()) smooth_rows(frame, mine.begin, mine.end, 0, frame.cols);
   }
 }
 

@@ -81,9 +81,9 @@ inline void add_pixel_taps(const PassFrame& frame, int y, int x, Taps taps, Wind
 void add_stretch_taps(const PassFrame& frame, int y, int x_begin, int x_end, Taps taps,
                       std::int32_t* weight, std::int32_t* channel);
 
-// Computes destination pixels [x_begin, x_end) of row y from their whole
-// windows, by the stretch routine.
-void smooth_span(const PassFrame& frame, int y, int x_begin, int x_end);
+// Computes destination pixels [x_begin, x_end) of rows [y_begin, y_end) from
+// their whole windows, by the stretch routine.
+void smooth_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x_end);
 
 // Stores the window average of `sums` into destination pixel (y, x).
 void store_average(const PassFrame& frame, int y, int x, const WindowSums& sums);

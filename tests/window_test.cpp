@@ -1,6 +1,8 @@
-// The stretch routine against the sum over its taps taken one by one, on
-// pictures wide enough for many chunks of samples, and with stretches and tap
-// rectangles that reach the picture's edges or lie partly outside it.
+// The stretch routine, on every path the processor runs, against the sum over
+// its taps taken one by one: on pictures wide enough for many chunks and
+// strips, with stretches, blocks of rows and tap rectangles that reach the
+// picture's edges or lie partly outside it, and radii on both sides of the
+// largest whose weights fit in bytes.
 #include "window.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +10,12 @@
 
 #include <cstddef>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kernel.h"
 #include "picture.h"
+#include "window_paths.h"
 
 namespace {
 
@@ -23,13 +27,13 @@ struct Frame {
   WeightKernel kernel;
   PassFrame pass;
 
-  Frame(int rows, int cols, int radius, unsigned seed)
+  Frame(int rows, int cols, int radius, unsigned seed, WindowPath path)
       : source(random_picture(rows, cols, seed)),
         destination(random_picture(rows, cols, seed + 1)),
         src(to_raster(source)),
         dst(to_raster(destination)),
         kernel(make_kernel(radius)),
-        pass{src.table, dst.table, kernel, radius, rows, cols} {}
+        pass{src.table, dst.table, kernel, radius, rows, cols, path} {}
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
   ~Frame() { free_kernel(kernel); }
@@ -53,15 +57,27 @@ WindowSums tap_by_tap(const Frame& frame, int y, int x, Taps taps) {
   return sums;
 }
 
-TEST(StretchRoutine, AddsExactlyTheTapsInsideThePicture) {
+class EveryPath : public ::testing::TestWithParam<WindowPath> {
+ protected:
+  void SetUp() override {
+    const char* why = nullptr;
+    if (!window_path_runs(GetParam(), &why))
+      GTEST_SKIP() << window_path_name(GetParam()) << ": " << why;
+  }
+};
+
+TEST_P(EveryPath, AddsExactlyTheTapsInsideThePicture) {
+  // Radius 11 is the largest whose weights the byte paths take, with a second
+  // term for every weight above 127; radius 12 goes to 16-bit weights.
   const struct {
     int rows;
     int cols;
     int radius;
-  } pictures[] = {{20, 300, 8}, {1, 130, 8}, {5, 3, 8}, {9, 100, 1}, {3, 260, 42}, {4, 70, 0}};
+  } pictures[] = {{20, 300, 8}, {1, 130, 8},  {5, 3, 8},    {9, 100, 1}, {3, 260, 42},
+                  {4, 70, 0},   {2, 1300, 8}, {24, 90, 11}, {25, 90, 12}};
   std::mt19937 random(5);
   for (const auto& p : pictures) {
-    const Frame frame(p.rows, p.cols, p.radius, static_cast<unsigned>(p.cols));
+    const Frame frame(p.rows, p.cols, p.radius, static_cast<unsigned>(p.cols), GetParam());
     const int r = p.radius;
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     for (int trial = 0; trial < 60; ++trial) {
@@ -94,96 +110,106 @@ TEST(StretchRoutine, AddsExactlyTheTapsInsideThePicture) {
   }
 }
 
-TEST(StretchRoutine, SmoothsAStretchAndNothingElse) {
-  const Frame frame(18, 290, 8, 3);
-  for (const auto& [y, x_begin, x_end] :
-       {std::tuple{0, 0, 290}, {9, 1, 2}, {17, 100, 290}, {5, 0, 140}, {12, 37, 200}}) {
-    Picture expected = from_raster(frame.dst.table, 18, 290);
-    for (int x = x_begin; x < x_end; ++x) {
-      const WindowSums sums = tap_by_tap(frame, y, x, whole_window(8));
-      for (int s = 0; s < 3; ++s)
-        expected.samples[(static_cast<std::size_t>(y) * 290 + x) * 3 + s] =
-            static_cast<Sample>(sums.channel[s] / sums.weight);
-    }
-    smooth_span(frame.pass, y, x_begin, x_end);
-    EXPECT_EQ(from_raster(frame.dst.table, 18, 290), expected)
-        << "row " << y << ", columns " << x_begin << " to " << x_end;
+// Blocks of rows turn the ring of rearranged rows past its size; wide rows are
+// cut into strips; a block may start and end anywhere; the largest sums of
+// radii 11 and 12 are divided exactly.
+TEST_P(EveryPath, SmoothsABlockOfRowsAndNothingElse) {
+  const struct {
+    int rows;
+    int cols;
+    int radius;
+    int y_begin, y_end, x_begin, x_end;
+  } blocks[] = {{18, 290, 8, 0, 18, 0, 290},    {18, 290, 8, 9, 10, 1, 2},
+                {18, 290, 8, 17, 18, 100, 290}, {18, 290, 8, 5, 13, 37, 200},
+                {40, 1300, 8, 3, 40, 0, 1300},  {30, 200, 42, 0, 30, 0, 200},
+                {7, 9, 2, 0, 7, 0, 9},          {30, 90, 11, 0, 30, 0, 90},
+                {30, 90, 12, 0, 30, 0, 90},     {12, 40, 0, 2, 11, 0, 40}};
+  for (const auto& b : blocks) {
+    const Frame frame(b.rows, b.cols, b.radius, 3, GetParam());
+    Picture expected = from_raster(frame.dst.table, b.rows, b.cols);
+    for (int y = b.y_begin; y < b.y_end; ++y)
+      for (int x = b.x_begin; x < b.x_end; ++x) {
+        const WindowSums sums = tap_by_tap(frame, y, x, whole_window(b.radius));
+        for (int s = 0; s < 3; ++s)
+          expected.samples[(static_cast<std::size_t>(y) * b.cols + x) * 3 + s] =
+              static_cast<Sample>(sums.channel[s] / sums.weight);
+      }
+    smooth_rows(frame.pass, b.y_begin, b.y_end, b.x_begin, b.x_end);
+    EXPECT_EQ(from_raster(frame.dst.table, b.rows, b.cols), expected)
+        << b.rows << " x " << b.cols << " radius " << b.radius << ": rows " << b.y_begin << " to "
+        << b.y_end << ", columns " << b.x_begin << " to " << b.x_end;
   }
 }
 
 // A one-row picture of more samples than an int counts, mapped but never
 // touched except near its end, where the routines are asked for the last
 // pixels: every sample offset there lies beyond 2^31.
-class WidePicture : public ::testing::Test {
- protected:
-  static constexpr int cols = 800'000'000;
-  static constexpr std::size_t bytes = std::size_t{3} * cols;
-  static constexpr int tail_pixels = 300;
-
-  void SetUp() override {
-    for (Sample*& block : blocks) {
+TEST_P(EveryPath, ReachesTheLastPixelsOfAPictureOfMoreSamplesThanAnIntCounts) {
+  constexpr int cols = 800'000'000;
+  constexpr std::size_t bytes = std::size_t{3} * cols;
+  constexpr int tail_pixels = 300;
+  struct Mapping {
+    Sample* block = nullptr;
+    Mapping() {
       void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-      if (mapped == MAP_FAILED) GTEST_SKIP() << "cannot map " << bytes << " bytes";
-      block = static_cast<Sample*>(mapped);
+      if (mapped != MAP_FAILED) block = static_cast<Sample*>(mapped);
     }
-    for (std::size_t i = bytes - 3 * tail_pixels; i < bytes; ++i)
-      blocks[0][i] = static_cast<Sample>(i * 7 + 3);
-    rows_of_src[0] = blocks[0];
-    rows_of_dst[0] = blocks[1];
-    kernel = make_kernel(8);
-    frame = PassFrame{rows_of_src, rows_of_dst, kernel, 8, 1, cols};
-  }
-  void TearDown() override {
-    free_kernel(kernel);
-    for (Sample* block : blocks)
+    ~Mapping() {
       if (block != nullptr) munmap(block, bytes);
-  }
-
+    }
+  } src, dst;
+  if (src.block == nullptr || dst.block == nullptr)
+    GTEST_SKIP() << "cannot map " << bytes << " bytes";
+  for (std::size_t i = bytes - 3 * tail_pixels; i < bytes; ++i)
+    src.block[i] = static_cast<Sample>(i * 7 + 3);
+  Sample* src_rows[] = {src.block};
+  Sample* dst_rows[] = {dst.block};
+  const WeightKernel kernel = make_kernel(8);
+  const PassFrame frame{src_rows, dst_rows, kernel, 8, 1, cols, GetParam()};
   // The sums of the window of output pixel x, indexed in 64 bits.
-  WindowSums expected_sums(int x) const {
+  auto expected_sums = [&](int x) {
     WindowSums sums;
-    for (int dx = -8; dx <= 8; ++dx) {
-      if (x + dx < 0 || x + dx >= cols) continue;
+    for (int dx = -8; dx <= 8 && x + dx < cols; ++dx) {
       const int w = kernel[8][8 + dx];
       sums.weight += w;
       for (int s = 0; s < 3; ++s)
-        sums.channel[s] += w * blocks[0][std::size_t{3} * static_cast<std::size_t>(x + dx) + s];
+        sums.channel[s] += w * src.block[std::size_t{3} * static_cast<std::size_t>(x + dx) + s];
     }
     return sums;
-  }
+  };
 
-  Sample* blocks[2] = {nullptr, nullptr};
-  Sample* rows_of_src[1] = {nullptr};
-  Sample* rows_of_dst[1] = {nullptr};
-  WeightKernel kernel = nullptr;
-  PassFrame frame{};
-};
-
-TEST_F(WidePicture, EveryRoutineReachesTheLastPixels) {
-  const int last = cols - 1;
   WindowSums pixel;
-  add_pixel_taps(frame, 0, last, whole_window(8), pixel);
-  const WindowSums expected = expected_sums(last);
-  EXPECT_EQ(pixel.weight, expected.weight);
-  for (int s = 0; s < 3; ++s) EXPECT_EQ(pixel.channel[s], expected.channel[s]) << "sample " << s;
+  add_pixel_taps(frame, 0, cols - 1, whole_window(8), pixel);
+  const WindowSums last = expected_sums(cols - 1);
+  EXPECT_EQ(pixel.weight, last.weight);
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(pixel.channel[s], last.channel[s]) << "sample " << s;
 
   constexpr int stretch = tail_pixels - 8;
   const int x_begin = cols - stretch;
   std::vector<std::int32_t> weight(stretch, 0), channel(3 * stretch, 0);
   add_stretch_taps(frame, 0, x_begin, cols, whole_window(8), weight.data(), channel.data());
-  smooth_span(frame, 0, x_begin, cols);
+  smooth_rows(frame, 0, 1, x_begin, cols);
   for (int i = 0; i < stretch; ++i) {
     const WindowSums sums = expected_sums(x_begin + i);
     const auto at = static_cast<std::size_t>(i);
     ASSERT_EQ(weight[at], sums.weight) << "pixel " << x_begin + i;
     for (int s = 0; s < 3; ++s) {
       ASSERT_EQ(channel[3 * at + s], sums.channel[s]) << "pixel " << x_begin + i;
-      ASSERT_EQ(blocks[1][std::size_t{3} * static_cast<std::size_t>(x_begin + i) + s],
+      ASSERT_EQ(dst.block[std::size_t{3} * static_cast<std::size_t>(x_begin + i) + s],
                 sums.channel[s] / sums.weight)
           << "pixel " << x_begin + i;
     }
   }
+  free_kernel(kernel);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, EveryPath, ::testing::ValuesIn(every_window_path),
+                         [](const ::testing::TestParamInfo<WindowPath>& info) {
+                           std::string name = window_path_name(info.param);
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 }  // namespace

@@ -1,23 +1,25 @@
-// The window routine alone; how much slower it computes when every thread of
-// the machine does; and the least that a region of Versions 1 and 2 costs.
+// The window routine alone, on each of its paths side by side; how much
+// slower it computes when every thread of the machine does; and the least
+// that a region of Versions 1 and 2 costs.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "benchmark_pictures.h"
 #include "empty_regions.h"
 #include "passes.h"
 #include "window.h"
+#include "window_paths.h"
 
 namespace {
 
 // Every row as one stretch, in the calling thread.
-void serial_pass(const PassFrame& frame) {
-  for (int y = 0; y < frame.rows; ++y) smooth_span(frame, y, 0, frame.cols);
-}
+void serial_pass(const PassFrame& frame) { smooth_rows(frame, 0, frame.rows, 0, frame.cols); }
 
 // The five passes by the window routine alone, in one thread and without any
 // parallel region.
@@ -26,6 +28,74 @@ void WindowRoutine(benchmark::State& state) {
   for (auto _ : state)
     run_passes(5, 8, pictures.src.table, pictures.dst.table, pictures.rows, pictures.cols,
                serial_pass);
+}
+
+// Rows one at a time, as Version 3 computes them at one thread.
+void row_by_row_pass(const PassFrame& frame) {
+  for (int y = 0; y < frame.rows; ++y) smooth_rows(frame, y, y + 1, 0, frame.cols);
+}
+
+// The clock that /proc/cpuinfo reports, in cycles per second; 0 if unknown.
+double reported_clock() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  for (std::string line; std::getline(cpuinfo, line);)
+    if (line.rfind("cpu MHz", 0) == 0) return std::stod(line.substr(line.find(':') + 1)) * 1e6;
+  return 0;
+}
+
+// A path's multiply instructions per pixel and pass with radius 8 inside the
+// picture, and how many of them a core issues per cycle. The issue rates are
+// those of Intel's tables for Golden Cove cores (Sapphire Rapids): one 512-bit
+// byte dot product, two 256-bit or 128-bit 16-bit multiply-adds per cycle.
+struct MultiplyBound {
+  double per_pixel_pass;
+  double per_cycle;
+};
+
+MultiplyBound multiply_bound(WindowPath path) {
+  constexpr int radius = 8, side = 2 * radius + 1, weight_limit = 2 * radius * radius + 1;
+  const WindowPathRoutines routines = window_path_routines(path, weight_limit);
+  const int groups = (side + routines.taps_per_group - 1) / routines.taps_per_group;
+  // Byte weights: the centre's 129 needs a second term.
+  const int terms = side * groups + (routines.taps_per_group == 4 ? 1 : 0);
+  switch (routines.path) {
+    case WindowPath::avx512_vnni:
+      return {terms * 3.0 / 16, 1};
+    case WindowPath::avx2:
+    case WindowPath::avx2_unpacked:
+      return {terms * 3.0 / 8, 2};
+    case WindowPath::sse2:
+      return {terms * 3.0 / 4, 2};
+    case WindowPath::plain:
+      break;
+  }
+  // Scalar multiplies, which the compiler turns into vector ones of its
+  // choosing: no bound.
+  return {terms * 3.0 * 2, 0};
+}
+
+// Five passes by the stretch routine on one path, in one thread and without
+// any parallel region, with the cycles per pixel and pass at the reported
+// clock and the path's bound from its multiply instructions.
+void WindowPathPasses(benchmark::State& state, WindowPath path, PassBody pass) {
+  const char* why = nullptr;
+  if (!window_path_runs(path, &why)) {
+    state.SkipWithError(why);
+    return;
+  }
+  const BenchmarkPictures pictures(filter_rows, filter_cols);
+  double seconds = 0;
+  for (auto _ : state) {
+    const double start = omp_get_wtime();
+    run_passes(5, 8, pictures.src.table, pictures.dst.table, pictures.rows, pictures.cols, pass,
+               path);
+    seconds += omp_get_wtime() - start;
+  }
+  const double pixel_passes = 5.0 * pictures.rows * pictures.cols * state.iterations();
+  state.counters["cycles_per_pixel_pass"] = seconds * reported_clock() / pixel_passes;
+  const MultiplyBound bound = multiply_bound(path);
+  state.counters["multiplies"] = bound.per_pixel_pass;
+  if (bound.per_cycle > 0) state.counters["bound_cycles"] = bound.per_pixel_pass / bound.per_cycle;
 }
 
 // Every thread of a region runs the window routine on pictures of its own,
@@ -71,6 +141,19 @@ void EmptyRegion(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(WindowRoutine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each path on the whole picture (Version 4's work) and row by row (Version
+// 3's); a path the processor lacks reports why.
+[[maybe_unused]] const bool window_paths_registered = [] {
+  for (const WindowPath path : every_window_path)
+    for (const auto& [name, pass] : {std::pair<const char*, PassBody>{"WindowPath/", serial_pass},
+                                     {"WindowPathRowByRow/", row_by_row_pass}})
+      benchmark::RegisterBenchmark((name + std::string(window_path_name(path))).c_str(),
+                                   WindowPathPasses, path, pass)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+  return true;
+}();
 BENCHMARK(WindowRoutineInEveryThread)
     ->Apply([](benchmark::internal::Benchmark* benchmark) {
       benchmark->ArgName("threads");

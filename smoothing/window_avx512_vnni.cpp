@@ -1,0 +1,116 @@
+// The AVX-512 VNNI path's rearrangement, sums and division. Compiled for
+// AVX-512 with VNNI; run only where the processor has them. Where an
+// instruction has a masked form, the masked form with every lane kept stands
+// for the plain one, whose undefined source draws a compiler's warning.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "window_paths.h"
+
+namespace {
+
+constexpr int lanes = 16, registers = 8;
+using Sums = __m512i[registers];
+
+// Adds one term to the sums of 128 consecutive samples whose elements start
+// `shift` elements past a cache line. Rearranged rows start on cache lines and
+// a group's elements 12 elements after the previous group's, so most groups
+// start inside a line, and loads across two lines would take two load slots
+// each: the elements are built from aligned loads instead, each register's
+// from two neighbouring lines by one shift, on another port than the dot
+// products.
+template <int shift>
+void add_term(Sums& sums, const std::uint8_t* at, __m512i weights) {
+  if constexpr (shift == 0) {
+    for (int r = 0; r < registers; ++r)
+      sums[r] = _mm512_dpbusd_epi32(sums[r], _mm512_load_si512(at + 64 * r), weights);
+  } else {
+    const std::uint8_t* line = at - 4 * shift;
+    __m512i low = _mm512_load_si512(line);
+    for (int r = 0; r < registers; ++r) {
+      const __m512i high = _mm512_load_si512(line + 64 * (r + 1));
+      sums[r] = _mm512_dpbusd_epi32(sums[r], _mm512_maskz_alignr_epi32(0xFFFF, high, low, shift),
+                                    weights);
+      low = high;
+    }
+  }
+}
+
+}  // namespace
+
+// Sixteen positions at a time from one load of the 64 bytes from position e:
+// a permutation of 4-byte words gives 16-byte lane k the bytes from e + 4 k,
+// and a shuffle within each lane picks bytes 0, 3, 6, 9, then 1, 4, 7, 10 and
+// so on, the quads of positions e + 4 k to e + 4 k + 3.
+void rearrange_quads_avx512(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out) {
+  const __m512i words = _mm512_set_epi32(6, 5, 4, 3, 5, 4, 3, 2, 4, 3, 2, 1, 3, 2, 1, 0);
+  const __m512i bytes = _mm512_maskz_broadcast_i32x4(
+      0xFFFF, _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, 3, 6, 9, 12));
+  for (std::ptrdiff_t e = 0; e < count; e += 16, out += 64) {
+    const __m512i lanes =
+        _mm512_maskz_permutexvar_epi32(0xFFFF, words, _mm512_loadu_si512(padded + e));
+    _mm512_storeu_si512(out, _mm512_shuffle_epi8(lanes, bytes));
+  }
+}
+
+// Sixteen pixels at a time: each weight spread over its pixel's three samples
+// by a permutation, then single-precision division, exact for sums below 2^24,
+// as those of the radii whose weights fit in bytes are.
+void divide_avx512(const std::int32_t* channel, const std::int32_t* weight, int pixels,
+                   std::uint8_t* out) {
+  const __m512i spread[3] = {
+      _mm512_set_epi32(5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 1, 1, 1, 0, 0, 0),
+      _mm512_set_epi32(10, 10, 9, 9, 9, 8, 8, 8, 7, 7, 7, 6, 6, 6, 5, 5),
+      _mm512_set_epi32(15, 15, 15, 14, 14, 14, 13, 13, 13, 12, 12, 12, 11, 11, 11, 10)};
+  int i = 0;
+  for (; i + lanes <= pixels; i += lanes) {
+    const __m512 weights = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_loadu_si512(weight + i));
+    for (int k = 0; k < 3; ++k) {
+      const __m512 divisors = _mm512_maskz_permutexvar_ps(0xFFFF, spread[k], weights);
+      const __m512 sums =
+          _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_loadu_si512(channel + 3 * i + lanes * k));
+      const __m512i quotients =
+          _mm512_maskz_cvttps_epi32(0xFFFF, _mm512_maskz_div_ps(0xFFFF, sums, divisors));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i + lanes * k),
+                       _mm512_maskz_cvtepi32_epi8(0xFFFF, quotients));
+    }
+  }
+  for (; i < pixels; ++i)
+    for (int s = 0; s < 3; ++s)
+      out[3 * i + s] = static_cast<std::uint8_t>(
+          static_cast<int>(static_cast<float>(channel[3 * i + s]) / static_cast<float>(weight[i])));
+}
+
+// Eight registers of sixteen sums, 128 samples, stay in registers while every
+// term is added: one byte dot product of four taps per register and term.
+// Eight independent sums cover the dot product's latency.
+void sum_quads_avx512_vnni(const TapTerm* terms, int count, std::ptrdiff_t samples,
+                           std::int32_t* out) {
+  for (std::ptrdiff_t i = 0; i < samples; i += lanes * registers) {
+    Sums sums;
+    for (__m512i& sum : sums) sum = _mm512_setzero_si512();
+    for (int t = 0; t < count; ++t) {
+      const __m512i weights = _mm512_set1_epi32(static_cast<int>(terms[t].weight));
+      const std::uint8_t* at = terms[t].at + 4 * i;
+      switch (reinterpret_cast<std::uintptr_t>(at) % 64) {
+        case 0:
+          add_term<0>(sums, at, weights);
+          break;
+        case 16:
+          add_term<4>(sums, at, weights);
+          break;
+        case 32:
+          add_term<8>(sums, at, weights);
+          break;
+        case 48:
+          add_term<12>(sums, at, weights);
+          break;
+        default:
+          for (int r = 0; r < registers; ++r)
+            sums[r] = _mm512_dpbusd_epi32(sums[r], _mm512_loadu_si512(at + 64 * r), weights);
+      }
+    }
+    for (int r = 0; r < registers; ++r) _mm512_storeu_si512(out + i + lanes * r, sums[r]);
+  }
+}

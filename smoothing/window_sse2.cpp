@@ -1,0 +1,49 @@
+// The 16-bit paths' rearrangement of source rows, and the SSE2 path's sums.
+// Compiled for the x86-64 baseline, so every x86-64 processor runs it.
+#include <emmintrin.h>
+
+#include "window_paths.h"
+
+namespace {
+
+__m128i load(const std::uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+void store(std::uint8_t* at, __m128i value) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value);
+}
+
+}  // namespace
+
+// Sixteen positions at a time: interleaving the bytes of positions e and e + 3,
+// then with zeros, gives the 16-bit pairs in position order.
+void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  for (std::ptrdiff_t e = 0; e < count; e += 16, out += 64) {
+    const __m128i first = load(padded + e), second = load(padded + e + 3);
+    const __m128i low = _mm_unpacklo_epi8(first, second), high = _mm_unpackhi_epi8(first, second);
+    store(out, _mm_unpacklo_epi8(low, zero));
+    store(out + 16, _mm_unpackhi_epi8(low, zero));
+    store(out + 32, _mm_unpacklo_epi8(high, zero));
+    store(out + 48, _mm_unpackhi_epi8(high, zero));
+  }
+}
+
+// Eight registers of four sums, 32 samples, stay in registers while every
+// term is added: one load and one multiply-add per register and term.
+void sum_pairs_sse2(const TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out) {
+  constexpr int lanes = 4, registers = 8;
+  for (std::ptrdiff_t i = 0; i < samples; i += lanes * registers) {
+    __m128i sums[registers];
+    for (__m128i& sum : sums) sum = _mm_setzero_si128();
+    for (int t = 0; t < count; ++t) {
+      const __m128i weights = _mm_set1_epi32(static_cast<int>(terms[t].weight));
+      const std::uint8_t* at = terms[t].at + 4 * i;
+      for (int r = 0; r < registers; ++r)
+        sums[r] = _mm_add_epi32(sums[r], _mm_madd_epi16(load(at + 16 * r), weights));
+    }
+    for (int r = 0; r < registers; ++r)
+      store(reinterpret_cast<std::uint8_t*>(out + i + lanes * r), sums[r]);
+  }
+}
