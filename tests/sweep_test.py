@@ -364,6 +364,11 @@ class UserErrors(unittest.TestCase):
                 (build.bin / "smooth3").unlink()
                 (build.bin / "smooth3").mkdir()
 
+            def spoil_record():
+                record = json.loads((BUILD / "suite.json").read_text())
+                del record["header"]
+                (build.folder / "suite.json").write_text(json.dumps(record))
+
             def smooth3_not_runnable():
                 shutil.rmtree(build.bin / "smooth3", ignore_errors=True)
                 shutil.copyfile(BUILD / "bin" / "smooth3", build.bin / "smooth3")
@@ -385,6 +390,7 @@ class UserErrors(unittest.TestCase):
                  rf"{build.bin / 'smooth3'} can't be run: it lacks the run permission"),
                 ("no build record", lambda: (build.folder / "suite.json").rename(root / "suite.json"), [],
                  rf"no suite.json in {build.folder}"),
+                ("a spoilt build record", spoil_record, [], rf"{build.folder / 'suite.json'} lacks header"),
             ]
             for name, prepare, options, message in cases:
                 with self.subTest(name):
