@@ -4,14 +4,20 @@
 # record) is made from that list.
 #
 #   suite_program(NAME VERSION n REPORT report
-#                 [SOURCE file TWIN plain_filter REGIONS_PER_PASS formula])
+#                 [SOURCE file TWIN plain_filter REGIONS_PER_PASS formula
+#                  REGION_KIND kind SHARED_LOOP loop])
 #
 # REPORT names the program's report in bench/report.h. The first program of a
 # version gives the version's SOURCE (from the repository's root), the plain
 # loop nest of tools/benchmarks/plain_filter.h with the parallel loop at the
 # same place (TWIN), and REGIONS_PER_PASS, the parallel regions that one pass
 # enters, as a formula in rows, cols and radius (tools/suite_record.py
-# evaluates it). The table has a column per version, in the list's order.
+# evaluates it). The sweep's cost model needs two more facts of a version:
+# REGION_KIND, the empty region its regions are like (merge: the threads merge
+# four sums under the lock; plain: they don't), and SHARED_LOOP, what its
+# work-shared loop runs along (window_columns, window_rows, output_columns or
+# output_rows), which caps how many threads get a share. The table has a
+# column per version, in the list's order.
 #
 # suite_write_record() writes, once every target is defined, the build record
 # <build>/suite.json and the header suite_table.h that the suite_table target
@@ -20,12 +26,16 @@
 set(SUITE_PASSES 5)
 set(SUITE_RADIUS 8)
 set(SUITE_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+# The empty regions region-cost times, and the loops the sweep's report knows.
+set(SUITE_REGION_KINDS merge plain)
+set(SUITE_SHARED_LOOPS window_columns window_rows output_columns output_rows)
 
 add_library(suite_table INTERFACE)
 target_include_directories(suite_table INTERFACE ${SUITE_GENERATED_DIR})
 
 function(suite_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;REPORT;SOURCE;TWIN;REGIONS_PER_PASS" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg ""
+                        "VERSION;REPORT;SOURCE;TWIN;REGIONS_PER_PASS;REGION_KIND;SHARED_LOOP" "")
   if(arg_UNPARSED_ARGUMENTS OR NOT arg_VERSION OR NOT arg_REPORT)
     message(FATAL_ERROR "suite_program(${name}): give VERSION and REPORT (${ARGN})")
   endif()
@@ -34,9 +44,16 @@ function(suite_program name)
     if(version IN_LIST SUITE_VERSIONS)
       message(FATAL_ERROR "suite_program(${name}): version ${version} already has its source")
     endif()
-    if(NOT arg_TWIN OR arg_REGIONS_PER_PASS STREQUAL "")
-      message(FATAL_ERROR "suite_program(${name}): a version's SOURCE needs its TWIN and REGIONS_PER_PASS")
+    if(NOT arg_TWIN OR arg_REGIONS_PER_PASS STREQUAL "" OR NOT arg_REGION_KIND OR NOT arg_SHARED_LOOP)
+      message(FATAL_ERROR "suite_program(${name}): a version's SOURCE needs its TWIN, REGIONS_PER_PASS, "
+                          "REGION_KIND and SHARED_LOOP")
     endif()
+    foreach(fact IN ITEMS REGION_KIND SHARED_LOOP)
+      if(NOT arg_${fact} IN_LIST SUITE_${fact}S)
+        list(JOIN SUITE_${fact}S ", " choices)
+        message(FATAL_ERROR "suite_program(${name}): ${fact} is one of ${choices}, not ${arg_${fact}}")
+      endif()
+    endforeach()
     if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${arg_SOURCE})
       message(FATAL_ERROR "suite_program(${name}): no ${arg_SOURCE}")
     endif()
@@ -45,6 +62,8 @@ function(suite_program name)
     set(SUITE_VERSION_${version}_SOURCE ${arg_SOURCE} PARENT_SCOPE)
     set(SUITE_VERSION_${version}_TWIN ${arg_TWIN} PARENT_SCOPE)
     set(SUITE_VERSION_${version}_REGIONS_PER_PASS "${arg_REGIONS_PER_PASS}" PARENT_SCOPE)
+    set(SUITE_VERSION_${version}_REGION_KIND ${arg_REGION_KIND} PARENT_SCOPE)
+    set(SUITE_VERSION_${version}_SHARED_LOOP ${arg_SHARED_LOOP} PARENT_SCOPE)
   elseif(NOT version IN_LIST SUITE_VERSIONS)
     message(FATAL_ERROR "suite_program(${name}): version ${version} has no SOURCE yet")
   endif()
@@ -137,7 +156,9 @@ inline constexpr SuiteProgram suite_programs[] = {
     suite_json_string(report "${SUITE_PROGRAM_${program}_REPORT}")
     suite_json_string(regions "${SUITE_VERSION_${version}_REGIONS_PER_PASS}")
     list(APPEND programs "    {\"name\": \"${program}\", \"version\": ${version}, \"source\": ${source}, \
-\"report\": ${report},\n     \"regions_per_pass\": ${regions},\n     \"path\": \"$<TARGET_FILE:${program}>\"}")
+\"report\": ${report},\n     \"regions_per_pass\": ${regions},\n     \
+\"region_kind\": \"${SUITE_VERSION_${version}_REGION_KIND}\", \
+\"shared_loop\": \"${SUITE_VERSION_${version}_SHARED_LOOP}\",\n     \"path\": \"$<TARGET_FILE:${program}>\"}")
   endforeach()
   list(JOIN programs ",\n" programs)
 

@@ -59,12 +59,12 @@ class Model(unittest.TestCase):
         # (loop, rows, cols, threads): the busiest thread's part of the one-thread work. A window of
         # radius 8 spans 9 to 17 taps; 17 taps on 16 threads still leave 2 to one thread.
         cases = {
-            ("rows", 180, 240, 1): 1.0,
-            ("rows", 180, 240, 16): 12 / 180,
-            ("columns", 180, 240, 7): 35 / 240,
-            ("window rows", 1, 50, 16): 1.0,
-            ("window rows", 40, 1, 16): (16 + 2 * 24) / (2 * (9 + 10 + 11 + 12 + 13 + 14 + 15 + 16) + 24 * 17),
-            ("window columns", 12, 3, 2): (2 + 2 + 2) / 9,
+            ("output_rows", 180, 240, 1): 1.0,
+            ("output_rows", 180, 240, 16): 12 / 180,
+            ("output_columns", 180, 240, 7): 35 / 240,
+            ("window_rows", 1, 50, 16): 1.0,
+            ("window_rows", 40, 1, 16): (16 + 2 * 24) / (2 * (9 + 10 + 11 + 12 + 13 + 14 + 15 + 16) + 24 * 17),
+            ("window_columns", 12, 3, 2): (2 + 2 + 2) / 9,
         }
         for (loop, rows, cols, threads), expected in cases.items():
             with self.subTest(loop=loop, rows=rows, cols=cols, threads=threads):
@@ -74,7 +74,8 @@ class Model(unittest.TestCase):
     def test_expected_time_adds_the_regions_cost_to_the_work_left(self):
         model = load_report_module()
         record = {"passes": 5, "radius": 8}
-        entry = {"version": 3, "regions_per_pass": "rows"}
+        entry = {"version": 3, "regions_per_pass": "rows", "region_kind": "plain",
+                 "shared_loop": "output_columns"}
         picture = {"rows": 10, "cols": 100}
         costs = {("b", "plain", 1): 1e-6, ("b", "plain", 4): 5e-6}
         # 50 regions; one thread: 0.01 s, 50 us of it in regions; four threads take 25 of 100 columns.
@@ -246,11 +247,15 @@ class Report(unittest.TestCase):
 
     def test_refusals_name_what_is_wrong(self):
         picture = self.copy("picture", lambda result: result["series"][0]["picture"].update(sha256="0" * 64))
+        older = self.copy("older", lambda result: [entry.pop("region_kind")
+                                                   for entry in result["builds"][0]["record"]["programs"]])
         (self.root / "empty").mkdir(exist_ok=True)
         cases = [
             ((self.first, picture, "--output", self.root / "x"),
              rf"{self.first} and {picture} ran the chosen series on different pictures"),
             ((self.root / "empty",), rf"no result.json in {self.root / 'empty'}"),
+            ((older,), rf"{older / 'result.json'}: the build record of {BUILD.name} lacks programs' region_kind "
+                       r"\(an older build's\)"),
             ((self.first, self.first / "result.json"), "several folders need --output"),
         ]
         for arguments, message in cases:
@@ -364,10 +369,12 @@ class UserErrors(unittest.TestCase):
                 (build.bin / "smooth3").unlink()
                 (build.bin / "smooth3").mkdir()
 
-            def spoil_record():
-                record = json.loads((BUILD / "suite.json").read_text())
-                del record["header"]
-                (build.folder / "suite.json").write_text(json.dumps(record))
+            def spoil_record(change):
+                def spoil():
+                    record = json.loads((BUILD / "suite.json").read_text())
+                    change(record)
+                    (build.folder / "suite.json").write_text(json.dumps(record))
+                return spoil
 
             def smooth3_not_runnable():
                 shutil.rmtree(build.bin / "smooth3", ignore_errors=True)
@@ -390,7 +397,10 @@ class UserErrors(unittest.TestCase):
                  rf"{build.bin / 'smooth3'} can't be run: it lacks the run permission"),
                 ("no build record", lambda: (build.folder / "suite.json").rename(root / "suite.json"), [],
                  rf"no suite.json in {build.folder}"),
-                ("a spoilt build record", spoil_record, [], rf"{build.folder / 'suite.json'} lacks header"),
+                ("a spoilt build record", spoil_record(lambda record: record.pop("header")), [],
+                 rf"{build.folder / 'suite.json'} lacks header"),
+                ("an older build's record", spoil_record(lambda record: record["programs"][2].pop("shared_loop")),
+                 [], rf"{build.folder / 'suite.json'} lacks programs' shared_loop: configure the build again"),
             ]
             for name, prepare, options, message in cases:
                 with self.subTest(name):

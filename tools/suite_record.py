@@ -1,6 +1,7 @@
 """The build record that CMake writes into every build folder (suite.json):
-the suite's programs with their versions and reports, the compiler, the
-OpenMP runtime, the filter's flags and the source commit.
+the suite's programs with their versions, reports and what the sweep's cost
+model knows of them, the compiler, the OpenMP runtime, the filter's flags and
+the source commit.
 
     import suite_record
     record = suite_record.load(build_dir)
@@ -49,6 +50,25 @@ def load(build_dir):
         raise RecordError(f"{path} has format {found!r}; this tool reads format {FORMAT}: "
                           "configure the build again with this checkout's CMake files")
     return record
+
+
+# What the sweep and its report read of a record and of each of its programs.
+RECORD_KEYS = ("header", "passes", "radius", "programs", "compiler", "openmp", "build_type",
+               "filter_flags", "window_paths", "source")
+PROGRAM_KEYS = ("name", "version", "regions_per_pass", "region_kind", "shared_loop", "path")
+
+
+def lacking(record):
+    """The keys a record lacks of those the tools read, as words ("programs' shared_loop"); empty
+    for a whole record. A record made by an older build lacks what was added since."""
+    missing = [key for key in RECORD_KEYS if key not in record]
+    if missing:
+        return missing
+    programs = record["programs"]
+    if not isinstance(programs, list) or not programs:
+        return ["programs"]
+    return [f"programs' {key}" for key in PROGRAM_KEYS
+            if any(not isinstance(entry, dict) or key not in entry for entry in programs)]
 
 
 def program(record, name):
