@@ -5,7 +5,8 @@
 //
 // Every path computes the same exact integer sums, so all give the same bytes.
 // This header is shared by sources compiled for different instruction sets:
-// it declares, and defines nothing that the linker could merge among them.
+// it declares functions and defines only constants, no code that the linker
+// could take from a source compiled for another instruction set.
 #pragma once
 
 #include <cstddef>
