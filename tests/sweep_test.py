@@ -245,14 +245,52 @@ class Report(unittest.TestCase):
                                   rf"other-node {BUILD.name} \|")
         self.assertEqual(result.stdout.count(header()), 2)
 
+    def test_a_series_whose_pictures_differ_is_left_out_of_the_comparison_and_named(self):
+        def with_large(host, cols, rows):
+            def change(result):
+                result["machine"]["host"] = host
+                chosen = result["series"][0]
+                result["series"].append({**chosen, "name": "large", "picture": {
+                    **chosen["picture"], "cols": cols, "rows": rows, "sha256": host * 16}})
+                result["runs"] += [{**run, "series": "large"} for run in result["runs"]]
+            return change
+
+        first, second = self.copy("a", with_large("aaaa", 40, 30)), self.copy("b", with_large("bbbb", 50, 40))
+        together = self.root / "partly"
+        result = run_report(first, second, "--output", together)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        line = f"not compared: the large series ran on different pictures ({first} 40 x 30, {second} 50 x 40)"
+        self.assertIn(f"\n{line}\n", result.stdout)
+        summary = (together / "summary.md").read_text()
+        self.assertIn(line, summary)
+        # Each folder still gets its own table of the large series; the medians side by side don't.
+        for title in ("aaaa build, large picture 40 x 30:", "bbbb build, large picture 50 x 40:"):
+            self.assertIn(title, result.stdout)
+        side_by_side = summary[summary.index("## Medians side by side"):]
+        self.assertIn("| chosen | Version3 | 1 |", side_by_side)
+        self.assertNotIn("| large |", side_by_side)
+        if (together / "sweep.dat").exists():
+            self.assertNotIn(" large ", (together / "sweep.dat").read_text())
+
     def test_refusals_name_what_is_wrong(self):
         picture = self.copy("picture", lambda result: result["series"][0]["picture"].update(sha256="0" * 64))
+        sha256 = json.loads((self.first / "result.json").read_text())["series"][0]["picture"]["sha256"]
+
+        def rename_series(result):
+            result["series"][0]["name"] = "bundled"
+            for run in result["runs"]:
+                run["series"] = "bundled"
+
+        disjoint = self.copy("disjoint", rename_series)
         older = self.copy("older", lambda result: [entry.pop("region_kind")
                                                    for entry in result["builds"][0]["record"]["programs"]])
         (self.root / "empty").mkdir(exist_ok=True)
         cases = [
             ((self.first, picture, "--output", self.root / "x"),
-             rf"{self.first} and {picture} ran the chosen series on different pictures"),
+             rf"nothing to compare in {self.first}, {picture}: the chosen series ran on different pictures "
+             rf"\({self.first} 20 x 12, sha256 {sha256[:12]}, {picture} 20 x 12, sha256 000000000000\)"),
+            ((self.first, disjoint, "--output", self.root / "x"),
+             rf"nothing to compare in {self.first}, {disjoint}: they share no series"),
             ((self.root / "empty",), rf"no result.json in {self.root / 'empty'}"),
             ((older,), rf"{older / 'result.json'}: the build record of {BUILD.name} lacks programs' region_kind "
                        r"\(an older build's\)"),
