@@ -110,25 +110,43 @@ Layout make_layout(const PassFrame& frame, Taps taps) {
   return layout;
 }
 
+// Rearranges positions [begin, end) of a strip whose position 0 is source
+// sample `first` of `row`, from a copy of the samples they read with zeros
+// outside the row.
+void rearrange_padded(const Layout& layout, const Sample* row, std::ptrdiff_t row_samples,
+                      std::ptrdiff_t first, std::ptrdiff_t begin, std::ptrdiff_t end,
+                      std::uint8_t* out) {
+  if (begin >= end) return;
+  std::array<Sample, max_row_elements + rearrange_reach> padded;
+  const std::ptrdiff_t wanted = end - begin + rearrange_reach;
+  const std::ptrdiff_t start = first + begin;  // the source sample of padded[0]
+  const std::ptrdiff_t inside_begin = std::clamp<std::ptrdiff_t>(-start, 0, wanted);
+  const std::ptrdiff_t inside_end =
+      std::clamp<std::ptrdiff_t>(row_samples - start, inside_begin, wanted);
+  std::memset(padded.data(), 0, static_cast<std::size_t>(inside_begin));
+  std::memcpy(padded.data() + inside_begin, row + (start + inside_begin),
+              static_cast<std::size_t>(inside_end - inside_begin));
+  std::memset(padded.data() + inside_end, 0, static_cast<std::size_t>(wanted - inside_end));
+  layout.routines.rearrange(padded.data(), end - begin,
+                            out + begin * layout.routines.element_bytes);
+}
+
 // Rearranges, for source row `row` and a strip whose sample position 0 is
-// source sample `first`, positions [0, row_bytes / element_bytes) into `out`.
+// source sample `first`, positions [0, row_bytes / element_bytes) into `out`:
+// those whose samples lie inside the row straight from it, those near its
+// ends from a padded copy. Rearrangements take multiples of 64 positions.
 void rearrange_row(const Layout& layout, const Sample* row, std::ptrdiff_t row_samples,
                    std::ptrdiff_t first, std::uint8_t* out) {
   const std::ptrdiff_t count = layout.row_bytes / layout.routines.element_bytes;
-  // The positions and the samples the rearrangement reads beyond them, from a
-  // copy with zeros outside the row where they reach beyond it.
-  const std::ptrdiff_t wanted = count + rearrange_reach;
-  if (first >= 0 && first + wanted <= row_samples) {
-    layout.routines.rearrange(row + first, count, out);
-    return;
-  }
-  std::array<Sample, max_row_elements + rearrange_reach> padded;
-  const std::ptrdiff_t begin = std::clamp<std::ptrdiff_t>(-first, 0, wanted);
-  const std::ptrdiff_t end = std::clamp<std::ptrdiff_t>(row_samples - first, begin, wanted);
-  std::memset(padded.data(), 0, static_cast<std::size_t>(begin));
-  std::memcpy(padded.data() + begin, row + (first + begin), static_cast<std::size_t>(end - begin));
-  std::memset(padded.data() + end, 0, static_cast<std::size_t>(wanted - end));
-  layout.routines.rearrange(padded.data(), count, out);
+  const std::ptrdiff_t direct_begin =
+      std::min(round_up(std::max<std::ptrdiff_t>(-first, 0), 64), count);
+  const std::ptrdiff_t direct_end = std::clamp<std::ptrdiff_t>(
+      (row_samples - first - rearrange_reach) / 64 * 64, direct_begin, count);
+  rearrange_padded(layout, row, row_samples, first, 0, direct_begin, out);
+  if (direct_begin < direct_end)
+    layout.routines.rearrange(row + (first + direct_begin), direct_end - direct_begin,
+                              out + direct_begin * layout.routines.element_bytes);
+  rearrange_padded(layout, row, row_samples, first, direct_end, count, out);
 }
 
 // The terms of output row y over the ring, for window rows [dy_begin, dy_end).
