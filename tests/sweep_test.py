@@ -45,12 +45,17 @@ def header():
     return json.loads((BUILD / "suite.json").read_text())["header"]
 
 
-def load_report_module():
+def load_tool(name, path):
+    """Imports a tool script, which has no .py suffix, as a module."""
     sys.dont_write_bytecode = True  # no __pycache__ beside the script in the source tree
-    loader = importlib.machinery.SourceFileLoader("sweep_report", str(report_tool()))
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("sweep_report", loader))
+    loader = importlib.machinery.SourceFileLoader(name, str(path))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
     loader.exec_module(module)
     return module
+
+
+def load_report_module():
+    return load_tool("sweep_report", report_tool())
 
 
 class Model(unittest.TestCase):
@@ -89,11 +94,7 @@ class Model(unittest.TestCase):
 
 
 def load_sweep_module():
-    sys.dont_write_bytecode = True
-    loader = importlib.machinery.SourceFileLoader("sweep", SWEEP)
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("sweep", loader))
-    loader.exec_module(module)
-    return module
+    return load_tool("sweep", SWEEP)
 
 
 class Pinning(unittest.TestCase):
