@@ -265,7 +265,7 @@ class Report(unittest.TestCase):
         summary = (together / "summary.md").read_text()
         self.assertIn(line, summary)
         # Each folder still gets its own table of the large series; the medians side by side don't.
-        for title in ("aaaa build, large picture 40 x 30:", "bbbb build, large picture 50 x 40:"):
+        for title in (f"aaaa {BUILD.name}, large picture 40 x 30:", f"bbbb {BUILD.name}, large picture 50 x 40:"):
             self.assertIn(title, result.stdout)
         side_by_side = summary[summary.index("## Medians side by side"):]
         self.assertIn("| chosen | Version3 | 1 |", side_by_side)
