@@ -1,9 +1,14 @@
 #include "passes.h"
 
+#include <omp.h>
+
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "kernel.h"
+#include "window.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -43,10 +48,20 @@ int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int
   WeightKernel kernel = make_kernel(radius);
   if (kernel == nullptr) return filtro_no_memory;
 
-  const PassFrame frame{src, dst, kernel, radius, rows, cols, path};
+  // Allocated here, not in a region: a thread of a team larger than this one
+  // goes without.
+  const int threads = omp_get_max_threads();
+  const std::unique_ptr<KeptRings[]> kept(new (std::nothrow) KeptRings[threads]);
+  if (kept == nullptr) {
+    free_kernel(kernel);
+    return filtro_no_memory;
+  }
+
+  PassFrame frame{src, dst, kernel, radius, rows, cols, path, 0, kept.get(), threads};
   const std::size_t picture_bytes = rows > 0 && cols > 0 ? pixel_bytes(rows, cols) : 0;
   for (int pass = 0; pass < passes; ++pass) {
     if (picture_bytes == 0) continue;  // an empty picture enters no region
+    frame.pass = pass;
     compute_pass(frame);
     if (pass + 1 < passes) copy_back(src[0], dst[0], picture_bytes);
   }

@@ -9,6 +9,8 @@
 #include "raster.h"
 #include "window_paths.h"
 
+struct KeptRings;  // window.h
+
 inline constexpr int filtro_ok = 0;
 inline constexpr int filtro_no_memory = -3;
 // A radius outside 0..max_radius gets the status of a kernel that can't be
@@ -24,15 +26,23 @@ struct PassFrame {
   int rows;
   int cols;
   WindowPath path;  // of the stretch routine
+  // Counts the passes: between them the source rows keep their addresses but
+  // not their content, so rows rearranged in one pass are stale in the next.
+  int pass = 0;
+  // The stretch routine's rings that thread t keeps from one call to the
+  // next, kept[t] for t < kept_threads; none for the threads beyond.
+  KeptRings* kept = nullptr;
+  int kept_threads = 0;
 };
 
 // Computes every destination pixel of one pass from the source.
 using PassBody = void (*)(const PassFrame& frame);
 
-// The whole filter around a version's pass body: builds the kernel, runs the
-// passes with the copy-back between them, releases the kernel. The stretch
+// The whole filter around a version's pass body: builds the kernel and the
+// kept rings of each thread of a default team (omp_get_max_threads()), runs the passes with the copy-back between them, releases both. The stretch
 // routine takes `path`, the best one that the processor runs unless a
 // benchmark asks for another.
+// Returns filtro_no_memory when either allocation fails.
 int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,
                PassBody compute_pass, WindowPath path = best_window_path());
 

@@ -7,12 +7,16 @@
 // in one element; the inner loop then loads elements of consecutive output
 // samples and weighs them with one multiply-add per group. The rearranged rows
 // of a strip of columns sit in a ring of window rows that turns as the output
-// rows go down. Samples outside the picture are rearranged as zeros, which add
-// nothing, so the window is clipped at the picture's edges without a test per
-// tap. Weight sums come from the kernel's column sums, not from the taps. All
+// rows go down; a thread keeps the rings of its first strips from one call to
+// the next, so that calls of one output row each also rearrange only the row
+// entering the window. Samples outside the picture are rearranged as zeros,
+// which add nothing, so the window is clipped at the picture's edges without a
+// test per tap. Weight sums come from the kernel's column sums, not from the taps. All
 // sums are exact integers, so the order of the additions changes nothing and
 // every path and version gets the same bytes.
 #include "window.h"
+
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -27,8 +31,10 @@ namespace {
 constexpr int max_side = 2 * max_radius + 1;
 
 // The scratch of one call, on its thread's stack: the ring of rearranged rows
-// (in 4-byte elements), and the widest strip it is cut into.
+// (in 4-byte elements) of the strips beyond the kept ones, and the widest
+// strip it is cut into.
 constexpr std::ptrdiff_t ring_elements = 32 * 1024;
+static_assert(KeptRings::bytes == 2 * sizeof(std::uint32_t) * ring_elements);
 constexpr int max_strip_pixels = 1024;
 // A strip of the largest window still holds a chunk of the 16-bit paths (64
 // samples at most): the byte paths take only small radii.
@@ -180,18 +186,36 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
   if (x_begin >= x_end || taps.dx_begin >= taps.dx_end || taps.dy_begin >= taps.dy_end) return;
   const Layout layout = make_layout(frame, taps);
   alignas(64) std::array<std::uint32_t, ring_elements> ring_storage;
-  auto* ring = reinterpret_cast<std::uint8_t*>(ring_storage.data());
+  auto* const own_ring = reinterpret_cast<std::uint8_t*>(ring_storage.data());
   std::array<TapTerm, max_terms> terms;
   alignas(64) std::array<std::int32_t, samples_per_pixel * max_strip_pixels + 128> channel;
   std::array<std::int32_t, max_strip_pixels> weight;
   const std::ptrdiff_t row_samples = std::ptrdiff_t{samples_per_pixel} * frame.cols;
 
-  for (int strip_begin = x_begin; strip_begin < x_end; strip_begin += layout.strip_pixels) {
+  // The thread's kept rings, if it has any: the first strips use them, and
+  // those that continue the thread's last call find their window but for the
+  // rows entering it.
+  const int thread = frame.kept != nullptr ? omp_get_thread_num() : 0;
+  KeptRings* const kept = thread < frame.kept_threads ? frame.kept + thread : nullptr;
+  const std::ptrdiff_t ring_bytes = layout.side * layout.row_bytes;
+  const std::ptrdiff_t kept_strips =
+      kept != nullptr ? static_cast<std::ptrdiff_t>(KeptRings::bytes) / ring_bytes : 0;
+  KeptRings::Key key{frame.src, frame.pass, frame.rows,   frame.cols, frame.radius,
+                     frame.path, x_begin,   x_end,        taps,       y_begin};
+  const int kept_next_row = kept != nullptr && kept->valid && kept->key == key ? kept->next_row : 0;
+  std::uint8_t* const kept_ring =
+      kept != nullptr ? kept->storage + (64 - reinterpret_cast<std::uintptr_t>(kept->storage) % 64) % 64
+                      : nullptr;
+
+  std::ptrdiff_t strip = 0;
+  for (int strip_begin = x_begin; strip_begin < x_end; strip_begin += layout.strip_pixels, ++strip) {
     const int strip_end = std::min(strip_begin + layout.strip_pixels, x_end);
     const std::ptrdiff_t first =
         std::ptrdiff_t{samples_per_pixel} * (std::ptrdiff_t{strip_begin} + taps.dx_begin);
     const std::ptrdiff_t samples = std::ptrdiff_t{samples_per_pixel} * (strip_end - strip_begin);
-    int next_row = 0;  // the first source row not yet in the ring
+    const bool kept_strip = strip < kept_strips;
+    std::uint8_t* const ring = kept_strip ? kept_ring + strip * ring_bytes : own_ring;
+    int next_row = kept_strip ? kept_next_row : 0;  // the first source row not yet in the ring
     for (int y = y_begin; y < y_end; ++y) {
       const int dy_begin = std::max(taps.dy_begin, -y);
       const int dy_end = std::min(taps.dy_end, frame.rows - y);
@@ -227,6 +251,13 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
       for (int x = strip_begin; x < inner_begin; ++x) clip(x);
       for (int x = inner_end; x < strip_end; ++x) clip(x);
       sink(y, strip_begin, strip_end, channel.data(), weight.data());
+    }
+    // Every kept strip took the same rows.
+    if (kept_strip) {
+      key.y = y_end;
+      kept->key = key;
+      kept->next_row = next_row;
+      kept->valid = true;
     }
   }
 }

@@ -38,6 +38,7 @@ struct Taps {
   int dy_end;
   int dx_begin;
   int dx_end;
+  bool operator==(const Taps&) const = default;
 };
 
 constexpr Taps whole_window(int radius) { return {-radius, radius + 1, -radius, radius + 1}; }
@@ -74,6 +75,39 @@ inline void add_pixel_taps(const PassFrame& frame, int y, int x, Taps taps, Wind
   sums.weight += weight;
   for (int s = 0; s < samples_per_pixel; ++s) sums.channel[s] += channel[s];
 }
+
+// What one thread keeps of the stretch routine from one call to the next: the
+// rings of rearranged source rows of its first strips, and what they were
+// rearranged for. A call that continues where the thread's last one stopped
+// (the same pass, picture, path, radius, taps and stretch, the next output
+// row) rearranges only the rows entering the window; any other starts afresh.
+// Version 3 calls the routine once per output row, and would otherwise
+// rearrange every row of the window again for each.
+struct KeptRings {
+  struct Key {
+    const Sample* const* src = nullptr;
+    int pass = 0;
+    int rows = 0;
+    int cols = 0;
+    int radius = 0;
+    WindowPath path = WindowPath::plain;
+    int x_begin = 0;
+    int x_end = 0;
+    Taps taps{};
+    int y = 0;  // the output row that continues the kept rings
+    bool operator==(const Key&) const = default;
+  };
+  // Two rings the size of a call's own: all the strips of a thread's columns
+  // up to twice a strip's width (some 1200 columns at radius 8); the strips
+  // beyond go to the call's own ring.
+  static constexpr std::size_t bytes = 2 * 128 * 1024;
+
+  bool valid = false;
+  Key key;
+  int next_row = 0;  // the first source row not yet in the kept rings
+  // Rows start on cache lines: the rings begin at the first in `storage`.
+  std::uint8_t storage[bytes + 64];
+};
 
 // The stretch routine: for each output pixel x_begin + i of row y, i from 0 to
 // x_end - x_begin - 1, adds the taps `taps` of its window that lie inside the
