@@ -22,6 +22,7 @@
 #include "reference_filter.h"
 #include "suite_table.h"
 #include "threads.h"
+#include "window.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_F(Programs, ReportMemoryThatCannotBeHad) {
 
   const struct {
     const char* allocation;
-    const char* size;
+    std::string size;
     const char* nth;
     int status;
     const char* message;  // after the cell for status 3, alone otherwise
@@ -204,6 +205,8 @@ TEST_F(Programs, ReportMemoryThatCannotBeHad) {
       {"source pixels", "273", "1", 1, "Error al leer el fichero Zelbo.ppm\n"},
       {"destination pixels", "273", "2", 2, "Error al aplicar el filtro\n"},
       {"weights", "1156", "1", 2, "Error al aplicar el filtro\n"},
+      // One thread's, for a run of one thread.
+      {"kept rings", std::to_string(sizeof(KeptRings)), "1", 2, "Error al aplicar el filtro\n"},
       // The longest text of 7 rows of 13 pixels and its header: 7 x (13 x 12 + 1) + 32.
       {"writer's buffer", "1131", "1", 3, "Error al escribir la imagen\n"},
   };

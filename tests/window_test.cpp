@@ -6,6 +6,7 @@
 #include "window.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -13,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "block_range.h"
 #include "kernel.h"
 #include "picture.h"
+#include "reference_filter.h"
 #include "window_paths.h"
 
 namespace {
@@ -202,6 +205,84 @@ TEST_P(EveryPath, ReachesTheLastPixelsOfAPictureOfMoreSamplesThanAnIntCounts) {
     }
   }
   free_kernel(kernel);
+}
+
+// How the calls of the stretch routine go in one pass of RowByRowInBands.
+struct RowByRowCase {
+  int rows;
+  int cols;
+  int radius;
+  int passes;
+  int start;    // the first output row of a pass
+  int team;     // threads that divide the columns; 1: the calling thread alone
+  int planned;  // threads the passes keep rings for
+};
+const RowByRowCase* row_by_row_case = nullptr;
+
+// One call per output row, as Version 3 makes them, in the orders that kept
+// rings must not be fooled by. The rows go from `start` down, on from the
+// first after the last, in three bands: the middle one in two column blocks,
+// each down the band, the others whole. So a thread's calls continue row after
+// row; go on to the next row with other columns, into the middle band and out
+// of it; go back up with other columns; and wrap. A pass's last call, of row
+// start - 1, and the next pass's first, of row start, have the same columns:
+// only the pass tells the rings stale.
+void row_by_row_in_bands(const PassFrame& frame) {
+  const RowByRowCase& c = *row_by_row_case;
+  const auto calls = [&](int x_begin, int x_end) {
+    const int middle = (x_begin + x_end) / 2;
+    for (int band = 0; band < 3; ++band) {
+      const std::pair<int, int> blocks[] = {{x_begin, band == 1 ? middle : x_end}, {middle, x_end}};
+      for (int b = 0; b < (band == 1 ? 2 : 1); ++b) {
+        if (blocks[b].first >= blocks[b].second) continue;
+        for (int i = band * c.rows / 3; i < (band + 1) * c.rows / 3; ++i) {
+          const int y = (c.start + i) % c.rows;
+          smooth_rows(frame, y, y + 1, blocks[b].first, blocks[b].second);
+        }
+      }
+    }
+  };
+  if (c.team == 1) {
+    calls(0, frame.cols);
+    return;
+  }
+#pragma omp parallel num_threads(c.team)
+  {
+    const BlockRange mine = block_range(frame.cols, c.team, omp_get_thread_num());
+    if (!mine.empty()) calls(mine.begin, mine.end);
+  }
+}
+
+// Every pixel of several passes made row by row, each thread keeping its
+// rings, against the serial loop nest: in one column, narrower and wider than
+// the window, radii 0 to the largest, more strips than a thread keeps rings
+// for, and a team with a thread beyond those the rings were planned for.
+TEST_P(EveryPath, KeepsRingsOnlyForTheCallThatContinuesThem) {
+  const RowByRowCase cases[] = {
+      {1, 40, 8, 3, 0, 1, 1},     {20, 1, 8, 3, 7, 1, 1},    {17, 5, 8, 3, 9, 1, 1},
+      {30, 64, 0, 3, 11, 1, 1},   {30, 64, 1, 3, 4, 1, 1},   {40, 1300, 8, 3, 13, 1, 1},
+      {24, 300, 11, 3, 5, 1, 1},  {24, 300, 12, 3, 5, 1, 1}, {20, 150, 42, 2, 6, 1, 1},
+      {30, 2000, 8, 3, 10, 3, 2},
+  };
+  const int default_team = omp_get_max_threads();
+  for (const RowByRowCase& c : cases) {
+    const Picture input = random_picture(c.rows, c.cols, static_cast<unsigned>(c.cols + c.radius));
+    Picture expected_src;
+    const Picture expected = reference_smooth(input, c.passes, c.radius, &expected_src);
+    RasterHandle src(to_raster(input));
+    RasterHandle dst(to_raster(random_picture(c.rows, c.cols, 1)));
+    row_by_row_case = &c;
+    omp_set_num_threads(c.planned);
+    const int status = run_passes(c.passes, c.radius, src.table, dst.table, c.rows, c.cols,
+                                  row_by_row_in_bands, GetParam());
+    omp_set_num_threads(default_team);
+    const std::string where = std::to_string(c.rows) + " x " + std::to_string(c.cols) +
+                              ", radius " + std::to_string(c.radius) + ", team " +
+                              std::to_string(c.team);
+    ASSERT_EQ(status, 0) << where;
+    EXPECT_EQ(from_raster(dst.table, c.rows, c.cols), expected) << where;
+    EXPECT_EQ(from_raster(src.table, c.rows, c.cols), expected_src) << where;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, EveryPath, ::testing::ValuesIn(every_window_path),

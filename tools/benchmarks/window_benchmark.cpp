@@ -30,7 +30,8 @@ void WindowRoutine(benchmark::State& state) {
                serial_pass);
 }
 
-// Rows one at a time, as Version 3 computes them at one thread.
+// Rows one at a time, as Version 3 computes them at one thread: one call per
+// row, all in the same thread, which keeps its rings from one to the next.
 void row_by_row_pass(const PassFrame& frame) {
   for (int y = 0; y < frame.rows; ++y) smooth_rows(frame, y, y + 1, 0, frame.cols);
 }
