@@ -39,10 +39,11 @@ struct PassFrame {
 using PassBody = void (*)(const PassFrame& frame);
 
 // The whole filter around a version's pass body: builds the kernel and the
-// kept rings of each thread of a default team (omp_get_max_threads()), runs the passes with the copy-back between them, releases both. The stretch
-// routine takes `path`, the best one that the processor runs unless a
-// benchmark asks for another.
-// Returns filtro_no_memory when either allocation fails.
+// kept rings of each thread of a default team (omp_get_max_threads()), runs
+// the passes with the copy-back between them, releases both; returns
+// filtro_no_memory when either allocation fails. The stretch routine takes
+// `path`, the best one that the processor runs unless a benchmark asks for
+// another.
 int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,
                PassBody compute_pass, WindowPath path = best_window_path());
 

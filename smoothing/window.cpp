@@ -11,9 +11,9 @@
 // the next, so that calls of one output row each also rearrange only the row
 // entering the window. Samples outside the picture are rearranged as zeros,
 // which add nothing, so the window is clipped at the picture's edges without a
-// test per tap. Weight sums come from the kernel's column sums, not from the taps. All
-// sums are exact integers, so the order of the additions changes nothing and
-// every path and version gets the same bytes.
+// test per tap. Weight sums come from the kernel's column sums, not from the
+// taps. All sums are exact integers, so the order of the additions changes
+// nothing and every path and version gets the same bytes.
 #include "window.h"
 
 #include <omp.h>
@@ -204,11 +204,13 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
                      frame.path, x_begin,   x_end,        taps,       y_begin};
   const int kept_next_row = kept != nullptr && kept->valid && kept->key == key ? kept->next_row : 0;
   std::uint8_t* const kept_ring =
-      kept != nullptr ? kept->storage + (64 - reinterpret_cast<std::uintptr_t>(kept->storage) % 64) % 64
-                      : nullptr;
+      kept != nullptr
+          ? kept->storage + (64 - reinterpret_cast<std::uintptr_t>(kept->storage) % 64) % 64
+          : nullptr;
 
   std::ptrdiff_t strip = 0;
-  for (int strip_begin = x_begin; strip_begin < x_end; strip_begin += layout.strip_pixels, ++strip) {
+  for (int strip_begin = x_begin; strip_begin < x_end;
+       strip_begin += layout.strip_pixels, ++strip) {
     const int strip_end = std::min(strip_begin + layout.strip_pixels, x_end);
     const std::ptrdiff_t first =
         std::ptrdiff_t{samples_per_pixel} * (std::ptrdiff_t{strip_begin} + taps.dx_begin);
