@@ -4,6 +4,8 @@
 // for the plain one, whose undefined source draws a compiler's warning.
 #include <immintrin.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "window_paths.h"
@@ -14,15 +16,18 @@ constexpr int lanes = 16, registers = 8;
 using Sums = __m512i[registers];
 
 // Adds one term to the sums of 128 consecutive samples whose elements start
-// `shift` elements past a cache line. Rearranged rows start on cache lines and
-// a group's elements 12 elements after the previous group's, so most groups
-// start inside a line, and loads across two lines would take two load slots
-// each: the elements are built from aligned loads instead, each register's
-// from two neighbouring lines by one shift, on another port than the dot
-// products.
+// `shift` elements past a cache line, or anywhere for a negative shift.
+// Rearranged rows start on cache lines and a group's elements 12 elements
+// after the previous group's, so most groups start inside a line, and loads
+// across two lines would take two load slots each: the elements are built
+// from aligned loads instead, each register's from two neighbouring lines by
+// one shift, on another port than the dot products.
 template <int shift>
 void add_term(Sums& sums, const std::uint8_t* at, __m512i weights) {
-  if constexpr (shift == 0) {
+  if constexpr (shift < 0) {
+    for (int r = 0; r < registers; ++r)
+      sums[r] = _mm512_dpbusd_epi32(sums[r], _mm512_loadu_si512(at + 64 * r), weights);
+  } else if constexpr (shift == 0) {
     for (int r = 0; r < registers; ++r)
       sums[r] = _mm512_dpbusd_epi32(sums[r], _mm512_load_si512(at + 64 * r), weights);
   } else {
@@ -36,6 +41,18 @@ void add_term(Sums& sums, const std::uint8_t* at, __m512i weights) {
     }
   }
 }
+
+// Adds the terms [begin, end), whose elements all start `shift` elements past
+// a cache line, to the sums of the 128 samples from sample i.
+template <int shift>
+void add_terms(Sums& sums, const TapTerm* begin, const TapTerm* end, std::ptrdiff_t i) {
+  for (const TapTerm* term = begin; term != end; ++term)
+    add_term<shift>(sums, term->at + 4 * i, _mm512_set1_epi32(static_cast<int>(term->weight)));
+}
+
+// The most terms that sum_quads sorts by where they start: the byte weights
+// reach radius 11 at most, 23 window rows of 6 groups with two terms each.
+constexpr int max_sorted_terms = 512;
 
 }  // namespace
 
@@ -84,33 +101,40 @@ void divide_avx512(const std::int32_t* channel, const std::int32_t* weight, int 
 
 // Eight registers of sixteen sums, 128 samples, stay in registers while every
 // term is added: one byte dot product of four taps per register and term.
-// Eight independent sums cover the dot product's latency.
+// Eight independent sums cover the dot product's latency. A term's elements
+// start at the same place in a cache line for every 128 samples (512 bytes
+// on), so the terms are sorted by that place once and added in runs of one
+// place: a choice of loads for each term would make the compiler move the sums
+// from register to register at every term.
 void sum_quads_avx512_vnni(const TapTerm* terms, int count, std::ptrdiff_t samples,
                            std::int32_t* out) {
+  constexpr int places = 5;  // 0, 16, 32 or 48 bytes past a line, or elsewhere
+  auto place = [](const TapTerm& term) {
+    const auto offset = static_cast<int>(reinterpret_cast<std::uintptr_t>(term.at) % 64);
+    return offset % 16 == 0 ? offset / 16 : places - 1;
+  };
+  std::array<TapTerm, max_sorted_terms> sorted;
+  // The terms at place p are source[run[p]] to source[run[p + 1] - 1].
+  std::array<int, places + 1> run{};
+  const TapTerm* source = sorted.data();
+  if (count <= max_sorted_terms) {
+    for (int t = 0; t < count; ++t) ++run[place(terms[t]) + 1];
+    for (int p = 0; p < places; ++p) run[p + 1] += run[p];
+    std::array<int, places> next;
+    std::copy(run.begin(), run.end() - 1, next.begin());
+    for (int t = 0; t < count; ++t) sorted[next[place(terms[t])]++] = terms[t];
+  } else {
+    source = terms;
+    std::fill(run.begin() + places, run.end(), count);  // all as "elsewhere"
+  }
   for (std::ptrdiff_t i = 0; i < samples; i += lanes * registers) {
     Sums sums;
     for (__m512i& sum : sums) sum = _mm512_setzero_si512();
-    for (int t = 0; t < count; ++t) {
-      const __m512i weights = _mm512_set1_epi32(static_cast<int>(terms[t].weight));
-      const std::uint8_t* at = terms[t].at + 4 * i;
-      switch (reinterpret_cast<std::uintptr_t>(at) % 64) {
-        case 0:
-          add_term<0>(sums, at, weights);
-          break;
-        case 16:
-          add_term<4>(sums, at, weights);
-          break;
-        case 32:
-          add_term<8>(sums, at, weights);
-          break;
-        case 48:
-          add_term<12>(sums, at, weights);
-          break;
-        default:
-          for (int r = 0; r < registers; ++r)
-            sums[r] = _mm512_dpbusd_epi32(sums[r], _mm512_loadu_si512(at + 64 * r), weights);
-      }
-    }
+    add_terms<0>(sums, source + run[0], source + run[1], i);
+    add_terms<4>(sums, source + run[1], source + run[2], i);
+    add_terms<8>(sums, source + run[2], source + run[3], i);
+    add_terms<12>(sums, source + run[3], source + run[4], i);
+    add_terms<-1>(sums, source + run[4], source + run[5], i);
     for (int r = 0; r < registers; ++r) _mm512_storeu_si512(out + i + lanes * r, sums[r]);
   }
 }
