@@ -207,6 +207,54 @@ TEST_P(EveryPath, ReachesTheLastPixelsOfAPictureOfMoreSamplesThanAnIntCounts) {
   free_kernel(kernel);
 }
 
+// A path's sums on their own, with terms whose elements start anywhere in a
+// cache line, as the groups of taps of a rearranged row do, and more terms
+// than any window gives.
+TEST_P(EveryPath, SumsTermsWhereverTheirElementsStart) {
+  const WindowPathRoutines routines = window_path_routines(GetParam(), 127);
+  if (routines.element_bytes == 1)
+    GTEST_SKIP() << window_path_name(GetParam()) << " weighs the source bytes, not elements";
+  const bool quads = routines.taps_per_group == 4;
+  const std::ptrdiff_t samples = 2 * routines.chunk_samples;
+  constexpr std::ptrdiff_t lines = 64;
+  // Elements of random samples, read from anywhere in the first half.
+  std::vector<std::uint8_t> storage(64 * (2 * lines + 1) + 4 * samples);
+  auto* block = reinterpret_cast<std::uint8_t*>(
+      (reinterpret_cast<std::uintptr_t>(storage.data()) + 63) / 64 * 64);
+  std::mt19937 random(11);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+  for (std::ptrdiff_t i = 0; i < 64 * 2 * lines; i += quads ? 1 : 2) {
+    block[i] = static_cast<std::uint8_t>(pick(0, 255));
+    if (!quads) block[i + 1] = 0;  // 16-bit samples below 256
+  }
+  for (const int count : {1, 9, 300, 700}) {
+    std::vector<TapTerm> terms(static_cast<std::size_t>(count));
+    for (TapTerm& term : terms) {
+      // Aligned to a line, 16, 32 or 48 bytes past one, or elsewhere.
+      const int place = pick(0, 4) < 4 ? 16 * pick(0, 3) : 4 * pick(0, 15);
+      term.at = block + 64 * pick(0, lines - 1) + place;
+      term.weight = quads ? static_cast<std::uint32_t>(pick(0, 127) | pick(0, 127) << 8 |
+                                                       pick(0, 127) << 16 | pick(0, 127) << 24)
+                          : static_cast<std::uint32_t>(pick(0, 1000) | pick(0, 1000) << 16);
+    }
+    std::vector<std::int32_t> sums(static_cast<std::size_t>(samples), -1);
+    routines.sum_terms(terms.data(), count, samples, sums.data());
+    for (std::ptrdiff_t i = 0; i < samples; ++i) {
+      std::int64_t expected = 0;
+      for (const TapTerm& term : terms) {
+        const std::uint8_t* element = term.at + 4 * i;
+        if (quads)
+          for (int j = 0; j < 4; ++j) expected += (term.weight >> 8 * j & 0xFF) * element[j];
+        else
+          for (int j = 0; j < 2; ++j)
+            expected +=
+                (term.weight >> 16 * j & 0xFFFF) * (element[2 * j] | element[2 * j + 1] << 8);
+      }
+      ASSERT_EQ(sums[static_cast<std::size_t>(i)], expected) << count << " terms, sample " << i;
+    }
+  }
+}
+
 // How the calls of the stretch routine go in one pass of RowByRowInBands.
 struct RowByRowCase {
   int rows;
