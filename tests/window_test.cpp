@@ -212,9 +212,10 @@ TEST_P(EveryPath, ReachesTheLastPixelsOfAPictureOfMoreSamplesThanAnIntCounts) {
 // than any window gives.
 TEST_P(EveryPath, SumsTermsWhereverTheirElementsStart) {
   const WindowPathRoutines routines = window_path_routines(GetParam(), 127);
-  if (routines.element_bytes == 1)
-    GTEST_SKIP() << window_path_name(GetParam()) << " weighs the source bytes, not elements";
+  // Quads: four bytes of four taps; pairs: two 16-bit samples of two taps;
+  // bytes: the source itself, whose taps lie 3 bytes apart.
   const bool quads = routines.taps_per_group == 4;
+  const bool pairs = !quads && routines.element_bytes == 4;
   const std::ptrdiff_t samples = 2 * routines.chunk_samples;
   constexpr std::ptrdiff_t lines = 64;
   // Elements of random samples, read from anywhere in the first half.
@@ -223,10 +224,8 @@ TEST_P(EveryPath, SumsTermsWhereverTheirElementsStart) {
       (reinterpret_cast<std::uintptr_t>(storage.data()) + 63) / 64 * 64);
   std::mt19937 random(11);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
-  for (std::ptrdiff_t i = 0; i < 64 * 2 * lines; i += quads ? 1 : 2) {
-    block[i] = static_cast<std::uint8_t>(pick(0, 255));
-    if (!quads) block[i + 1] = 0;  // 16-bit samples below 256
-  }
+  for (std::ptrdiff_t i = 0; i < 64 * 2 * lines; ++i)
+    block[i] = pairs && i % 2 == 1 ? 0 : static_cast<std::uint8_t>(pick(0, 255));
   for (const int count : {1, 9, 300, 700}) {
     std::vector<TapTerm> terms(static_cast<std::size_t>(count));
     for (TapTerm& term : terms) {
@@ -242,13 +241,14 @@ TEST_P(EveryPath, SumsTermsWhereverTheirElementsStart) {
     for (std::ptrdiff_t i = 0; i < samples; ++i) {
       std::int64_t expected = 0;
       for (const TapTerm& term : terms) {
-        const std::uint8_t* element = term.at + 4 * i;
+        const std::uint8_t* element = term.at + routines.element_bytes * i;
+        const std::uint32_t low = term.weight & 0xFFFF, high = term.weight >> 16;
         if (quads)
-          for (int j = 0; j < 4; ++j) expected += (term.weight >> 8 * j & 0xFF) * element[j];
+          for (int k = 0; k < 4; ++k) expected += (term.weight >> 8 * k & 0xFF) * element[k];
+        else if (pairs)
+          expected += low * element[0] + high * element[2];
         else
-          for (int j = 0; j < 2; ++j)
-            expected +=
-                (term.weight >> 16 * j & 0xFFFF) * (element[2 * j] | element[2 * j + 1] << 8);
+          expected += low * element[0] + high * element[3];
       }
       ASSERT_EQ(sums[static_cast<std::size_t>(i)], expected) << count << " terms, sample " << i;
     }
