@@ -200,9 +200,9 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
   const std::ptrdiff_t ring_bytes = layout.side * layout.row_bytes;
   const std::ptrdiff_t kept_strips =
       kept != nullptr ? static_cast<std::ptrdiff_t>(KeptRings::bytes) / ring_bytes : 0;
-  KeptRings::Key key{frame.src, frame.pass, frame.rows,   frame.cols, frame.radius,
-                     frame.path, x_begin,   x_end,        taps,       y_begin};
-  const int kept_next_row = kept != nullptr && kept->valid && kept->key == key ? kept->next_row : 0;
+  KeptRings::Key key{frame.src,  frame.pass, frame.rows, frame.cols, frame.radius,
+                     frame.path, x_begin,    x_end,      taps,       y_begin};
+  const int kept_next_row = kept != nullptr && kept->key == key ? kept->next_row : 0;
   std::uint8_t* const kept_ring =
       kept != nullptr
           ? kept->storage + (64 - reinterpret_cast<std::uintptr_t>(kept->storage) % 64) % 64
@@ -259,7 +259,6 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
       key.y = y_end;
       kept->key = key;
       kept->next_row = next_row;
-      kept->valid = true;
     }
   }
 }

@@ -85,7 +85,7 @@ inline void add_pixel_taps(const PassFrame& frame, int y, int x, Taps taps, Wind
 // rearrange every row of the window again for each.
 struct KeptRings {
   struct Key {
-    const Sample* const* src = nullptr;
+    const Sample* const* src = nullptr;  // none yet: matches no call's picture
     int pass = 0;
     int rows = 0;
     int cols = 0;
@@ -102,7 +102,6 @@ struct KeptRings {
   // beyond go to the call's own ring.
   static constexpr std::size_t bytes = 2 * 128 * 1024;
 
-  bool valid = false;
   Key key;
   int next_row = 0;  // the first source row not yet in the kept rings
   // Rows start on cache lines: the rings begin at the first in `storage`.

@@ -125,7 +125,7 @@ void sum_quads_avx512_vnni(const TapTerm* terms, int count, std::ptrdiff_t sampl
     for (int t = 0; t < count; ++t) sorted[next[place(terms[t])]++] = terms[t];
   } else {
     source = terms;
-    std::fill(run.begin() + places, run.end(), count);  // all as "elsewhere"
+    run[places] = count;  // all as "elsewhere"
   }
   for (std::ptrdiff_t i = 0; i < samples; i += lanes * registers) {
     Sums sums;
