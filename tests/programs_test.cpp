@@ -140,6 +140,39 @@ TEST_F(Programs, RunInOrderPrintTheHeaderAndOneRowWithTheDefaultThreadCount) {
       << verbose_out;
 }
 
+TEST_F(Programs, ReportTheirRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
+  const Picture input = random_picture(6, 5, 14);
+  const std::string smoothed = p3_text(reference_smooth(input, 5, 8));
+  const struct {
+    const char* label;
+    std::vector<std::string> environment;
+    int threads;
+    bool writable;  // whether zelbo-fil.ppm can be written
+    const char* then;  // after the usual output
+  } cases[] = {
+      {"not asked", {}, 3, true, ""},
+      {"asked, 1 thread", {"SMOOTHING_REPORT_TEAM=1"}, 1, true, "Hilos por region: 1\n"},
+      {"asked, 3 threads", {"SMOOTHING_REPORT_TEAM=yes"}, 3, true, "Hilos por region: 3\n"},
+      {"an empty value", {"SMOOTHING_REPORT_TEAM="}, 3, true, ""},
+      {"asked, the picture unwritable", {"SMOOTHING_REPORT_TEAM=1"}, 3, false,
+       "Error al escribir la imagen\n"},
+  };
+  write_file(dir / "Zelbo.ppm", p3_text(input));
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "zelbo-fil.ppm");
+    if (!c.writable) std::filesystem::create_directory(dir / "zelbo-fil.ppm");
+    for (const Program& program : programs) {
+      const std::string where = std::string(program.name) + ", " + c.label;
+      const ProgramRun result = run(program.name, c.threads, c.environment);
+      EXPECT_EQ(result.status, c.writable ? 0 : 3) << where;
+      EXPECT_TRUE(std::regex_match(result.out, expected_output(program, 6, 5, c.threads, c.then)))
+          << where << ": " << result.out;
+      EXPECT_EQ(result.err, "") << where;
+      if (c.writable) EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), smoothed) << where;
+    }
+  }
+}
+
 TEST_F(Programs, ReportAnUnreadablePictureAndWriteNothing) {
   const struct {
     const char* label;
@@ -312,6 +345,20 @@ TEST_F(Programs, WriteOverAnExistingPictureAsCreatingOrTruncatingItWould) {
   const perms rx = r | perms::owner_exec | perms::group_exec | perms::others_exec;
   const perms rwx = rx | perms::owner_write;
 
+  // The build may sit where the other user can't reach it (under a mode-700
+  // folder such as root's home), so that user runs a copy of the program in a
+  // folder anyone may enter. The programs need no file of the build but
+  // themselves.
+  std::filesystem::path program = program_dir / "smooth4";
+  std::optional<ScratchDir> reachable;
+  if (as_root) {
+    reachable.emplace();
+    std::filesystem::permissions(reachable->path(), rx);
+    std::filesystem::copy_file(program, *reachable / "smooth4");
+    program = *reachable / "smooth4";
+    std::filesystem::permissions(program, rx);
+  }
+
   const Picture input = random_picture(3, 4, 10);
   const std::string smoothed = p3_text(reference_smooth(input, 5, 8));
   const struct {
@@ -370,8 +417,8 @@ TEST_F(Programs, WriteOverAnExistingPictureAsCreatingOrTruncatingItWould) {
     RunSettings settings;
     settings.threads = 1;
     if (as_root) settings.user = runner;
-    const ProgramRun result = run_program(program_dir / "smooth4", dir.path(), settings);
-    ASSERT_NE(result.status, 127) << "the build can't be run by user " << runner;
+    const ProgramRun result = run_program(program, dir.path(), settings);
+    ASSERT_NE(result.status, 127) << program << " can't be run by user " << runner;
     EXPECT_EQ(result.status, c.status) << c.label;
     EXPECT_TRUE(std::regex_match(
         result.out, expected_output(programs[4], 3, 4, 1,
