@@ -9,12 +9,18 @@
 // a picture for which smooth4's time is well above the clock's resolution and
 // smooth1's number of regions is affordable.
 //
+// With SMOOTHING_REPORT_TEAM set and not empty, a successful run ends its output
+// with "Hilos por region: N\n", N the team size that the filter's regions got,
+// right after the report (whose row a cell may leave open): cut off, it leaves
+// the usual output. The sweep checks it for programs whose cell doesn't show it.
+//
 // Exit status: 0 success, 1 the picture can't be read, 2 the filter failed,
 // 3 the smoothed picture can't be written, 4 standard output can't take the
 // report.
 #include <omp.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "filtro.h"
 #include "ppm.h"
@@ -64,17 +70,19 @@ int run() {
     return 2;
   }
 
-  int thread_count = 0;
-  if (!report.header_line.empty()) {
-    thread_count = probe_thread_count();
+  const char* team_request = std::getenv("SMOOTHING_REPORT_TEAM");
+  const bool reports_team = team_request != nullptr && team_request[0] != '\0';
+  const int thread_count =
+      !report.header_line.empty() || reports_team ? probe_thread_count() : 0;
+  if (!report.header_line.empty())
     std::printf("%.*s\n", static_cast<int>(report.header_line.size()), report.header_line.data());
-  }
   report.print_cell(thread_count, t1 - t0);
 
   if (escribe_ppm(output_path, destination.table, rows, cols) != 0) {
     std::puts("Error al escribir la imagen");
     return 3;
   }
+  if (reports_team) std::printf("Hilos por region: %d\n", thread_count);
   return 0;
 }
 

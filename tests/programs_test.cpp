@@ -168,7 +168,9 @@ TEST_F(Programs, ReportTheirRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
       EXPECT_TRUE(std::regex_match(result.out, expected_output(program, 6, 5, c.threads, c.then)))
           << where << ": " << result.out;
       EXPECT_EQ(result.err, "") << where;
-      if (c.writable) EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), smoothed) << where;
+      if (c.writable) {
+        EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), smoothed) << where;
+      }
     }
   }
 }
