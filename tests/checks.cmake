@@ -12,6 +12,14 @@ if(SMOOTHING_SANITIZE MATCHES "thread")
   # Archer sits beside LLVM's libomp.
   get_filename_component(libomp_dir "${OpenMP_omp_LIBRARY}" DIRECTORY)
   find_file(ARCHER_LIBRARY libarcher.so HINTS ${libomp_dir})
+  # The symbolizer of the compiler's own LLVM, which sits beside the compiler
+  # itself (clang++ is often a link to it) or carries its major version.
+  get_filename_component(compiler_dir "${CMAKE_CXX_COMPILER}" REALPATH)
+  get_filename_component(compiler_dir "${compiler_dir}" DIRECTORY)
+  string(REGEX MATCH "^[0-9]+" llvm_major "${CMAKE_CXX_COMPILER_VERSION}")
+  find_program(LLVM_SYMBOLIZER NAMES llvm-symbolizer llvm-symbolizer-${llvm_major}
+               HINTS ${compiler_dir} NO_DEFAULT_PATH)
+  find_program(LLVM_SYMBOLIZER NAMES llvm-symbolizer-${llvm_major} llvm-symbolizer)
 
   # The twin with the planted race: Version 2's own source, linked with a
   # merge that takes no lock.
@@ -32,7 +40,7 @@ if(SMOOTHING_SANITIZE MATCHES "thread")
       add_test(NAME ${name}
                COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}>
                        -DMAKE_PICTURE=$<TARGET_FILE:make-picture> -DTHREADS=${threads}
-                       -DEXPECT=${expect} -DARCHER=${ARCHER_LIBRARY}
+                       -DEXPECT=${expect} -DARCHER=${ARCHER_LIBRARY} -DSYMBOLIZER=${LLVM_SYMBOLIZER}
                        -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name} -P ${checks_dir}/race.cmake)
       set_tests_properties(${name} PROPERTIES LABELS race SKIP_REGULAR_EXPRESSION "SKIP: ")
       # A team of one thread per core or more runs alone.

@@ -2,7 +2,9 @@
 # several shapes with THREADS threads, Archer loaded into LLVM's libomp.
 #   EXPECT=clean  every run exits 0 and the sanitizer reports nothing;
 #   EXPECT=race   the sanitizer reports a data race (the planted-fault twin).
-# Arguments: PROGRAM, MAKE_PICTURE, THREADS, EXPECT, ARCHER, WORK_DIR.
+# Arguments: PROGRAM, MAKE_PICTURE, THREADS, EXPECT, ARCHER, WORK_DIR, and
+# SYMBOLIZER, LLVM's llvm-symbolizer, which names the functions of a report
+# (empty when none was found: the sanitizer then looks for one itself).
 if(NOT EXISTS "${ARCHER}")
   message("SKIP: no Archer library (libarcher.so) beside LLVM's libomp")
   return()
@@ -16,7 +18,12 @@ set(ENV{OMP_NUM_THREADS} ${THREADS})
 set(ENV{OMP_TOOL_LIBRARIES} ${ARCHER})
 set(ENV{ARCHER_OPTIONS} "verbose=1")
 # libomp itself is not instrumented; Archer reports its synchronisation instead.
-set(ENV{TSAN_OPTIONS} "ignore_noninstrumented_modules=1 halt_on_error=1 exitcode=66")
+set(tsan_options ignore_noninstrumented_modules=1 halt_on_error=1 exitcode=66)
+if(SYMBOLIZER)
+  list(APPEND tsan_options external_symbolizer_path=${SYMBOLIZER})
+endif()
+list(JOIN tsan_options " " tsan_options)
+set(ENV{TSAN_OPTIONS} "${tsan_options}")
 
 # rows x cols: one pixel, one row, one column, every window clipped on both
 # sides, and full 17 x 17 windows inside (17 window rows over 16 threads).
@@ -45,9 +52,29 @@ foreach(shape IN ITEMS 1x1 1x12 12x1 10x13 18x19)
   set(report "${err}")
 
   if(EXPECT STREQUAL "race")
-    if(NOT status STREQUAL "66" OR NOT report MATCHES "WARNING: ThreadSanitizer: data race"
-       OR NOT report MATCHES "merge_sums")
-      message(FATAL_ERROR "${shape}, ${THREADS} threads: the planted race went unreported "
+    # The race must be reported in the merge, and end the program with the
+    # sanitizer's status. A report whose frames have no function names can't
+    # show where the race is.
+    if(NOT report MATCHES "WARNING: ThreadSanitizer: data race")
+      set(seen "went unreported")
+    elseif(report MATCHES "merge_sums")
+      if(status STREQUAL "66")
+        set(seen "")
+      else()
+        set(seen "was reported in merge_sums, but the program did not end with the sanitizer's status 66")
+      endif()
+    elseif(report MATCHES "#0 <null> <null>")
+      if(SYMBOLIZER)
+        set(why "${SYMBOLIZER} named none")
+      else()
+        set(why "no llvm-symbolizer was found; tools/install-deps installs LLVM's")
+      endif()
+      set(seen "was reported, but without symbols (no function names in its frames: ${why})")
+    else()
+      set(seen "was reported, but not in merge_sums")
+    endif()
+    if(seen)
+      message(FATAL_ERROR "${shape}, ${THREADS} threads: the planted race ${seen} "
                           "(status ${status}):\n${report}")
     endif()
     message(STATUS "${shape}, ${THREADS} threads: the planted race was reported")
