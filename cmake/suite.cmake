@@ -11,7 +11,7 @@
 # version gives the version's SOURCE (from the repository's root), the plain
 # loop nest of tools/benchmarks/plain_filter.h with the parallel loop at the
 # same place (TWIN), and REGIONS_PER_PASS, the parallel regions that one pass
-# enters, as a formula in rows, cols and radius (tools/suite_record.py
+# enters, as a formula in rows, cols and radius (tools/sweeplib/record.py
 # evaluates it). The sweep's cost model needs two more facts of a version:
 # REGION_KIND, the empty region its regions are like (merge: the threads merge
 # four sums under the lock; plain: they don't), and SHARED_LOOP, what its

@@ -1,4 +1,4 @@
-"""Tests of tools/suite_record.py: the loader of the build record and its
+"""Tests of tools/sweeplib/record.py: the loader of the build record and its
 evaluator of the regions-per-pass formulas.
 
 Usage: suite_record_test.py --tools TOOLS_DIR --build BUILD_DIR [unittest arguments]
@@ -114,9 +114,10 @@ def main():
     parser.add_argument("--build", required=True, type=Path)
     args, rest = parser.parse_known_args()
     BUILD = args.build
+    sys.dont_write_bytecode = True  # no __pycache__ in the source tree
     sys.path.insert(0, str(args.tools))
-    import suite_record as loaded
-    suite_record = loaded
+    from sweeplib import record
+    suite_record = record
     unittest.main(argv=[sys.argv[0], *rest])
 
 

@@ -54,13 +54,16 @@ def load_tool(name, path):
     return module
 
 
-def load_report_module():
-    return load_tool("sweep_report", report_tool())
+def load_model_module():
+    sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+    sys.path.insert(0, str(Path(SWEEP).parent))
+    from sweeplib import model
+    return model
 
 
 class Model(unittest.TestCase):
     def test_busiest_threads_share_follows_the_work_shared_loops(self):
-        model = load_report_module()
+        model = load_model_module()
         # (loop, rows, cols, threads): the busiest thread's part of the one-thread work. A window of
         # radius 8 spans 9 to 17 taps; 17 taps on 16 threads still leave 2 to one thread.
         cases = {
@@ -77,7 +80,7 @@ class Model(unittest.TestCase):
                 self.assertAlmostEqual(model.share_factor(lengths, threads), expected)
 
     def test_expected_time_adds_the_regions_cost_to_the_work_left(self):
-        model = load_report_module()
+        model = load_model_module()
         record = {"passes": 5, "radius": 8}
         entry = {"version": 3, "regions_per_pass": "rows", "region_kind": "plain",
                  "shared_loop": "output_columns"}

@@ -1,20 +1,20 @@
 """The build record that CMake writes into every build folder (suite.json):
 the suite's programs with their versions, reports and what the sweep's cost
 model knows of them, the compiler, the OpenMP runtime, the filter's flags and
-the source commit.
+the source commit; and the programs' table as they print it.
 
-    import suite_record
-    record = suite_record.load(build_dir)
-    for program in record["programs"]:
-        regions = record["passes"] * suite_record.regions_per_pass(program, rows, cols)
+    from sweeplib import record
+    build_record = record.load(build_dir)
+    for program in build_record["programs"]:
+        regions = build_record["passes"] * record.regions_per_pass(program, rows, cols)
 
 A program's regions_per_pass is an arithmetic formula in rows, cols and
 radius; it is evaluated here by a walk over its syntax tree that knows only
 integers, + - * // %, min, max, sum, range and generator expressions, so that
 a record can't run code.
 """
-
 import ast
+import dataclasses
 import json
 import operator
 from pathlib import Path
@@ -77,6 +77,59 @@ def program(record, name):
         if entry["name"] == name:
             return entry
     raise RecordError(f"the build has no program {name}")
+
+
+def table_programs(record):
+    """One program per version, in version order: the first the record names for it."""
+    chosen = {}
+    for entry in record["programs"]:
+        chosen.setdefault(entry["version"], entry)
+    return [chosen[version] for version in sorted(chosen)]
+
+
+def version_name(entry):
+    """The version's column name in the programs' table."""
+    return f"Version{entry['version']}"
+
+
+# A row of the programs' table: its start with the thread count, then one cell per version, the
+# seconds with three decimals.
+ROW_START = "Numero de hilos: "
+CELL_START = "\t\t"
+CELL_DECIMALS = 3
+
+
+def row_start(threads):
+    return f"{ROW_START}{threads}"
+
+
+def cell(seconds):
+    return f"{CELL_START}{seconds:.{CELL_DECIMALS}f}"
+
+
+@dataclasses.dataclass(frozen=True)
+class Build:
+    """A build folder, the label its series carry and, once loaded, its record."""
+    label: str
+    folder: Path
+    record: dict = dataclasses.field(default=None, compare=False, hash=False)
+    window_path: str = None  # what the build's window-path prints, when it has one
+
+    def program(self, name):
+        return self.located(program(self.record, name)["path"])
+
+    def tool(self, name):
+        path = self.record.get("tools", {}).get(name)
+        return self.located(path) if path else None
+
+    def located(self, path):
+        """A path of the record, found in this folder when the record is a link into another build
+        folder: a folder of links keeps the layout of the build it links to."""
+        path = Path(path)
+        recorded_in = (self.folder / RECORD_NAME).resolve().parent
+        if recorded_in != self.folder and path.is_relative_to(recorded_in):
+            return self.folder / path.relative_to(recorded_in)
+        return path
 
 
 def regions_per_pass(program_entry, rows, cols, radius=RADIUS):

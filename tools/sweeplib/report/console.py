@@ -1,0 +1,27 @@
+"""The report on standard output: the environment block and each block's table with its warnings."""
+
+from .content import build_facts, machine_facts, run_facts
+
+
+def environment_lines(result):
+    """The environment block that the sweep prints before its runs and the summary repeats."""
+    width = 15
+    lines = ["Environment"]
+    lines += [f"  {name + ':':<{width}}{value}" for name, value in machine_facts(result["machine"])
+              + run_facts(result)]
+    for build in result["builds"]:
+        lines.append(f"Build {build['label']}: {build['folder']}")
+        lines += [f"  {name + ':':<{width}}{value}" for name, value in build_facts(build)]
+    return lines
+
+
+def print_tables(report):
+    """Each block's table and warnings, titled when there are several, and the series left out."""
+    for block in report.blocks:
+        if len(report.blocks) > 1:
+            print(f"\n{report.title(block)}:")
+        print("\n".join(report.table_lines(block)))
+        for warning in report.short_cell_warnings(block):
+            print(warning)
+    if report.uncompared:
+        print(f"\n{report.not_compared_line()}")

@@ -1,0 +1,201 @@
+"""What a report of sweep result folders says, whatever its format: each folder's blocks (a build's
+series) with their cells, the programs' table, the warnings, the environment's facts and which
+series stay out of the comparison. The renderers (console, markdown, gnuplot) turn it into text."""
+
+import statistics
+from pathlib import Path
+
+from .. import model, stats
+from ..record import CELL_START, cell, row_start, table_programs, version_name
+from ..results import ResultError
+
+# A median under this is printed with fewer than three significant digits.
+SHORT_CELL_SECONDS = 0.100
+# Half a unit of the last printed decimal: the most rounding can move a time.
+ROUNDING_SECONDS = 0.0005
+
+
+def folder_names(folders, results):
+    """Hosts name the folders; folder names take over when a host repeats."""
+    for names in ([result["machine"]["host"] for result in results], [Path(f).name for f in folders],
+                  [str(Path(f)) for f in folders]):
+        if len(set(names)) == len(names):
+            return names
+    return [f"{index + 1}" for index in range(len(folders))]
+
+
+def uncompared_series(folders, results):
+    """The series whose pictures differ between folders (by checksum), with each folder's picture:
+    their cells don't compare, so they stay out of the side-by-side tables and plot. Several
+    folders of which no series compares are refused."""
+    pictures = {}
+    for folder, result in zip(folders, results):
+        for series in result["series"]:
+            pictures.setdefault(series["name"], []).append((folder, series["picture"]))
+    differing = {name: seen for name, seen in pictures.items()
+                 if len({picture["sha256"] for _, picture in seen}) > 1}
+    compared = [name for name, seen in pictures.items() if len(seen) > 1 and name not in differing]
+    if len(folders) > 1 and not compared:
+        reason = not_compared_words(differing) if differing else "they share no series"
+        raise ResultError(f"nothing to compare in {', '.join(map(str, folders))}: {reason}; give every "
+                          "sweep the same --picture (or --large-picture)")
+    return differing
+
+
+def not_compared_words(differing):
+    """The series left out of the comparison, each with its folders' picture sizes; the checksums
+    too where a size repeats."""
+    def sizes(seen):
+        sizes_seen = {(picture["cols"], picture["rows"]) for _, picture in seen}
+        repeated = len(sizes_seen) < len({picture["sha256"] for _, picture in seen})
+        return ", ".join(f"{folder} {picture_words(picture) if repeated else size_words(picture)}"
+                         for folder, picture in seen)
+    return "; ".join(f"the {name} series ran on different pictures ({sizes(seen)})"
+                     for name, seen in differing.items())
+
+
+def size_words(picture):
+    return f"{picture['cols']} x {picture['rows']}"
+
+
+def picture_words(picture):
+    return f"{size_words(picture)}, sha256 {picture['sha256'][:12]}"
+
+
+def byte_size(count):
+    for unit, size in (("GiB", 1 << 30), ("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if count >= size and count % (size // 1024 or 1) == 0:
+            return f"{count / size:g} {unit}"
+    return f"{count} B"
+
+
+def machine_facts(machine):
+    topology = machine.get("topology")
+    facts = [("Host", machine["host"]), ("Kernel", machine["kernel"])]
+    if topology:
+        facts += [("Processor", topology["processor"]),
+                  ("Cores", f"{topology['cores']} cores, {topology['processing_units']} processing "
+                            f"units, {topology['sockets']} socket(s), {topology['numa_nodes']} NUMA "
+                            "node(s)"),
+                  ("Caches", ", ".join(f"{cache['name']} {byte_size(cache['size'])} x {cache['count']}"
+                                       for cache in topology["caches"]) or "none reported")]
+    else:
+        facts += [("Processor", f"unknown: {machine['topology_missing']}")]
+    load = machine["load_average"]
+    words = lambda loads: " ".join(f"{value:.2f}" for value in loads)  # noqa: E731
+    facts += [("Available", f"{machine['available_processors']} processors to the sweep"),
+              # Other work on the machine makes regions dearer, most of all with one thread per core.
+              ("Load average", f"{words(load['start'])} at the start"
+                               + (f", {words(load['end'])} at the end" if load["end"] else "")
+                               + " (1, 5, 15 minutes)")]
+    return facts
+
+
+def run_facts(result):
+    options, environment = result["options"], result["environment"]
+    variables = environment["variables"]
+    capped = f" (smooth1 up to {options['smooth1_max_threads']})" if options["smooth1_max_threads"] else ""
+    facts = [("Picture", f"{series['name']}: {series['picture']['cols']} x {series['picture']['rows']} pixels (width x height), "
+              f"sha256 {series['picture']['sha256'][:12]}, {series['picture']['origin']}; "
+              f"{', '.join(series['programs'])}")
+             for series in result["series"]]
+    facts += [("Threads", ", ".join(map(str, options["threads"])) + capped),
+              ("Repetitions", f"{options['repetitions']} per cell, after one unrecorded warm-up round"),
+              ("Variables set", " ".join(f"{k}={v}" for k, v in variables.items())
+               or "no OMP_*, GOMP_* or KMP_* variable"),
+              ("Set per run", " ".join(f"{k}={v}" for k, v in environment["per_run"].items())),
+              ("Pinning", environment["pinning"])]
+    if result.get("interrupted"):
+        facts.append(("Interrupted", "yes: the tables hold only the runs that were done"))
+    return facts
+
+
+def build_facts(build):
+    record = build["record"]
+    compiler, openmp = record["compiler"], record["openmp"]
+    source = record["source"]
+    commit = (source["commit"] or "unknown")[:12] + (" with local changes" if source["dirty"] else "")
+    facts = [("Compiler", f"{compiler['id']} {compiler['version']} ({compiler['path']})"),
+             ("OpenMP", f"{openmp['version']} ({openmp['spec_date']}), {openmp['flags']}, runtime "
+                        f"{', '.join(openmp['libraries']) or 'unknown'}"),
+             ("Build type", record["build_type"]),
+             ("Filter flags", record["filter_flags"]),
+             ("Source", commit)]
+    if build.get("window_path"):
+        facts.append(("Window path", f"{build['window_path']} (built: {', '.join(record['window_paths'])})"))
+    return facts
+
+
+class Report:
+    """Every folder's cells, keyed by the series label that the tables and plots show."""
+
+    def __init__(self, folders, results):
+        self.folders, self.results = folders, results
+        self.uncompared = uncompared_series(folders, results)
+        self.names = folder_names(folders, results)
+        self.several = len(results) > 1
+        self.blocks = []  # per folder, build and series, in report order
+        for name, result in zip(self.names, results):
+            times = stats.times_by_cell(result["runs"])
+            costs = stats.median_region_costs(result["region_costs"])
+            for build in result["builds"]:
+                label = f"{name} {build['label']}" if self.several else build["label"]
+                for series in result["series"]:
+                    self.blocks.append({"label": label, "build": build, "series": series,
+                                        "costs": costs, "times": times})
+        # What the side-by-side tables and the plot hold.
+        self.compared = [block for block in self.blocks if block["series"]["name"] not in self.uncompared]
+
+    def cell_times(self, block, program):
+        return {threads: times for (build, series, name, threads), times in block["times"].items()
+                if build == block["build"]["label"] and series == block["series"]["name"] and name == program}
+
+    def rows(self, block):
+        """Per version and thread count: its times and, when measured, its explanation."""
+        record = block["build"]["record"]
+        rows = []
+        for entry in table_programs(record):
+            times = self.cell_times(block, entry["name"])
+            medians = {threads: statistics.median(values) for threads, values in times.items()}
+            for threads in sorted(times):
+                explained = model.explain_cell(record, entry, block["series"]["picture"], medians,
+                                               block["costs"], block["build"]["label"], threads)
+                rows.append({"entry": entry, "threads": threads, "times": times[threads],
+                             "median": medians[threads], "one_thread": medians.get(1),
+                             "model": explained})
+        return rows
+
+    def table_lines(self, block):
+        """The programs' own table: their header and one row per thread count."""
+        record = block["build"]["record"]
+        programs = table_programs(record)
+        cells = {(row["entry"]["name"], row["threads"]): row["median"] for row in self.rows(block)}
+        lines = [record["header"]]
+        for threads in sorted({threads for _, threads in cells}):
+            lines.append(row_start(threads) + "".join(
+                cell(cells[entry["name"], threads]) if (entry["name"], threads) in cells else CELL_START + "-"
+                for entry in programs))
+        return lines
+
+    def short_cell_warnings(self, block):
+        warnings = []
+        by_version = {}
+        for row in self.rows(block):
+            if row["median"] < SHORT_CELL_SECONDS:
+                by_version.setdefault(version_name(row["entry"]), []).append(row)
+        for version, rows in by_version.items():
+            shortest = min(row["median"] for row in rows)
+            error = (f"up to {100 * ROUNDING_SECONDS / shortest:.0f} % rounding error" if shortest > 0
+                     else "no significant digit")
+            counts = [row["threads"] for row in rows]
+            warnings.append(f"warning: {version} ({block['label']}, {block['series']['name']}) is under "
+                            f"{SHORT_CELL_SECONDS:.3f} s at {', '.join(map(str, counts))} "
+                            f"{'thread' if counts == [1] else 'threads'}: three decimals leave {error}")
+        return warnings
+
+    def title(self, block):
+        picture = block["series"]["picture"]
+        return f"{block['label']}, {block['series']['name']} picture {picture['cols']} x {picture['rows']}"
+
+    def not_compared_line(self):
+        return f"not compared: {not_compared_words(self.uncompared)}"

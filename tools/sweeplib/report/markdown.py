@@ -1,0 +1,134 @@
+"""The report as Markdown: summary.md, with the environment, each block's table, every cell
+explained, measured / expected, the regions entered and the medians side by side."""
+
+import math
+
+from .. import model
+from ..record import table_programs, version_name
+from .console import environment_lines
+from .content import build_facts, machine_facts, run_facts
+
+
+def three_digits(value):
+    """The value with three significant digits, trailing zeros kept."""
+    decimals = 2 - math.floor(math.log10(value)) if value > 0 else 2
+    return f"{value:.{max(decimals, 0)}f}"
+
+
+def environment_table(names, results):
+    """The environment of several folders side by side, one column per folder."""
+    rows = {}
+    for column, result in enumerate(results):
+        facts = machine_facts(result["machine"]) + run_facts(result)
+        for number, build in enumerate(result["builds"], start=1):
+            facts.append((f"Build {number}", f"{build['label']}: {build['folder']}"))
+            facts += [(f"Build {number} {name.lower()}", value) for name, value in build_facts(build)]
+        seen = {}
+        for name, value in facts:
+            # A fact that repeats (one picture per series) gets a row per repetition.
+            seen[name] = seen.get(name, 0) + 1
+            row = name if seen[name] == 1 else f"{name} {seen[name]}"
+            rows.setdefault(row, [""] * len(results))[column] = value
+    lines = ["| | " + " | ".join(names) + " |", "|---|" + "---|" * len(names)]
+    lines += [f"| {name} | " + " | ".join(cell.replace("|", "\\|") for cell in cells) + " |"
+              for name, cells in rows.items()]
+    return lines
+
+
+def cell_table(report, block):
+    """Every cell of the block with its spread, speed-up and the cost model's explanation."""
+    lines = ["| Version | Threads | Runs | Median (s) | Min (s) | Max (s) | Speed-up | Efficiency "
+             "| Regions | µs per region | Regions (s) | Work (s) | Expected (s) | Measured / expected |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for row in report.rows(block):
+        ratio = row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None
+        cell = row["model"]
+        explained = (f"{cell['regions']:,} | {three_digits(1e6 * cell['cost'])} | "
+                     f"{cell['regions_time']:.4f} | {cell['work']:.4f} | {cell['expected']:.4f} | "
+                     + (f"{row['median'] / cell['expected']:.2f}" if cell["expected"] > 0 else "n/a")
+                     if cell else "n/a | n/a | n/a | n/a | n/a | n/a")
+        lines.append(
+            f"| {version_name(row['entry'])} | {row['threads']} | {len(row['times'])} | "
+            f"{row['median']:.3f} | {min(row['times']):.3f} | {max(row['times']):.3f} | "
+            f"{f'{ratio:.2f}' if ratio else 'n/a'} | "
+            f"{three_digits(100 * ratio / row['threads']) + ' %' if ratio else 'n/a'} | {explained} |")
+    return lines
+
+
+def distance_lines(report, block):
+    """Measured / expected per version and thread count; at one thread the model is the
+    measurement, so those cells are left out."""
+    ratios = {}
+    for row in report.rows(block):
+        if row["threads"] > 1 and row["model"] and row["model"]["expected"] > 0:
+            ratios.setdefault(version_name(row["entry"]), {})[row["threads"]] = (
+                row["median"] / row["model"]["expected"])
+    counts = sorted({threads for by_threads in ratios.values() for threads in by_threads})
+    if not counts:
+        return []
+    lines = ["| Version | " + " | ".join(f"{threads} threads" for threads in counts) + " |",
+             "|---|" + "---:|" * len(counts)]
+    lines += [f"| {version} | " + " | ".join(f"{by_threads[threads]:.2f}" if threads in by_threads else "-"
+                                             for threads in counts) + " |"
+              for version, by_threads in ratios.items()]
+    return lines
+
+
+def regions_lines(report, block):
+    """The regions each version enters on the block's picture, and what they are like."""
+    record, picture = block["build"]["record"], block["series"]["picture"]
+    lines = ["| Version | Program | Regions per run | Regions per pass | Region | Work-shared loop |",
+             "|---|---|---:|---|---|---|"]
+    for entry in table_programs(record):
+        if entry["name"] not in block["series"]["programs"]:
+            continue
+        lines.append(f"| {version_name(entry)} | {entry['name']} | "
+                     f"{model.regions_per_run(record, entry, picture['rows'], picture['cols']):,} | `{entry['regions_per_pass']}` | "
+                     f"{entry['region_kind']} | {entry['shared_loop'].replace('_', ' ')} |")
+    return lines
+
+
+def side_by_side_lines(report):
+    """The medians of every compared block side by side, one column per label."""
+    labels = list(dict.fromkeys(block["label"] for block in report.compared))
+    cells, keys = {}, []
+    for block in report.compared:
+        for row in report.rows(block):
+            key = (block["series"]["name"], version_name(row["entry"]), row["threads"])
+            if key not in keys:
+                keys.append(key)
+            cells[key + (block["label"],)] = row["median"]
+    lines = ["| Series | Version | Threads | " + " | ".join(labels) + " |",
+             "|---|---|---:|" + "---:|" * len(labels)]
+    series_order = list(dict.fromkeys(series for series, _, _ in keys))
+    for key in sorted(keys, key=lambda k: (series_order.index(k[0]), k[1], k[2])):
+        lines.append(f"| {key[0]} | {key[1]} | {key[2]} | " + " | ".join(
+            f"{cells[key + (label,)]:.3f}" if key + (label,) in cells else "-" for label in labels) + " |")
+    return lines
+
+
+def summary(report, plotted):
+    """The text of summary.md; plotted: whether sweep.png was drawn, to show it."""
+    parts = ["# Smoothing sweep", ""]
+    if report.several:
+        parts += ["## Environment", "", *environment_table(report.names, report.results), ""]
+    else:
+        parts += ["```text", *environment_lines(report.results[0]), "```", ""]
+    for block in report.blocks:
+        parts += [f"## {report.title(block)}", "", "```text", *report.table_lines(block), "```", ""]
+        parts += ["- " + warning for warning in report.short_cell_warnings(block)]
+        parts += ["", "### Every cell explained", "", *cell_table(report, block), ""]
+        distance = distance_lines(report, block)
+        if distance:
+            parts += ["### Measured / expected", "", *distance, ""]
+        parts += ["### Regions entered", "", *regions_lines(report, block), ""]
+    if len({block["label"] for block in report.compared}) > 1:
+        parts += ["## Medians side by side (s)", ""]
+        parts += [report.not_compared_line(), ""] if report.uncompared else []
+        parts += [*side_by_side_lines(report), ""]
+    parts += ["Expected = regions entered x the measured cost of one empty region of the same kind "
+              "+ the work left: the one-thread time less its regions, times the share of it that "
+              "the busiest thread gets. n/a: no region cost or no one-thread time was measured.", ""]
+    if plotted:
+        parts += ["![Time, speed-up and where the time goes](sweep.png)", ""]
+    return "\n".join(parts)
