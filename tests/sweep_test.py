@@ -5,8 +5,6 @@ Usage: sweep_test.py --sweep TOOLS/SWEEP --build BUILD [unittest arguments]
 
 import argparse
 import csv
-import importlib.machinery
-import importlib.util
 import json
 import os
 import re
@@ -45,25 +43,19 @@ def header():
     return json.loads((BUILD / "suite.json").read_text())["header"]
 
 
-def load_tool(name, path):
-    """Imports a tool script, which has no .py suffix, as a module."""
-    sys.dont_write_bytecode = True  # no __pycache__ beside the script in the source tree
-    loader = importlib.machinery.SourceFileLoader(name, str(path))
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
-    loader.exec_module(module)
-    return module
-
-
-def load_model_module():
+def load_package():
+    """The tools' package, beside the sweep's command."""
     sys.dont_write_bytecode = True  # no __pycache__ in the source tree
     sys.path.insert(0, str(Path(SWEEP).parent))
-    from sweeplib import model
-    return model
+    import sweeplib.cli
+    import sweeplib.model
+    import sweeplib.sweep
+    return sweeplib
 
 
 class Model(unittest.TestCase):
     def test_busiest_threads_share_follows_the_work_shared_loops(self):
-        model = load_model_module()
+        model = load_package().model
         # (loop, rows, cols, threads): the busiest thread's part of the one-thread work. A window of
         # radius 8 spans 9 to 17 taps; 17 taps on 16 threads still leave 2 to one thread.
         cases = {
@@ -80,7 +72,7 @@ class Model(unittest.TestCase):
                 self.assertAlmostEqual(model.share_factor(lengths, threads), expected)
 
     def test_expected_time_adds_the_regions_cost_to_the_work_left(self):
-        model = load_model_module()
+        model = load_package().model
         record = {"passes": 5, "radius": 8}
         entry = {"version": 3, "regions_per_pass": "rows", "region_kind": "plain",
                  "shared_loop": "output_columns"}
@@ -96,13 +88,9 @@ class Model(unittest.TestCase):
         self.assertIsNone(model.explain_cell(record, entry, picture, {}, costs, "b", 4))
 
 
-def load_sweep_module():
-    return load_tool("sweep", SWEEP)
-
-
 class Pinning(unittest.TestCase):
     def test_the_users_own_placement_wins_and_is_shown(self):
-        sweep = load_sweep_module()
+        package = load_package()
         # (options, environment): what every run gets set, and words the environment block shows.
         cases = [
             ([], {}, {"OMP_PROC_BIND": "close", "OMP_PLACES": "cores"}, "OMP_PROC_BIND=close (the sweep's default)"),
@@ -117,7 +105,8 @@ class Pinning(unittest.TestCase):
                 saved = {name: os.environ.pop(name, None) for name in ("OMP_PROC_BIND", "OMP_PLACES")}
                 os.environ.update(environment)
                 try:
-                    settings, words = sweep.per_run_settings(sweep.parse_args(["--build", str(BUILD), *options]))
+                    settings, words = package.sweep.per_run_settings(
+                        package.cli.parse_sweep_args(["--build", str(BUILD), *options]))
                 finally:
                     for name, value in saved.items():
                         os.environ.pop(name, None)

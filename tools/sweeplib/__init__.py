@@ -1,9 +1,19 @@
 """The sweep's tools as one package: tools/sweep, tools/sweep-report and tools/sweep-cluster are
 thin commands over it.
 
-    record    the build record (suite.json), its programs and the programs' table format
+    record    the build record (suite.json), a build folder and its programs, the table's format
     results   the result folder: result.json and runs.csv, loaded and written whole
     stats     the recorded runs' times per cell and their medians
     model     regions entered per run and each cell's expected time
+    machine   the machine's facts: host, processors, load, hwloc's topology, OpenMP variables
+    runner    running and checking one step at a time, the pictures, the progress lines
+    cli       the commands' argument types, the sweep's parser, the interrupt handling
+    sweep     the sweep: its plan of steps, its series, its result record (tools/sweep)
     report    the report of result folders: content (what it says), console, markdown, gnuplot
+              (tools/sweep-report)
 """
+
+from pathlib import Path
+
+TOOLS = Path(__file__).resolve().parent.parent
+REPO = TOOLS.parent

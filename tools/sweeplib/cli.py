@@ -1,0 +1,146 @@
+"""The command lines' shared parts: argument types, the sweep's parser (which sweep-cluster checks
+the sweep's options with) and the interrupt handling of every command."""
+
+import argparse
+import os
+import re
+import signal
+from pathlib import Path
+
+from . import REPO
+from .record import Build
+
+
+def default_thread_counts():
+    processors = len(os.sched_getaffinity(0))
+    counts = []
+    count = 1
+    while count < processors:
+        counts.append(count)
+        count *= 2
+    return counts + [processors]
+
+
+def parse_thread_list(text):
+    try:
+        counts = sorted({int(item) for item in text.split(",")})
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a comma-separated list of thread counts: {text!r}")
+    if counts[0] < 1:
+        raise argparse.ArgumentTypeError("thread counts must be at least 1")
+    return counts
+
+
+def parse_name_list(text):
+    names = [name.strip() for name in text.split(",") if name.strip()]
+    if not names:
+        raise argparse.ArgumentTypeError(f"names no program: {text!r}")
+    return names
+
+
+def positive_int(text):
+    try:
+        value = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a whole number: {text!r}")
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"must be at least 1: {text}")
+    return value
+
+
+def picture_size(text):
+    if not re.fullmatch(r"\d+x\d+", text):
+        raise argparse.ArgumentTypeError(f"not a size such as 3200x2400: {text!r}")
+    return text
+
+
+def parse_build(text):
+    label, separator, folder = text.partition("=")
+    if not separator:
+        label, folder = Path(text).name, text
+    return Build(label, Path(folder).resolve())
+
+
+SWEEP_DESCRIPTION = "Runs the smoothing programs across thread counts, checks every run and records the results."
+
+
+def sweep_parser():
+    """The parser of tools/sweep's options; parse_sweep_args adds the checks across options."""
+    parser = argparse.ArgumentParser(
+        prog="tools/sweep",
+        description=SWEEP_DESCRIPTION,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        epilog="""\
+Each thread count runs the programs in version order, the given number of
+times, after one unrecorded warm-up round at the first thread count. Without
+--picture the sweep runs the bundled picture and, for the versions whose
+regions grow slower than the pixels, a larger picture sized so that the
+outermost version takes about a second at one thread here. Progress goes to
+standard error; Ctrl-C stops the running program, reports what was done and
+exits with status 130. A failed check or error exits with status 1.
+
+examples:
+  tools/sweep --smooth1-max-threads 4
+  tools/sweep --threads 1,4,15 --repetitions 5 --programs smooth2,smooth3,smooth4
+  tools/sweep --picture 960x720 --programs smooth3,smooth4 --no-pin
+  tools/sweep --build build --build build-clang --smooth1-max-threads 2""")
+    parser.add_argument("--build", action="append", type=parse_build, metavar="[LABEL=]DIR",
+                        help="a CMake build folder (its suite.json names the programs); give it again "
+                             "to compare builds; each series is labelled LABEL, by default the "
+                             "folder's name (default: build)")
+    default_threads = default_thread_counts()
+    parser.add_argument("--threads", type=parse_thread_list, default=default_threads, metavar="LIST",
+                        help="comma-separated thread counts (default: 1, 2, 4, ... and the number "
+                             f"of processors: {','.join(map(str, default_threads))})")
+    parser.add_argument("--repetitions", type=positive_int, default=3, metavar="N",
+                        help="recorded runs per program and thread count (default: %(default)s)")
+    parser.add_argument("--picture", metavar="FILE|WxH",
+                        help="run this one picture: a plain-text PPM file, or a size such as 640x480 "
+                             "for the build's make-picture (default: data/Zelbo.ppm and a larger one)")
+    parser.add_argument("--large-picture", type=picture_size, metavar="WxH",
+                        help="the larger picture's size, instead of calibrating it; the same size on "
+                             "every machine makes their larger series compare")
+    parser.add_argument("--no-large-picture", action="store_true",
+                        help="run the bundled picture alone")
+    parser.add_argument("--output", type=Path, metavar="DIR",
+                        help="folder for the results (default: sweep/ in the first build folder)")
+    parser.add_argument("--programs", type=parse_name_list, metavar="LIST",
+                        help="comma-separated programs to run (default: one per version)")
+    parser.add_argument("--smooth1-max-threads", type=positive_int, metavar="N",
+                        help="run smooth1 only at thread counts up to N (it enters millions of "
+                             "regions, each dearer with more threads)")
+    parser.add_argument("--no-pin", action="store_true",
+                        help="leave thread placement to the runtime instead of OMP_PROC_BIND=close "
+                             "and OMP_PLACES=cores")
+    parser.add_argument("--proc-bind", metavar="POLICY", help="OMP_PROC_BIND for every run")
+    parser.add_argument("--places", metavar="PLACES", help="OMP_PLACES for every run")
+    return parser
+
+
+def parse_sweep_args(argv):
+    """tools/sweep's options, checked; exits with argparse's usage message when they don't fit."""
+    parser = sweep_parser()
+    args = parser.parse_args(argv)
+    if not args.build:
+        args.build = [parse_build(str(REPO / "build"))]
+    labels = [build.label for build in args.build]
+    if len(set(labels)) != len(labels):
+        parser.error(f"two builds share a label ({', '.join(labels)}): name them with LABEL=DIR")
+    if args.picture and (args.large_picture or args.no_large_picture):
+        parser.error("--picture runs one picture: --large-picture and --no-large-picture don't apply")
+    if args.output is None:
+        args.output = args.build[0].folder / "sweep"
+    args.output = args.output.resolve()
+    return args
+
+
+def raise_interrupt(signum, frame):
+    raise KeyboardInterrupt
+
+
+def stop_on_signals():
+    """Ctrl-C and SIGTERM raise KeyboardInterrupt, so that a command ends what it started and says
+    what was done. A command started in the background inherits an ignored SIGINT; Ctrl-C and
+    kill -INT stop it all the same."""
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    signal.signal(signal.SIGTERM, raise_interrupt)

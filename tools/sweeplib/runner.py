@@ -1,0 +1,346 @@
+"""Running a sweep's steps: one program at a time in its build's and series' working directory,
+each run checked (status, standard error, the exact output, the picture against the series'
+reference), the pictures made and checked by the programs' own reader, the timing of empty
+regions, and the progress lines."""
+
+import dataclasses
+import hashlib
+import math
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+from .record import CELL_START, ROW_START, Build, table_programs
+
+INPUT_NAME = "Zelbo.ppm"
+OUTPUT_NAME = "zelbo-fil.ppm"
+REGION_COST_OUTPUT = re.compile(r"(\d+\.\d{9})\n")
+
+
+class SweepError(Exception):
+    """A failed check or an unusable setting: the sweep stops with this message."""
+
+
+@dataclasses.dataclass(frozen=True)
+class Picture:
+    path: Path
+    cols: int
+    rows: int
+    origin: str
+
+    def description(self):
+        digest = hashlib.sha256()
+        with self.path.open("rb") as file:
+            for block in iter(lambda: file.read(1 << 20), b""):
+                digest.update(block)
+        return {"cols": self.cols, "rows": self.rows, "bytes": self.path.stat().st_size,
+                "sha256": digest.hexdigest(), "origin": self.origin}
+
+
+@dataclasses.dataclass(frozen=True)
+class Series:
+    name: str
+    picture: Picture
+    programs: tuple
+
+
+@dataclasses.dataclass(frozen=True)
+class Step:
+    build: Build
+    series: str  # the region kind for a region-cost step
+    program: str
+    threads: int
+    repetition: int  # 0 for the unrecorded runs
+    round_name: str
+
+    @property
+    def times_a_region(self):
+        return self.program == "region-cost"
+
+
+def threads_word(count):
+    return f"{count} thread" if count == 1 else f"{count} threads"
+
+
+def format_duration(seconds):
+    minutes, seconds = divmod(int(round(seconds)), 60)
+    return f"{minutes}:{seconds:02d}"
+
+
+def program_problem(path):
+    """What keeps path from being run as a program, or None."""
+    if not path.exists():
+        return f"no {path}"
+    if path.is_dir():
+        return f"{path} is a folder, not a program"
+    if not path.is_file():
+        return f"{path} is not a regular file"
+    if not os.access(path, os.X_OK):
+        return f"{path} can't be run: it lacks the run permission"
+    return None
+
+
+def run_tool(command, what):
+    """Runs a tool of the build and returns its standard output; anything amiss is an error."""
+    try:
+        result = subprocess.run(command, capture_output=True, text=True)
+    except OSError as error:
+        raise SweepError(f"cannot run {command[0]}: {error.strerror}")
+    if result.returncode != 0 or result.stderr:
+        said = (result.stdout + result.stderr).strip()
+        raise SweepError(f"{what}: {said or f'{command[0]} exited with status {result.returncode}'}")
+    return result.stdout
+
+
+def check_picture_file(path, build):
+    """The picture's size as the programs' own reader finds it, or the reason it refuses it."""
+    checker = build.tool("make_picture")
+    output = run_tool([str(checker), "--check", str(path)], "the programs would refuse the picture")
+    size = re.fullmatch(r"(\d+) (\d+)\n", output)
+    if size is None:
+        raise SweepError(f"{checker} --check printed {output!r}, not a size")
+    return int(size[1]), int(size[2])
+
+
+def make_picture(size, path, build):
+    cols, rows = size.split("x")
+    maker = build.tool("make_picture")
+    path.parent.mkdir(parents=True, exist_ok=True)
+    run_tool([str(maker), cols, rows, str(path)], f"{maker} could not make a {size} picture")
+    return Picture(path, *check_picture_file(path, build), f"made by make-picture {size}")
+
+
+def prepare_picture(spec, build, scratch):
+    if re.fullmatch(r"\d+x\d+", spec):
+        return make_picture(spec, scratch / spec / INPUT_NAME, build)
+    path = Path(spec).resolve()
+    return Picture(path, *check_picture_file(path, build), str(path))
+
+
+def scaled_size(picture, factor):
+    """A size of about factor times the picture's pixels, of the same shape."""
+    scale = math.sqrt(factor)
+    return f"{max(1, round(picture.cols * scale))}x{max(1, round(picture.rows * scale))}"
+
+
+def window_path(build):
+    tool = build.tool("window_path")
+    if tool is None:
+        return None
+    return run_tool([str(tool)], f"{tool} failed").strip()
+
+
+class Runner:
+    """Runs one program at a time in its build's and series' working directory and checks the run."""
+
+    def __init__(self, settings, scratch, output):
+        self.settings = settings
+        self.output = output
+        self.scratch = scratch
+        self.workdirs = {}
+        self.references = {}
+
+    def add_series(self, build_number, build, series):
+        workdir = self.scratch / f"build{build_number}-{series.name}"
+        workdir.mkdir()
+        shutil.copyfile(series.picture.path, workdir / INPUT_NAME)
+        self.workdirs[build.label, series.name] = workdir
+
+    def environment(self, threads):
+        return dict(os.environ, OMP_NUM_THREADS=str(threads), **self.settings)
+
+    def run(self, step):
+        """Runs the step's program once and returns the time it printed, or for a region-cost step
+        the median seconds of one region."""
+        if step.times_a_region:
+            return self.time_region(step)
+        workdir = self.workdirs[step.build.label, step.series]
+        picture = workdir / OUTPUT_NAME
+        picture.unlink(missing_ok=True)
+        where = (f"{step.program} at {threads_word(step.threads)} ({step.build.label}, "
+                 f"{step.series} picture, {step.round_name})")
+        # subprocess.run kills the program when an interruption arrives while it waits.
+        result = subprocess.run([step.build.program(step.program)], cwd=workdir,
+                                env=self.environment(step.threads), capture_output=True)
+        printed = result.stdout.decode(errors="replace")
+        check_exit(where, result, printed)
+        shape = output_shape(step.build, step.program).fullmatch(printed)
+        if shape is None:
+            raise SweepError(f"{where} printed an unexpected output: {printed!r}")
+        if "threads" in shape.groupdict() and int(shape["threads"]) != step.threads:
+            raise SweepError(f"{where} ran {threads_word(int(shape['threads']))}")
+        self.check_picture(picture, where, step)
+        return float(shape["seconds"])
+
+    def time_region(self, step):
+        where = f"region-cost {step.series} at {threads_word(step.threads)} ({step.build.label})"
+        result = subprocess.run([step.build.tool("region_cost"), step.series],
+                                env=self.environment(step.threads), capture_output=True)
+        printed = result.stdout.decode(errors="replace")
+        check_exit(where, result, printed)
+        seconds = REGION_COST_OUTPUT.fullmatch(printed)
+        if seconds is None:
+            raise SweepError(f"{where} printed an unexpected output: {printed!r}")
+        return float(seconds[1])
+
+    def check_picture(self, picture, where, step):
+        try:
+            written = picture.read_bytes()
+        except OSError:
+            raise SweepError(f"{where} wrote no {OUTPUT_NAME}")
+        reference = self.references.setdefault(step.series, written)  # the series' first run
+        if written != reference:
+            label = re.sub(r"[^\w.-]", "_", step.build.label)
+            kept = self.output / f"mismatch-{label}-{step.series}-{step.program}-{step.threads}.ppm"
+            try:
+                self.output.mkdir(parents=True, exist_ok=True)
+                kept.write_bytes(written)
+                keeping = f"kept as {kept}"
+            except OSError as error:
+                keeping = f"not kept: cannot write {kept}: {error.strerror}"
+            raise SweepError(f"{where} wrote a picture that differs from the reference run's: "
+                             f"{describe_difference(written, reference)} ({keeping})")
+
+
+def check_exit(where, result, printed):
+    """A run passes only with status 0 and nothing on standard error."""
+    errors = result.stderr.decode(errors="replace")
+    if result.returncode != 0:
+        status = (f"was killed by signal {-result.returncode}" if result.returncode < 0
+                  else f"exited with status {result.returncode}")
+        raise SweepError(f"{where} {status}; it printed {printed!r}"
+                         + (f" and on standard error {errors!r}" if errors else ""))
+    if errors:
+        raise SweepError(f"{where} wrote on standard error: {errors!r}")
+
+
+def output_shape(build, program):
+    """The exact output of a version program: the first of the table prints the header and the
+    row's start, the last ends the row."""
+    names = [entry["name"] for entry in table_programs(build.record)]
+    cell = re.escape(CELL_START) + r"(?P<seconds>\d+\.\d{3})"
+    if program == names[0]:
+        return re.compile(re.escape(build.record["header"]) + r"\n" + re.escape(ROW_START) + r"(?P<threads>\d+)"
+                          + cell)
+    return re.compile(cell + (r"\n" if program == names[-1] else ""))
+
+
+def pixel_at(items, first):
+    return "(" + ", ".join(item.decode() for item in items[first:first + 3]) + ")"
+
+
+def describe_difference(got, expected):
+    """Where the picture `got` first departs from `expected` (both P3 texts)."""
+    got_items, expected_items = got.split(), expected.split()
+    if got_items[:4] != expected_items[:4]:
+        return (f"its header reads {b' '.join(got_items[:4]).decode(errors='replace')!r} instead of "
+                f"{b' '.join(expected_items[:4]).decode()!r}")
+    cols = int(expected_items[1])
+    got_samples, expected_samples = got_items[4:], expected_items[4:]
+    index = next((i for i, (a, b) in enumerate(zip(got_samples, expected_samples)) if a != b), None)
+    if index is None:
+        if len(got_samples) == len(expected_samples):
+            return "its pixels are right but the spacing of its text differs"
+        index = min(len(got_samples), len(expected_samples))
+    pixel = index // 3
+    first = 4 + 3 * pixel
+    return (f"first differing pixel at row {pixel // cols}, column {pixel % cols}: "
+            f"{pixel_at(got_items, first) if first < len(got_items) else 'missing'} instead of "
+            f"{pixel_at(expected_items, first)}")
+
+
+class Progress:
+    """One line per run on standard error, rewritten in place on a terminal."""
+
+    def __init__(self):
+        self.total = 0
+        self.done = 0
+        self.started = time.monotonic()
+        self.in_place = sys.stderr.isatty()
+        self.pending_newline = False
+
+    def report(self, step, wall_seconds, seconds_left):
+        self.done += 1
+        what = (f"region-cost {step.series}" if step.times_a_region
+                else f"{step.program} ({step.series} picture)")
+        line = (f"[{self.done}/{self.total}] {step.build.label} {what} "
+                f"{threads_word(step.threads)} {step.round_name}: {wall_seconds:.2f} s | elapsed "
+                f"{format_duration(time.monotonic() - self.started)}, about "
+                f"{format_duration(seconds_left)} left")
+        if self.in_place:
+            sys.stderr.write("\r" + line + "\x1b[K")
+            self.pending_newline = True
+        else:
+            sys.stderr.write(line + "\n")
+        sys.stderr.flush()
+
+    def finish(self):
+        if self.pending_newline:
+            sys.stderr.write("\n")
+            self.pending_newline = False
+
+
+class DurationEstimates:
+    """Wall time of the runs so far, to guess how long the rest will take."""
+
+    def __init__(self):
+        self.walls = {}
+
+    def add(self, step, wall_seconds):
+        self.walls.setdefault((step.build.label, step.series, step.program, step.threads),
+                              []).append(wall_seconds)
+
+    def guess(self, step):
+        same_cell = self.walls.get((step.build.label, step.series, step.program, step.threads))
+        if same_cell:
+            return statistics.mean(same_cell)
+        # Unmeasured thread count: the slowest measured one of the same program.
+        others = [statistics.mean(walls) for (label, series, program, _), walls in self.walls.items()
+                  if (label, series, program) == (step.build.label, step.series, step.program)]
+        return max(others, default=0.0)
+
+
+class Sweep:
+    """The runs done so far, and what runs them."""
+
+    def __init__(self, runner):
+        self.runner = runner
+        self.progress = Progress()
+        self.estimates = DurationEstimates()
+        self.runs, self.region_costs = [], []
+
+    def run_all(self, steps):
+        """Runs the steps in order, records the recorded ones and returns what each measured."""
+        self.progress.total += len(steps)
+        measured = []
+        try:
+            for index, step in enumerate(steps):
+                started = time.monotonic()
+                seconds = self.runner.run(step)
+                wall = time.monotonic() - started
+                self.estimates.add(step, wall)
+                if step.repetition:
+                    self.record(step, seconds)
+                self.progress.report(step, wall, sum(self.estimates.guess(later) for later in steps[index + 1:]))
+                measured.append(seconds)
+        finally:
+            self.progress.finish()
+        return measured
+
+    def record(self, step, seconds):
+        row = {"build": step.build.label, "threads": step.threads, "repetition": step.repetition,
+               "seconds": seconds}
+        if step.times_a_region:
+            self.region_costs.append({**row, "kind": step.series})
+        else:
+            self.runs.append({**row, "series": step.series, "program": step.program})
+
+
+def outermost_program(build):
+    """The program of the outermost version, whose picture at one thread every run must match."""
+    return table_programs(build.record)[-1]["name"]

@@ -1,0 +1,241 @@
+"""Runs the smoothing programs across thread counts, checks every run and records the results.
+
+Each program runs in a private working directory, once per repetition and
+thread count, with OMP_NUM_THREADS set and threads pinned to cores. Every run
+is checked: exit status 0, nothing on standard error, the program's exact
+output, and a picture byte-identical to the outermost version's at one thread;
+the first failed check stops the sweep. With each build and thread count the
+sweep also times one empty parallel region of each kind. The output folder
+receives every run (runs.csv) and the whole record (result.json), which
+the report (sweeplib.report), called at the end, turns into the table, summary.md and
+the plots.
+"""
+
+import dataclasses
+import datetime
+import os
+import sys
+import tempfile
+from pathlib import Path
+
+from . import REPO, cli, model, record as suite_record, results
+from .machine import machine_record, openmp_variables
+from .report import write_report
+from .report.console import environment_lines
+from .runner import (INPUT_NAME, Series, Step, SweepError, make_picture, outermost_program, prepare_picture,
+                     program_problem, Runner, scaled_size, Sweep, window_path)
+
+BUNDLED_PICTURE = REPO / "data" / INPUT_NAME
+PINNING = {"OMP_PROC_BIND": "close", "OMP_PLACES": "cores"}
+# The larger picture's one-thread time of the outermost version, and the time the first calibration
+# run aims at: long enough that three decimals measure it to a few per mille.
+LARGE_PICTURE_SECONDS = 1.0
+CALIBRATION_SECONDS = 0.125
+CALIBRATION_RUNS = 3
+EXIT_FAILED_CHECK = 1
+EXIT_INTERRUPTED = 130
+
+
+def per_run_settings(args):
+    """What the sweep sets for every run besides the thread count, and how placement is chosen.
+    The user's own OMP_PROC_BIND and OMP_PLACES win over the sweep's pinning."""
+    chosen = {"OMP_PROC_BIND": args.proc_bind, "OMP_PLACES": args.places}
+    settings, words = {}, []
+    for name, value in chosen.items():
+        if value is not None:
+            settings[name] = value
+            words.append(f"{name}={value} (--{'proc-bind' if name == 'OMP_PROC_BIND' else 'places'})")
+        elif name in os.environ:
+            words.append(f"{name}={os.environ[name]} (yours)")
+        elif not args.no_pin:
+            settings[name] = PINNING[name]
+            words.append(f"{name}={PINNING[name]} (the sweep's default)")
+    if args.no_pin and not words:
+        words.append("none: --no-pin leaves placement to the runtime")
+    return settings, "; ".join(words)
+
+
+def check_record(folder, record):
+    """The build record has what the sweep and its report read, so that a spoilt one is named."""
+    missing = suite_record.lacking(record)
+    if missing:
+        raise SweepError(f"{folder / suite_record.RECORD_NAME} lacks {', '.join(missing)}: configure the "
+                         f"build again (cmake -S . -B {folder})")
+
+
+def load_builds(args):
+    builds = []
+    for build in args.build:
+        build = dataclasses.replace(build, record=suite_record.load(build.folder))
+        check_record(build.folder, build.record)
+        builds.append(dataclasses.replace(build, window_path=window_path(build)))
+    return builds
+
+
+def table_programs(build, chosen):
+    names = [entry["name"] for entry in suite_record.table_programs(build.record)]
+    if chosen is None:
+        return names
+    unknown = [name for name in chosen if name not in names]
+    if unknown:
+        raise SweepError(f"the build {build.label} has no version program {', '.join(unknown)} "
+                         f"(it has {', '.join(names)})")
+    return [name for name in names if name in chosen]
+
+
+def check_builds(builds, programs):
+    """Every program the sweep runs exists and can be run, in every build; make-picture too, which
+    makes and checks the pictures."""
+    for build in builds:
+        needed = [build.program(name) for name in dict.fromkeys([*programs, outermost_program(build)])]
+        needed.append(build.tool("make_picture") or build.folder / "bin" / "make-picture")
+        for path in needed:
+            problem = program_problem(path)
+            if problem:
+                raise SweepError(f"{problem}: build the suite first "
+                                 f"(cmake -S . -B {build.folder} && cmake --build {build.folder} -j)")
+
+
+def reference_step(build, series):
+    return Step(build, series.name, outermost_program(build), 1, 0, "reference picture")
+
+
+def calibrate_large_picture(sweep, build, bundled, bundled_seconds, scratch):
+    """A size on which the outermost version takes about LARGE_PICTURE_SECONDS at one thread:
+    scaled from the bundled picture's reference run, then from runs on a picture aimed at
+    CALIBRATION_SECONDS, which three decimals measure closely."""
+    guess = scaled_size(bundled.picture, CALIBRATION_SECONDS / max(bundled_seconds, 0.0005))
+    trial = Series("calibration", make_picture(guess, scratch / "calibration" / INPUT_NAME, build), ())
+    sweep.runner.add_series(0, build, trial)
+    # The quickest of a few runs: other work on the machine only ever lengthens a run.
+    seconds = min(sweep.run_all([Step(build, trial.name, outermost_program(build), 1, 0,
+                                      f"calibration {number}/{CALIBRATION_RUNS}")
+                                 for number in range(1, CALIBRATION_RUNS + 1)]))
+    return scaled_size(trial.picture, LARGE_PICTURE_SECONDS / max(seconds, 0.0005))
+
+
+def region_kinds(build):
+    """The kinds of empty region that stand for the build's versions' regions, each once."""
+    return list(dict.fromkeys(entry["region_kind"] for entry in build.record["programs"]))
+
+
+def plan_steps(args, builds, series):
+    def thread_counts(program):
+        cap = args.smooth1_max_threads if program == "smooth1" else None
+        return [count for count in args.threads if cap is None or count <= cap]
+
+    steps = []
+    for build in builds:
+        steps += [Step(build, one.name, program, thread_counts(program)[0], 0, "warm-up")
+                  for one in series for program in one.programs if thread_counts(program)]
+    for threads in args.threads:
+        for repetition in range(1, args.repetitions + 1):
+            round_name = f"repetition {repetition}/{args.repetitions}"
+            for build in builds:
+                for one in series:
+                    steps += [Step(build, one.name, program, threads, repetition, round_name)
+                              for program in one.programs if threads in thread_counts(program)]
+                if build.tool("region_cost"):
+                    steps += [Step(build, kind, "region-cost", threads, repetition, round_name)
+                              for kind in region_kinds(build)]
+    return steps
+
+
+def result_record(args, machine, builds, series, environment, sweep, interrupted, started, ended):
+    """The whole record of the sweep; before the end, without the end's load and time."""
+    load = dict(machine["load_average"], end=list(os.getloadavg()) if ended else None)
+    return {
+        "format": results.RESULT_FORMAT,
+        "started": started,
+        "finished": datetime.datetime.now().astimezone().isoformat(timespec="seconds") if ended else None,
+        "interrupted": interrupted,
+        "machine": dict(machine, load_average=load),
+        "environment": environment,
+        "options": {"threads": args.threads, "repetitions": args.repetitions, "picture": args.picture,
+                    "large_picture": args.large_picture, "programs": args.programs,
+                    "smooth1_max_threads": args.smooth1_max_threads, "no_pin": args.no_pin,
+                    "proc_bind": args.proc_bind, "places": args.places},
+        "builds": [{"label": build.label, "folder": str(build.folder), "record": build.record,
+                    "window_path": build.window_path} for build in builds],
+        "series": [{"name": one.name, "picture": one.picture.description(), "programs": list(one.programs)}
+                   for one in series],
+        "runs": sweep.runs,
+        "region_costs": sweep.region_costs,
+    }
+
+
+def write_results(output, result):
+    results.write_result_files(output, result)
+    write_report([output], output)
+
+
+def warn_if_busy():
+    load = os.getloadavg()[0]
+    if load >= 1:
+        print(f"warning: the machine is busy (load average {load:.2f} over the last minute): runs with "
+              "more threads than idle processors will be slow and erratic", file=sys.stderr)
+
+
+def prepare_series(args, builds, programs, sweep, scratch):
+    """The series to run, each with its reference picture made: the chosen picture alone, or the
+    bundled one and a larger one for the versions whose regions don't grow with the pixels."""
+    build = builds[0]
+    main = Series("chosen" if args.picture else "bundled",
+                  prepare_picture(args.picture or str(BUNDLED_PICTURE), build, scratch), tuple(programs))
+    for number, one in enumerate(builds):
+        sweep.runner.add_series(number, one, main)
+    (reference_seconds,) = sweep.run_all([reference_step(build, main)])
+    large_programs = tuple(name for name in programs if model.grows_slower_than_pixels(
+        build.record, suite_record.program(build.record, name), main.picture.rows, main.picture.cols))
+    if args.picture or args.no_large_picture or not large_programs:
+        return [main]
+    size = args.large_picture or calibrate_large_picture(sweep, build, main, reference_seconds, scratch)
+    large = Series("large", make_picture(size, scratch / "large" / INPUT_NAME, build), large_programs)
+    for number, one in enumerate(builds):
+        sweep.runner.add_series(number, one, large)
+    sweep.run_all([reference_step(build, large)])
+    return [main, large]
+
+
+def main(argv):
+    args = cli.parse_sweep_args(argv)
+    cli.stop_on_signals()
+    started = datetime.datetime.now().astimezone().isoformat(timespec="seconds")
+    try:
+        results.check_output_folder(args.output)
+        builds = load_builds(args)
+        programs = table_programs(builds[0], args.programs)
+        for build in builds[1:]:
+            table_programs(build, programs)
+        check_builds(builds, programs)
+        machine = machine_record()
+        settings, pinning = per_run_settings(args)
+        environment = {"variables": openmp_variables(),
+                       "per_run": {"OMP_NUM_THREADS": "<thread count>", **settings}, "pinning": pinning}
+        with tempfile.TemporaryDirectory(prefix="sweep-") as scratch:
+            scratch = Path(scratch)
+            sweep = Sweep(Runner(settings, scratch, args.output))
+            series = prepare_series(args, builds, programs, sweep, scratch)
+            steps = plan_steps(args, builds, series)
+            if not steps:
+                raise SweepError("nothing to run: no chosen program runs at any of the thread counts")
+            record = lambda interrupted, ended=True: result_record(  # noqa: E731
+                args, machine, builds, series, environment, sweep, interrupted, started, ended)
+            print("\n".join(environment_lines(record(False, ended=False))) + "\n", flush=True)
+            warn_if_busy()
+            try:
+                sweep.run_all(steps)
+            except KeyboardInterrupt:
+                planned = sum(1 for step in steps if step.repetition and not step.times_a_region)
+                print(f"sweep: interrupted after {len(sweep.runs)} of {planned} recorded runs",
+                      file=sys.stderr)
+                write_results(args.output, record(True))
+                return EXIT_INTERRUPTED
+            write_results(args.output, record(False))
+    except (SweepError, results.ResultError, suite_record.RecordError) as error:
+        print(f"sweep: {error}", file=sys.stderr)
+        return EXIT_FAILED_CHECK
+    except KeyboardInterrupt:  # before the first recorded run or while writing the results
+        print("sweep: interrupted", file=sys.stderr)
+        return EXIT_INTERRUPTED
+    return 0
