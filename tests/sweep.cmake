@@ -1,4 +1,4 @@
-# Tests of tools/sweep and tools/sweep-report, run against this build's programs.
+# Tests of tools/sweep and tools/sweep-report, run against this build's programs, and of their package.
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT Python3_FOUND)
   message(WARNING "No Python 3: the sweep's tests are left out")
@@ -14,4 +14,10 @@ foreach(case IN ITEMS Model Pinning TinySweep Report FailedChecks UserErrors Fai
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweep_test.py
                    --sweep ${PROJECT_SOURCE_DIR}/tools/sweep --build ${PROJECT_BINARY_DIR} ${case})
   set_tests_properties(sweep.${case} PROPERTIES TIMEOUT 1500 ENVIRONMENT OMP_WAIT_POLICY=passive)
+endforeach()
+
+# Unit tests of the tools' package (tools/sweeplib) on hand-made result folders; no build needed.
+foreach(case IN ITEMS Results Content Console Markdown Gnuplot)
+  add_test(NAME sweeplib.${case}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/sweeplib_test.py ${case})
 endforeach()

@@ -1,0 +1,232 @@
+"""Tests of the sweep tools' package on two small hand-made result folders, one/ and two/: smooth3
+and smooth4 on a 6 x 4 picture at 1 and 2 threads, two repetitions each, with the region costs;
+two/ is another host whose times are twice one/'s.
+
+Usage: sweeplib_test.py [unittest arguments]
+"""
+
+import contextlib
+import io
+import json
+import shutil
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(HERE.parent.parent / "tools"))
+from sweeplib import results  # noqa: E402
+from sweeplib.report import console, gnuplot, markdown  # noqa: E402
+from sweeplib.report.content import Report  # noqa: E402
+
+ONE, TWO = HERE / "one", HERE / "two"
+HEADER = "                   \t\tVersion3\tVersion4"
+
+
+def report_of(*folders):
+    return Report(list(folders), [results.load_result(folder) for folder in folders])
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        self.root = Path(tempfile.mkdtemp(prefix="sweeplib-test-"))
+        self.addCleanup(shutil.rmtree, self.root)
+
+    def changed_copy(self, folder, name, change):
+        """A copy of folder whose result.json went through change."""
+        copy = self.root / name
+        shutil.copytree(folder, copy)
+        result = json.loads((copy / results.RESULT_NAME).read_text())
+        change(result)
+        (copy / results.RESULT_NAME).write_text(json.dumps(result))
+        return copy
+
+
+class Results(Scratch):
+    def test_loads_a_result_folder_and_refuses_what_isnt_one_naming_why(self):
+        self.assertEqual(results.load_result(ONE)["machine"]["host"], "alpha")
+
+        def older(result):
+            del result["builds"][0]["record"]["programs"][1]["shared_loop"]
+
+        spoilt = self.root / "spoilt"
+        spoilt.mkdir()
+        (spoilt / results.RESULT_NAME).write_text("{")
+        cases = [
+            (self.root / "none", "no result.json in .*: not a sweep result folder"),
+            (spoilt, "result.json is not a sweep result"),
+            (self.changed_copy(ONE, "format", lambda result: result.update(format=2)),
+             "has result format 2; this report reads format 1"),
+            (self.changed_copy(ONE, "older", older), "the build record of b lacks programs' shared_loop"),
+        ]
+        for folder, message in cases:
+            with self.subTest(folder=folder.name):
+                with self.assertRaisesRegex(results.ResultError, message):
+                    results.load_result(folder)
+
+    def test_writes_runs_csv_and_result_json_that_read_back(self):
+        result = results.load_result(ONE)
+        output = self.root / "new" / "folder"
+        results.write_result_files(output, result)
+        self.assertEqual((output / results.RUNS_NAME).read_text(), (ONE / results.RUNS_NAME).read_text())
+        self.assertEqual(results.load_result(output), result)
+
+    def test_a_failed_write_names_the_file_and_leaves_the_old_one_and_no_temporary(self):
+        target = self.root / "kept.txt"
+        target.write_text("old")
+        (self.root / "blocked").mkdir()
+        with self.assertRaisesRegex(results.ResultError, "cannot write .*blocked: "):
+            results.write_atomically(self.root / "blocked", "new")
+        self.assertEqual(target.read_text(), "old")
+        self.assertEqual(sorted(path.name for path in self.root.iterdir()), ["blocked", "kept.txt"])
+
+    def test_an_output_folder_under_a_file_is_refused_before_anything_is_made(self):
+        a_file = self.root / "a-file"
+        a_file.write_text("")
+        with self.assertRaisesRegex(results.ResultError, f"cannot use {a_file / 'out'} for the results: "
+                                                         f"{a_file} is a file"):
+            results.check_output_folder(a_file / "out")
+
+
+class Content(Scratch):
+    def test_one_folders_cells_hold_their_medians_and_expected_times(self):
+        report = report_of(ONE)
+        (block,) = report.blocks
+        rows = {(row["entry"]["name"], row["threads"]): row for row in report.rows(block)}
+        self.assertEqual(sorted(rows), [("smooth3", 1), ("smooth3", 2), ("smooth4", 1), ("smooth4", 2)])
+        self.assertAlmostEqual(rows["smooth3", 2]["median"], 0.120)
+        self.assertAlmostEqual(rows["smooth3", 2]["one_thread"], 0.210)
+        # smooth3: 5 passes of 4 regions at the median 5 us; the one-thread time less its 20 regions at
+        # 2 us, and the busiest of 2 threads takes 3 of the 6 columns.
+        model = rows["smooth3", 2]["model"]
+        self.assertEqual(model["regions"], 20)
+        self.assertAlmostEqual(model["regions_time"], 20 * 5e-6)
+        self.assertAlmostEqual(model["work"], (0.210 - 20 * 2e-6) / 2)
+        self.assertAlmostEqual(rows["smooth4", 2]["model"]["expected"], 5 * 5e-6 + (0.160 - 5 * 2e-6) / 2)
+
+    def test_the_table_has_the_programs_own_format_and_a_dash_where_a_program_did_not_run(self):
+        self.assertEqual(report_of(ONE).table_lines(report_of(ONE).blocks[0]),
+                         [HEADER, "Numero de hilos: 1\t\t0.210\t\t0.160", "Numero de hilos: 2\t\t0.120\t\t0.080"])
+
+        def without_smooth4_at_two_threads(result):
+            result["runs"] = [run for run in result["runs"] if (run["program"], run["threads"]) != ("smooth4", 2)]
+
+        report = report_of(self.changed_copy(ONE, "fewer", without_smooth4_at_two_threads))
+        self.assertEqual(report.table_lines(report.blocks[0])[2], "Numero de hilos: 2\t\t0.120\t\t-")
+
+    def test_cells_under_a_tenth_of_a_second_are_warned_of_with_their_rounding_error(self):
+        report = report_of(ONE)
+        self.assertEqual(report.short_cell_warnings(report.blocks[0]),
+                         ["warning: Version4 (b, bundled) is under 0.100 s at 2 threads: three decimals "
+                          "leave up to 1 % rounding error"])
+
+    def test_folders_are_named_by_host_and_by_folder_where_hosts_repeat(self):
+        self.assertEqual(report_of(ONE, TWO).names, ["alpha", "beta"])
+        same_host = self.changed_copy(TWO, "again", lambda result: result["machine"].update(host="alpha"))
+        self.assertEqual(report_of(ONE, same_host).names, ["one", "again"])
+
+    def test_a_series_on_different_pictures_stays_out_of_the_comparison(self):
+        other = self.changed_copy(TWO, "other", lambda result: result["series"][0]["picture"].update(
+            sha256="cd" * 32, cols=8))
+        with self.assertRaisesRegex(results.ResultError, "nothing to compare in .*: the bundled series ran on "
+                                                         "different pictures"):
+            report_of(ONE, other)
+
+        def with_large(sha256, cols):
+            def change(result):
+                result["series"].append({**result["series"][0], "name": "large", "picture": {
+                    **result["series"][0]["picture"], "sha256": sha256, "cols": cols}})
+                result["runs"] += [{**run, "series": "large"} for run in result["runs"]]
+            return change
+
+        first = self.changed_copy(ONE, "first", with_large("01" * 32, 30))
+        second = self.changed_copy(TWO, "second", with_large("02" * 32, 40))
+        report = report_of(first, second)
+        self.assertEqual([block["series"]["name"] for block in report.compared], ["bundled", "bundled"])
+        self.assertEqual(report.not_compared_line(), f"not compared: the large series ran on different "
+                                                     f"pictures ({first} 30 x 4, {second} 40 x 4)")
+
+
+class Console(unittest.TestCase):
+    def printed(self, report):
+        with contextlib.redirect_stdout(io.StringIO()) as out:
+            console.print_tables(report)
+        return out.getvalue()
+
+    def test_one_folder_prints_its_table_and_warnings_untitled(self):
+        self.assertEqual(self.printed(report_of(ONE)).splitlines(), [
+            HEADER, "Numero de hilos: 1\t\t0.210\t\t0.160", "Numero de hilos: 2\t\t0.120\t\t0.080",
+            "warning: Version4 (b, bundled) is under 0.100 s at 2 threads: three decimals leave up to 1 % "
+            "rounding error"])
+
+    def test_several_folders_title_each_table(self):
+        printed = self.printed(report_of(ONE, TWO))
+        self.assertIn("\nalpha b, bundled picture 6 x 4:\n" + HEADER + "\n", printed)
+        self.assertIn("\nbeta b, bundled picture 6 x 4:\n" + HEADER + "\nNumero de hilos: 1\t\t0.420\t\t0.320\n",
+                      printed)
+
+    def test_the_environment_block_names_the_machine_the_run_and_the_build(self):
+        lines = console.environment_lines(results.load_result(TWO))
+        for line in ("  Processor:     Test CPU", "  Caches:        L2 1 MiB x 2",
+                     "  Picture:       bundled: 6 x 4 pixels (width x height), sha256 abababababab, hand-made; "
+                     "smooth3, smooth4", "  Load average:  0.50 0.25 0.12 at the start, 0.75 0.50 0.25 at the end "
+                     "(1, 5, 15 minutes)", "Build b: /b", "  Compiler:      GNU 12.2.0 (/usr/bin/c++)"):
+            self.assertIn(line, lines)
+
+
+class Markdown(unittest.TestCase):
+    def test_one_folders_summary_explains_every_cell(self):
+        summary = markdown.summary(report_of(ONE), plotted=False)
+        self.assertIn("```text\nEnvironment\n", summary)
+        self.assertIn("| Version3 | 2 | 2 | 0.120 | 0.110 | 0.130 | 1.75 | 87.5 % | 20 | 5.00 | 0.0001 | 0.1050 "
+                      "| 0.1051 | 1.14 |", summary)
+        self.assertIn("| Version | 2 threads |\n|---|---:|\n| Version3 | 1.14 |\n| Version4 | 1.00 |", summary)
+        self.assertIn("| Version3 | smooth3 | 20 | `rows` | plain | output columns |", summary)
+        self.assertIn("- warning: Version4 (b, bundled) is under", summary)
+        self.assertNotIn("## Medians side by side", summary)
+        self.assertNotIn("sweep.png", summary)
+
+    def test_several_folders_stand_side_by_side(self):
+        summary = markdown.summary(report_of(ONE, TWO), plotted=True)
+        self.assertIn("| | alpha | beta |", summary)
+        self.assertIn("| Processor | unknown: hwloc is not installed | Test CPU |", summary)
+        self.assertIn("| Series | Version | Threads | alpha b | beta b |", summary)
+        self.assertIn("| bundled | Version4 | 2 | 0.080 | 0.160 |", summary)
+        self.assertIn("![Time, speed-up and where the time goes](sweep.png)", summary)
+
+
+class Gnuplot(unittest.TestCase):
+    def test_the_data_holds_each_programs_medians_speed_up_and_where_the_time_goes(self):
+        data, script = gnuplot.plot_files(report_of(ONE), "out.png", "out.svg")
+        self.assertIn("# b bundled smooth3\n1 0.210 1.0000\n2 0.120 1.7500\n", data)
+        self.assertIn("# b bundled smooth4\n1 0.160 1.0000\n2 0.080 2.0000\n", data)
+        # Version4 at two threads: 25 us of regions in 80 ms, and the expected 79.995 ms of work cut to
+        # what is left of the measured time; Version3: 0.1 ms and 104.98 ms expected in 120 ms.
+        self.assertIn('"bundled V4 2" 0.03 99.97 0.00\n', data)
+        self.assertIn('"bundled V3 2" 0.08 87.48 12.43\n', data)
+        self.assertIn("set output 'out.png'", script)
+        self.assertIn("set output 'out.svg'", script)
+        self.assertIn("'sweep.dat' index 1 using 1:2 with linespoints lc 4 dt 1 pt 8 title 'Version4'", script)
+
+    def test_several_folders_title_each_line_by_folder_and_quote_it_for_gnuplot(self):
+        def quoted(result):
+            result["builds"][0]["label"] = "it's"
+            for entry in result["runs"] + result["region_costs"]:
+                entry["build"] = "it's"
+
+        with tempfile.TemporaryDirectory() as root:
+            copy = Path(root) / "quoted"
+            shutil.copytree(TWO, copy)
+            result = json.loads((copy / results.RESULT_NAME).read_text())
+            quoted(result)
+            (copy / results.RESULT_NAME).write_text(json.dumps(result))
+            _, script = gnuplot.plot_files(report_of(ONE, copy), "p.png", "p.svg")
+        self.assertIn("title 'Version3 (alpha b, bundled)'", script)
+        self.assertIn("title 'Version3 (beta it''s, bundled)'", script)
+        self.assertIn("set key below", script)
+
+
+if __name__ == "__main__":
+    unittest.main()
