@@ -365,6 +365,49 @@ class FakeBuild:
         fake.chmod(0o755)
 
 
+class CopiedBuild(unittest.TestCase):
+    """A build folder copied elsewhere runs its own programs, not those its record names by path."""
+
+    def copy_build(self, root):
+        copy = root / "build-before"
+        shutil.copytree(BUILD / "bin", copy / "bin", symlinks=True)
+        shutil.copyfile(BUILD / "suite.json", copy / "suite.json")
+        return copy
+
+    def test_the_copys_own_programs_run_and_are_named(self):
+        with tempfile.TemporaryDirectory() as root:
+            copy = self.copy_build(Path(root))
+
+            def replace_smooth3():
+                (copy / "bin" / "smooth3").rename(copy / "bin" / "smooth3-real")
+                fake = copy / "bin" / "smooth3"
+                fake.write_text(FAKE_SMOOTH2.format(python=sys.executable, real=str(copy / "bin" / "smooth3-real")))
+                fake.chmod(0o755)
+
+            cases = [
+                ("as copied", lambda: None, 0, None),
+                ("smooth3 spoils its picture", replace_smooth3, 1,
+                 r"smooth3 at 2 threads \(build-before, chosen picture, repetition 1/1\) wrote a picture that "
+                 r"differs from the reference run's"),
+                ("smooth4 removed", lambda: (copy / "bin" / "smooth4").unlink(), 1,
+                 rf"no {copy / 'bin' / 'smooth4'}: build the suite first"),
+            ]
+            for name, change, status, message in cases:
+                with self.subTest(name):
+                    change()
+                    output = Path(root) / name.replace(" ", "-")
+                    result = run_sweep(copy, output, "--threads", "1,2", "--programs", "smooth3,smooth4",
+                                       env=dict(os.environ, FAKE_FAULT="picture"))
+                    self.assertEqual(result.returncode, status, result.stderr)
+                    if message:
+                        self.assertRegex(result.stderr.splitlines()[-1], r"^sweep: " + message)
+                        continue
+                    self.assertIn(f"  Programs:      {copy / 'bin'}/ (smooth1, ", result.stdout)
+                    ran_from = json.loads((output / "result.json").read_text())["builds"][0]["ran_from"]
+                    self.assertEqual(ran_from["smooth3"], str(copy / "bin" / "smooth3"))
+                    self.assertTrue(all(Path(path).parent == copy / "bin" for path in ran_from.values()), ran_from)
+
+
 class FailedChecks(unittest.TestCase):
     def test_a_failed_check_stops_the_sweep_naming_the_program_and_thread_count(self):
         where = r"smooth2 at 2 threads \(fake, chosen picture, repetition 1/1\)"

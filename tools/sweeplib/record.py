@@ -17,6 +17,7 @@ import ast
 import dataclasses
 import json
 import operator
+import os
 from pathlib import Path
 
 FORMAT = 1
@@ -122,12 +123,30 @@ class Build:
         path = self.record.get("tools", {}).get(name)
         return self.located(path) if path else None
 
+    def programs_run(self):
+        """Where each of the record's programs and tools is run from, by name."""
+        return {**{entry["name"]: str(self.program(entry["name"])) for entry in self.record["programs"]},
+                **{name.replace("_", "-"): str(self.located(path))
+                   for name, path in self.record.get("tools", {}).items()}}
+
+    def recorded_folder(self):
+        """The folder the record was written in: the parent of the bin/ folder that holds every
+        program and tool it names (CMake puts them all there), or None when they lie elsewhere."""
+        paths = [Path(entry["path"]) for entry in self.record["programs"]]
+        paths += [Path(path) for path in self.record.get("tools", {}).values()]
+        common = Path(os.path.commonpath(paths)) if all(path.is_absolute() for path in paths) else None
+        while common is not None and common.name != "bin":
+            common = common.parent if common != common.parent else None
+        return common.parent if common is not None else None
+
     def located(self, path):
-        """A path of the record, found in this folder when the record is a link into another build
-        folder: a folder of links keeps the layout of the build it links to."""
+        """A path of the record, found in this folder: a build folder moved or copied keeps its
+        layout, and so does a folder of links to another build, so a path under the folder the
+        record was written in is taken to the same place under this one; the original's programs
+        are never run in a copy's name."""
         path = Path(path)
-        recorded_in = (self.folder / RECORD_NAME).resolve().parent
-        if recorded_in != self.folder and path.is_relative_to(recorded_in):
+        recorded_in = self.recorded_folder()
+        if recorded_in is not None and path.is_relative_to(recorded_in):
             return self.folder / path.relative_to(recorded_in)
         return path
 

@@ -89,6 +89,8 @@ def check_builds(builds, programs):
     for build in builds:
         needed = [build.program(name) for name in dict.fromkeys([*programs, outermost_program(build)])]
         needed.append(build.tool("make_picture") or build.folder / "bin" / "make-picture")
+        if build.tool("region_cost"):
+            needed.append(build.tool("region_cost"))
         for path in needed:
             problem = program_problem(path)
             if problem:
@@ -156,12 +158,32 @@ def result_record(args, machine, builds, series, environment, sweep, interrupted
                     "smooth1_max_threads": args.smooth1_max_threads, "no_pin": args.no_pin,
                     "proc_bind": args.proc_bind, "places": args.places},
         "builds": [{"label": build.label, "folder": str(build.folder), "record": build.record,
-                    "window_path": build.window_path} for build in builds],
+                    "window_path": build.window_path, "ran_from": build.programs_run()} for build in builds],
         "series": [{"name": one.name, "picture": one.picture.description(), "programs": list(one.programs)}
                    for one in series],
         "runs": sweep.runs,
         "region_costs": sweep.region_costs,
     }
+
+
+def programs_run_lines(build):
+    """Where the build's programs ran from, one line per folder: a copied or moved build runs its
+    own, whatever paths its record holds."""
+    folders = {}
+    for name, path in build.programs_run().items():
+        folders.setdefault(str(Path(path).parent), []).append(name)
+    return [f"  {'Programs:':<15}{folder}/ ({', '.join(names)})" for folder, names in folders.items()]
+
+
+def environment_block(result, builds):
+    """The report's environment block, each build's part ending with where its programs ran from."""
+    lines = environment_lines(result)
+    for build in reversed(builds):
+        start = lines.index(f"Build {build.label}: {build.folder}")
+        end = next((index for index in range(start + 1, len(lines)) if not lines[index].startswith(" ")),
+                   len(lines))
+        lines[end:end] = programs_run_lines(build)
+    return lines
 
 
 def write_results(output, result):
@@ -221,7 +243,7 @@ def main(argv):
                 raise SweepError("nothing to run: no chosen program runs at any of the thread counts")
             record = lambda interrupted, ended=True: result_record(  # noqa: E731
                 args, machine, builds, series, environment, sweep, interrupted, started, ended)
-            print("\n".join(environment_lines(record(False, ended=False))) + "\n", flush=True)
+            print("\n".join(environment_block(record(False, ended=False), builds)) + "\n", flush=True)
             warn_if_busy()
             try:
                 sweep.run_all(steps)
