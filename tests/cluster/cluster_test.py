@@ -20,6 +20,8 @@ import time
 import unittest
 from pathlib import Path
 
+# The module beside this script, imported without leaving its bytecode in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import private_slurm  # noqa: E402
 
