@@ -76,6 +76,8 @@ class ClusterCase(unittest.TestCase):
         self.slurm = private_slurm.PrivateSlurm()
         try:
             self.slurm.__enter__()
+        except private_slurm.HostForbidsSlurm as error:
+            self.skipTest(str(error))
         except private_slurm.SlurmUnavailable as error:
             self.fail(f"the private Slurm didn't start: {error}")
         self.addCleanup(self.check_nothing_left)
@@ -179,7 +181,13 @@ def main():
         print(f"skipped: {reason}")
         return EXIT_SKIPPED
     suite = unittest.TestSuite([ClusterCase(options.case)])
-    return 0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        return 1
+    if result.skipped:
+        print("skipped:", *(reason for _, reason in result.skipped))
+        return EXIT_SKIPPED
+    return 0
 
 
 if __name__ == "__main__":

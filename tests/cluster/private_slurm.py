@@ -9,6 +9,7 @@ teardown finds whatever was left behind. Needs root and Debian's Slurm
 """
 
 import os
+import re
 import shutil
 import signal
 import socket
@@ -26,6 +27,15 @@ STOP_SECONDS = 10
 
 class SlurmUnavailable(Exception):
     """This machine can't run the private Slurm: the message says why."""
+
+
+class HostForbidsSlurm(SlurmUnavailable):
+    """A daemon stopped at a limit of this host, not of Slurm or the test: no
+    control groups where Slurm looks for them (a container or a chroot)."""
+
+
+# What a daemon's log says when the host keeps it from starting.
+HOST_LIMITS = re.compile(r"\b(?:error|fatal): .*cgroup.*$", re.IGNORECASE | re.MULTILINE)
 
 
 def reason_unavailable():
@@ -120,6 +130,8 @@ class PrivateSlurm:
     def __init__(self, cpus=2):
         self.cpus = cpus
         self.daemons = []
+        self.names = {}  # a daemon's process id: its name, with its node's for slurmd
+        self.logs = {}  # a daemon's process id: its own log, then its standard output and error
         self.folder = None
         self.environment = None
         self.leftovers = []
@@ -165,34 +177,59 @@ class PrivateSlurm:
         self.conf.write_text(slurm_conf(folder, controller_port, node_ports, self.cpus))
         self.environment = dict(os.environ, SLURM_CONF=str(self.conf))
 
-        self._spawn(["munged", "--foreground", "--force", f"--key-file={key}",
-                     f"--socket={folder / 'munge.socket'}", f"--pid-file={folder / 'munge' / 'munged.pid'}",
-                     f"--log-file={folder / 'munge' / 'munged.log'}",
-                     f"--seed-file={folder / 'munge' / 'munged.seed'}"])
-        self._wait_for(lambda: (folder / "munge.socket").exists(), "munged's socket", folder / "munge" / "munged.log")
-        self._spawn(["slurmctld", "-D", "-i", "-f", str(self.conf)])
+        munged = self._spawn("munged", ["munged", "--foreground", "--force", f"--key-file={key}",
+                                         f"--socket={folder / 'munge.socket'}",
+                                         f"--pid-file={folder / 'munge' / 'munged.pid'}",
+                                         f"--log-file={folder / 'munge' / 'munged.log'}",
+                                         f"--seed-file={folder / 'munge' / 'munged.seed'}"],
+                             folder / "munge" / "munged.log")
+        self._wait_for(lambda: (folder / "munge.socket").exists(), "munged's socket", [munged])
+        slurmctld = self._spawn("slurmctld", ["slurmctld", "-D", "-i", "-f", str(self.conf)], folder / "slurmctld.log")
         self._wait_for(lambda: self.run("scontrol", "ping").returncode == 0 and
-                       "UP" in self.run("scontrol", "ping").stdout, "slurmctld", folder / "slurmctld.log")
-        for node in NODES:
-            self._spawn(["slurmd", "-D", "-N", node, "-f", str(self.conf)])
-        self._wait_for(self._nodes_idle, "both nodes idle", folder / "slurmctld.log")
+                       "UP" in self.run("scontrol", "ping").stdout, "slurmctld", [slurmctld])
+        nodes = [self._spawn(f"slurmd of {node}", ["slurmd", "-D", "-N", node, "-f", str(self.conf)],
+                             folder / f"slurmd-{node}.log") for node in NODES]
+        self._wait_for(self._nodes_idle, "both nodes idle", nodes + [slurmctld])
 
-    def _spawn(self, command):
-        log = open(self.folder / (Path(command[0]).name + f"-{len(self.daemons)}.out"), "wb")
-        with log:
-            self.daemons.append(subprocess.Popen(command, env=self.environment, stdin=subprocess.DEVNULL,
-                                                 stdout=log, stderr=subprocess.STDOUT, cwd=self.folder))
+    def _spawn(self, name, command, log):
+        """Starts a daemon that writes `log`; its standard output and error go to a file beside it."""
+        output = self.folder / (Path(command[0]).name + f"-{len(self.daemons)}.out")
+        with open(output, "wb") as sink:
+            process = subprocess.Popen(command, env=self.environment, stdin=subprocess.DEVNULL,
+                                       stdout=sink, stderr=subprocess.STDOUT, cwd=self.folder)
+        self.daemons.append(process)
+        self.names[process.pid] = name
+        self.logs[process.pid] = [log, output]
+        return process
 
-    def _wait_for(self, ready, what, log):
+    def _wait_for(self, ready, what, awaited):
+        """Waits until ready(); fails with the logs of the daemons that ended, or
+        when time is up with those of the `awaited` daemons."""
         deadline = time.monotonic() + STARTUP_SECONDS
         while time.monotonic() < deadline:
-            dead = [process.args[0] for process in self.daemons if process.poll() is not None]
+            dead = [process for process in self.daemons if process.poll() is not None]
             if dead:
-                raise SlurmUnavailable(f"{', '.join(dead)} ended while waiting for {what}:\n" + tail(log))
+                ended = ", ".join(f"{self.names[process.pid]} (status {process.returncode})" for process in dead)
+                logs = self._logs_of(dead)
+                limit = HOST_LIMITS.search(logs)
+                if limit:
+                    raise HostForbidsSlurm(f"this host keeps Slurm from starting: {ended} ended saying "
+                                           f"\"{limit.group(0).strip()}\"")
+                raise SlurmUnavailable(f"{ended} ended while waiting for {what}:\n{logs}")
             if ready():
                 return
             time.sleep(0.2)
-        raise SlurmUnavailable(f"no {what} after {STARTUP_SECONDS} s:\n" + tail(log))
+        raise SlurmUnavailable(f"no {what} after {STARTUP_SECONDS} s:\n" + self._logs_of(awaited))
+
+    def _logs_of(self, processes):
+        """The last lines of each one's log and of its standard output and error, when not empty."""
+        parts = []
+        for process in processes:
+            for path in self.logs[process.pid]:
+                lines = tail(path) if path.exists() else ""
+                if lines:
+                    parts.append(f"the last lines of {path}:\n{lines}")
+        return "\n".join(parts) or "their logs are empty"
 
     def _nodes_idle(self):
         states = self.run("sinfo", "--noheader", "--Node", "--format=%N %t").stdout.split()
