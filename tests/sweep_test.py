@@ -429,6 +429,27 @@ class FailedChecks(unittest.TestCase):
                     self.assertNotIn(header(), result.stdout)
 
 
+class TeamSize(unittest.TestCase):
+    def test_a_team_other_than_the_count_asked_for_stops_the_sweep(self):
+        # (threads, environment): the exit status and the last line on standard error. Under
+        # OMP_THREAD_LIMIT=1 the runtime gives smooth3 one thread, which its cell doesn't show.
+        cases = [
+            ("1,4294967297", {}, 2, r"4294967297 threads is more than an OpenMP runtime can honour: it reads "
+                                    r"OMP_NUM_THREADS into a C int, at most 2147483647$"),
+            ("1,2", {"OMP_THREAD_LIMIT": "1"}, 1,
+             r"^sweep: smooth3 at 2 threads \(.*, chosen picture, repetition 1/1\) ran its regions with 1 "
+             r"thread instead of 2$"),
+        ]
+        with tempfile.TemporaryDirectory() as root:
+            for threads, environment, status, message in cases:
+                with self.subTest(threads=threads, environment=environment):
+                    result = run_sweep(BUILD, Path(root) / "out", "--threads", threads, "--programs",
+                                       "smooth3,smooth4", env=dict(os.environ, **environment))
+                    self.assertEqual(result.returncode, status, result.stderr)
+                    self.assertRegex(result.stderr.splitlines()[-1], message)
+                    self.assertNotIn(header(), result.stdout)
+
+
 class UserErrors(unittest.TestCase):
     def test_each_error_is_one_line_naming_what_is_wrong_before_any_run(self):
         with tempfile.TemporaryDirectory() as root:

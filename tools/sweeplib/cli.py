@@ -10,6 +10,9 @@ from pathlib import Path
 from . import REPO
 from .record import Build
 
+# The largest team size OMP_NUM_THREADS can ask for: the runtimes hold it in a C int.
+MOST_THREADS = 2**31 - 1
+
 
 def default_thread_counts():
     processors = len(os.sched_getaffinity(0))
@@ -28,6 +31,10 @@ def parse_thread_list(text):
         raise argparse.ArgumentTypeError(f"not a comma-separated list of thread counts: {text!r}")
     if counts[0] < 1:
         raise argparse.ArgumentTypeError("thread counts must be at least 1")
+    if counts[-1] > MOST_THREADS:
+        raise argparse.ArgumentTypeError(
+            f"{counts[-1]} threads is more than an OpenMP runtime can honour: it reads OMP_NUM_THREADS "
+            f"into a C int, at most {MOST_THREADS}")
     return counts
 
 

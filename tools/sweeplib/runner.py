@@ -20,6 +20,10 @@ from .record import CELL_START, ROW_START, Build, table_programs
 INPUT_NAME = "Zelbo.ppm"
 OUTPUT_NAME = "zelbo-fil.ppm"
 REGION_COST_OUTPUT = re.compile(r"(\d+\.\d{9})\n")
+# Set for every run, so that a program ends its output with the team size its regions got, which
+# the sweep checks against the count it asked for and cuts off before checking the report.
+TEAM_REPORT = {"SMOOTHING_REPORT_TEAM": "1"}
+TEAM_LINE = re.compile(r"Hilos por region: (\d+)\n\Z")
 
 
 class SweepError(Exception):
@@ -152,7 +156,7 @@ class Runner:
         self.workdirs[build.label, series.name] = workdir
 
     def environment(self, threads):
-        return dict(os.environ, OMP_NUM_THREADS=str(threads), **self.settings)
+        return dict(os.environ, OMP_NUM_THREADS=str(threads), **TEAM_REPORT, **self.settings)
 
     def run(self, step):
         """Runs the step's program once and returns the time it printed, or for a region-cost step
@@ -169,6 +173,7 @@ class Runner:
                                 env=self.environment(step.threads), capture_output=True)
         printed = result.stdout.decode(errors="replace")
         check_exit(where, result, printed)
+        printed = check_team(where, printed, step.threads)
         shape = output_shape(step.build, step.program).fullmatch(printed)
         if shape is None:
             raise SweepError(f"{where} printed an unexpected output: {printed!r}")
@@ -217,6 +222,18 @@ def check_exit(where, result, printed):
                          + (f" and on standard error {errors!r}" if errors else ""))
     if errors:
         raise SweepError(f"{where} wrote on standard error: {errors!r}")
+
+
+def check_team(where, printed, threads):
+    """The output without its last line, the team size the program's regions got, which must be
+    the thread count asked for: a runtime may give fewer (OMP_THREAD_LIMIT, a dynamic team)."""
+    team = TEAM_LINE.search(printed)
+    if team is None:
+        raise SweepError(f"{where} printed an unexpected output, not ending with its team size "
+                         f"(\"Hilos por region: N\", as programs built from this checkout do): {printed!r}")
+    if int(team[1]) != threads:
+        raise SweepError(f"{where} ran its regions with {threads_word(int(team[1]))} instead of {threads}")
+    return printed[:team.start()]
 
 
 def output_shape(build, program):

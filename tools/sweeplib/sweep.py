@@ -22,8 +22,8 @@ from . import REPO, cli, model, record as suite_record, results
 from .machine import machine_record, openmp_variables
 from .report import write_report
 from .report.console import environment_lines
-from .runner import (INPUT_NAME, Series, Step, SweepError, make_picture, outermost_program, prepare_picture,
-                     program_problem, Runner, scaled_size, Sweep, window_path)
+from .runner import (INPUT_NAME, TEAM_REPORT, Series, Step, SweepError, make_picture, outermost_program,
+                     prepare_picture, program_problem, Runner, scaled_size, Sweep, window_path)
 
 BUNDLED_PICTURE = REPO / "data" / INPUT_NAME
 PINNING = {"OMP_PROC_BIND": "close", "OMP_PLACES": "cores"}
@@ -233,7 +233,7 @@ def main(argv):
         machine = machine_record()
         settings, pinning = per_run_settings(args)
         environment = {"variables": openmp_variables(),
-                       "per_run": {"OMP_NUM_THREADS": "<thread count>", **settings}, "pinning": pinning}
+                       "per_run": {"OMP_NUM_THREADS": "<thread count>", **TEAM_REPORT, **settings}, "pinning": pinning}
         with tempfile.TemporaryDirectory(prefix="sweep-") as scratch:
             scratch = Path(scratch)
             sweep = Sweep(Runner(settings, scratch, args.output))
