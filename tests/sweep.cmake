@@ -8,8 +8,8 @@ endif()
 # The tests wait for events, not for a time: CTest's timeout is their only deadline, set far above
 # any real run. Passive waiting keeps teams larger than the free cores from spinning against each
 # other and against parallel tests.
-foreach(case IN ITEMS Model Pinning TinySweep Report FailedChecks CopiedBuild TeamSize UserErrors
-                     FailedWrite Interruption)
+foreach(case IN ITEMS Model Pinning TinySweep Report FailedChecks CopiedBuild TeamSize FullOutput
+                     UserErrors FailedWrite Interruption)
   add_test(NAME sweep.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweep_test.py
                    --sweep ${PROJECT_SOURCE_DIR}/tools/sweep --build ${PROJECT_BINARY_DIR} ${case})

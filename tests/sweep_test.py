@@ -20,8 +20,14 @@ from pathlib import Path
 SWEEP = None
 BUILD = None
 
-ROW = re.compile(r"Numero de hilos: (\d+)" + r"\t\t(\d+\.\d{3})" * 4)
-PROGRAMS = ("smooth1", "smooth2", "smooth3", "smooth4")
+def table_programs():
+    """The programs of the table's columns, in their order, as the build record names them."""
+    record = json.loads((BUILD / "suite.json").read_text())
+    return [entry["name"] for entry in load_package().record.table_programs(record)]
+
+
+def row_pattern():
+    return re.compile(r"Numero de hilos: (\d+)" + r"\t\t(\d+\.\d{3})" * len(table_programs()))
 
 
 def report_tool():
@@ -136,7 +142,7 @@ class TinySweep(unittest.TestCase):
         lines = stdout.splitlines()
         self.assertEqual(lines.count(header()), 1)
         start = lines.index(header()) + 1
-        return [ROW.fullmatch(line) for line in lines[start:start + 2]]
+        return [row_pattern().fullmatch(line) for line in lines[start:start + 2]]
 
     def test_prints_the_environment_before_the_table(self):
         stdout = self.result.stdout
@@ -155,8 +161,9 @@ class TinySweep(unittest.TestCase):
         with (self.output / "runs.csv").open(newline="") as file:
             records = list(csv.DictReader(file))
         result = json.loads((self.output / "result.json").read_text())
+        programs = table_programs()
         self.assertEqual(sorted((r["program"], r["threads"], r["repetition"]) for r in records),
-                         [(program, threads, "1") for program in PROGRAMS for threads in ("1", "2")])
+                         [(program, threads, "1") for program in sorted(programs) for threads in ("1", "2")])
         self.assertEqual(len(result["runs"]), len(records))
         self.assertEqual(result["series"][0]["picture"]["cols"], 20)
         self.assertEqual(result["builds"][0]["record"]["programs"],
@@ -165,7 +172,7 @@ class TinySweep(unittest.TestCase):
         table = {row[1]: row.groups()[1:] for row in self.table(self.result.stdout)}
         for record in records:
             self.assertEqual(record["build"], BUILD.name)
-            self.assertEqual(record["seconds"], table[record["threads"]][PROGRAMS.index(record["program"])])
+            self.assertEqual(record["seconds"], table[record["threads"]][programs.index(record["program"])])
 
     def test_a_copied_folder_reports_again_to_the_same_table_summary_and_plot_data(self):
         copy = self.root / "copy"
@@ -187,7 +194,9 @@ class TinySweep(unittest.TestCase):
             columns = [column.strip() for column in line.strip("|").split("|")]
             if len(columns) == 14 and re.fullmatch(r"Version\d", columns[0]):
                 cells[columns[0], int(columns[1])] = columns[2:]
-        self.assertEqual(sorted(cells), [(f"Version{v}", t) for v in "1234" for t in (1, 2)])
+        record = json.loads((BUILD / "suite.json").read_text())
+        versions = sorted(entry["version"] for entry in load_package().record.table_programs(record))
+        self.assertEqual(sorted(cells), [(f"Version{v}", t) for v in versions for t in (1, 2)])
         # Counted by hand for 12 rows of 20 pixels: the window heights are
         # 9, 10, 11, 12 (six times), 11, 10, 9, summing to 132.
         for program, regions in (("smooth1", "13,200"), ("smooth2", "1,200"), ("smooth3", "60"),
@@ -450,6 +459,24 @@ class TeamSize(unittest.TestCase):
                     self.assertNotIn(header(), result.stdout)
 
 
+class FullOutput(unittest.TestCase):
+    def test_standard_output_that_takes_nothing_ends_with_status_4_and_one_line(self):
+        with tempfile.TemporaryDirectory() as root:
+            cases = [
+                ([sys.executable, SWEEP, "--build", BUILD, "--output", Path(root) / "out", "--picture", "20x12",
+                  "--threads", "1", "--repetitions", "1"], "sweep: cannot write standard output: No space left on "
+                                                           "device\n"),
+                ([sys.executable, SWEEP, "--help"], "sweep: cannot write standard output: No space left on device\n"),
+                ([BUILD / "bin" / "window-path"], "Error al escribir la salida estandar\n"),
+            ]
+            for command, message in cases:
+                with self.subTest(command=command[1:]), open("/dev/full", "w") as full:
+                    result = subprocess.run(command, stdout=full, stderr=subprocess.PIPE, text=True)
+                    self.assertEqual(result.returncode, 4, result.stderr)
+                    self.assertTrue(result.stderr.endswith(message), result.stderr)
+                    self.assertNotIn("Traceback", result.stderr)
+
+
 class UserErrors(unittest.TestCase):
     def test_each_error_is_one_line_naming_what_is_wrong_before_any_run(self):
         with tempfile.TemporaryDirectory() as root:
@@ -541,14 +568,15 @@ class Interruption(unittest.TestCase):
             stdout, stderr = sweep.communicate()
 
             self.assertEqual(sweep.returncode, 130, stderr)
-            self.assertIn("sweep: interrupted after 5 of 8 recorded runs", stderr)
+            columns = len(table_programs())
+            self.assertIn(f"sweep: interrupted after {columns + 1} of {2 * columns} recorded runs", stderr)
             with self.assertRaises(ProcessLookupError):
                 os.kill(int(marker.read_text()), 0)
             # The row of one thread, done in full, and the first cell of two threads.
-            self.assertRegex(stdout, r"Numero de hilos: 1" + r"\t\t\d+\.\d{3}" * 4 + r"\n")
-            self.assertRegex(stdout, r"Numero de hilos: 2\t\t\d+\.\d{3}\t\t-\t\t-\t\t-\n")
+            self.assertRegex(stdout, r"Numero de hilos: 1" + r"\t\t\d+\.\d{3}" * columns + r"\n")
+            self.assertRegex(stdout, r"Numero de hilos: 2\t\t\d+\.\d{3}" + r"\t\t-" * (columns - 1) + r"\n")
             with (Path(root) / "out" / "runs.csv").open(newline="") as file:
-                self.assertEqual(len(list(csv.DictReader(file))), 5)
+                self.assertEqual(len(list(csv.DictReader(file))), columns + 1)
             self.assertTrue(json.loads((Path(root) / "out" / "result.json").read_text())["interrupted"])
 
 

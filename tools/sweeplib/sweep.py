@@ -33,6 +33,7 @@ LARGE_PICTURE_SECONDS = 1.0
 CALIBRATION_SECONDS = 0.125
 CALIBRATION_RUNS = 3
 EXIT_FAILED_CHECK = 1
+EXIT_OUTPUT_LOST = 4
 EXIT_INTERRUPTED = 130
 
 
@@ -219,7 +220,52 @@ def prepare_series(args, builds, programs, sweep, scratch):
     return [main, large]
 
 
+class OutputLost(Exception):
+    """Standard output took no more: the tables and the environment block are the sweep's result."""
+
+
+class CheckedOutput:
+    """Standard output whose failed writes raise OutputLost, apart from the OSErrors of the result
+    files and of the programs run."""
+
+    def __init__(self, stream):
+        self.stream = stream
+
+    def write(self, text):
+        try:
+            return self.stream.write(text)
+        except OSError as error:
+            raise OutputLost(error.strerror) from None
+
+    def flush(self):
+        try:
+            self.stream.flush()
+        except OSError as error:
+            raise OutputLost(error.strerror) from None
+
+    def __getattr__(self, name):
+        return getattr(self.stream, name)
+
+
 def main(argv):
+    """The sweep; standard output that can't take its tables ends it with status 4, as it ends the
+    programs."""
+    stdout = sys.stdout
+    sys.stdout = CheckedOutput(stdout)
+    try:
+        status = sweep(argv)
+        sys.stdout.flush()
+        return status
+    except OutputLost as error:
+        print(f"sweep: cannot write standard output: {error}", file=sys.stderr)
+        # What stays buffered would fail again when the interpreter flushes it on exit.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), stdout.fileno())
+        return EXIT_OUTPUT_LOST
+    finally:
+        sys.stdout = stdout
+
+
+def sweep(argv):
     args = cli.parse_sweep_args(argv)
     cli.stop_on_signals()
     started = datetime.datetime.now().astimezone().isoformat(timespec="seconds")
