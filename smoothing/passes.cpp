@@ -57,9 +57,13 @@ int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int
     return filtro_no_memory;
   }
 
-  PassFrame frame{src, dst, kernel, radius, rows, cols, path, 0, kept.get(), threads};
+  std::atomic<bool> out_of_memory{false};
+  PassFrame frame{src, dst, kernel, radius, rows, cols, path};
+  frame.kept = kept.get();
+  frame.kept_threads = threads;
+  frame.out_of_memory = &out_of_memory;
   const std::size_t picture_bytes = rows > 0 && cols > 0 ? pixel_bytes(rows, cols) : 0;
-  for (int pass = 0; pass < passes; ++pass) {
+  for (int pass = 0; pass < passes && !out_of_memory; ++pass) {
     if (picture_bytes == 0) continue;  // an empty picture enters no region
     frame.pass = pass;
     compute_pass(frame);
@@ -67,5 +71,5 @@ int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int
   }
 
   free_kernel(kernel);
-  return filtro_ok;
+  return out_of_memory ? filtro_no_memory : filtro_ok;
 }

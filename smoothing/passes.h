@@ -3,6 +3,7 @@
 // regions sit and how it hands parts of the window to the window routines.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,9 @@ struct PassFrame {
   // next, kept[t] for t < kept_threads; none for the threads beyond.
   KeptRings* kept = nullptr;
   int kept_threads = 0;
+  // Set by a thread that could not allocate the room of its call, which then
+  // left its pixels unwritten; none outside the pass loop.
+  std::atomic<bool>* out_of_memory = nullptr;
 };
 
 // Computes every destination pixel of one pass from the source.
@@ -41,7 +45,7 @@ using PassBody = void (*)(const PassFrame& frame);
 // The whole filter around a version's pass body: builds the kernel and the
 // kept rings of each thread of a default team (omp_get_max_threads()), runs
 // the passes with the copy-back between them, releases both; returns
-// filtro_no_memory when either allocation fails. The stretch routine takes
+// filtro_no_memory when an allocation fails. The stretch routine takes
 // `path`, the best one that the processor runs unless a benchmark asks for
 // another.
 int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,

@@ -22,6 +22,8 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "kernel.h"
 #include "window_paths.h"
@@ -30,9 +32,8 @@ namespace {
 
 constexpr int max_side = 2 * max_radius + 1;
 
-// The scratch of one call, on its thread's stack: the ring of rearranged rows
-// (in 4-byte elements) of the strips beyond the kept ones, and the widest
-// strip it is cut into.
+// A call's own ring of rearranged rows (in 4-byte elements), for the strips
+// beyond the kept ones, and the widest strip it is cut into.
 constexpr std::ptrdiff_t ring_elements = 32 * 1024;
 static_assert(KeptRings::bytes == 2 * sizeof(std::uint32_t) * ring_elements);
 constexpr int max_strip_pixels = 1024;
@@ -65,12 +66,28 @@ struct Layout {
   std::array<std::array<std::uint32_t, max_groups>, max_side> heavy;
 };
 
+// The room of one call, after its thread's kept rings: its own ring, the sums
+// and terms of one strip of one output row, the padded copy of the end of a
+// source row, and the layout.
+struct CallRoom {
+  std::array<std::uint32_t, ring_elements> ring;
+  std::array<std::int32_t, samples_per_pixel * max_strip_pixels + 128> channel;
+  std::array<std::int32_t, max_strip_pixels> weight;
+  std::array<TapTerm, max_terms> terms;
+  std::array<Sample, max_row_elements + rearrange_reach> padded;
+  Layout layout;
+};
+static_assert(sizeof(CallRoom) <= KeptRings::call_bytes);
+static_assert(KeptRings::bytes % 64 == 0 && alignof(CallRoom) <= 64);
+// Rows of the ring start on cache lines, and so do the sums, for the paths'
+// stores.
+static_assert(offsetof(CallRoom, channel) % 64 == 0);
+
 constexpr std::ptrdiff_t round_up(std::ptrdiff_t n, std::ptrdiff_t step) {
   return (n + step - 1) / step * step;
 }
 
-Layout make_layout(const PassFrame& frame, Taps taps) {
-  Layout layout;
+void make_layout(const PassFrame& frame, Taps taps, Layout& layout) {
   layout.routines = window_path_routines(frame.path, frame.kernel[frame.radius][frame.radius]);
   layout.taps = taps;
   const int per_group = layout.routines.taps_per_group;
@@ -113,7 +130,6 @@ Layout make_layout(const PassFrame& frame, Taps taps) {
       layout.heavy[dy - taps.dy_begin][g] = heavy;
     }
   }
-  return layout;
 }
 
 // Rearranges positions [begin, end) of a strip whose position 0 is source
@@ -121,9 +137,9 @@ Layout make_layout(const PassFrame& frame, Taps taps) {
 // outside the row.
 void rearrange_padded(const Layout& layout, const Sample* row, std::ptrdiff_t row_samples,
                       std::ptrdiff_t first, std::ptrdiff_t begin, std::ptrdiff_t end,
-                      std::uint8_t* out) {
+                      std::uint8_t* out, CallRoom& room) {
   if (begin >= end) return;
-  std::array<Sample, max_row_elements + rearrange_reach> padded;
+  std::array<Sample, max_row_elements + rearrange_reach>& padded = room.padded;
   const std::ptrdiff_t wanted = end - begin + rearrange_reach;
   const std::ptrdiff_t start = first + begin;  // the source sample of padded[0]
   const std::ptrdiff_t inside_begin = std::clamp<std::ptrdiff_t>(-start, 0, wanted);
@@ -142,17 +158,17 @@ void rearrange_padded(const Layout& layout, const Sample* row, std::ptrdiff_t ro
 // those whose samples lie inside the row straight from it, those near its
 // ends from a padded copy. Rearrangements take multiples of 64 positions.
 void rearrange_row(const Layout& layout, const Sample* row, std::ptrdiff_t row_samples,
-                   std::ptrdiff_t first, std::uint8_t* out) {
+                   std::ptrdiff_t first, std::uint8_t* out, CallRoom& room) {
   const std::ptrdiff_t count = layout.row_bytes / layout.routines.element_bytes;
   const std::ptrdiff_t direct_begin =
       std::min(round_up(std::max<std::ptrdiff_t>(-first, 0), 64), count);
   const std::ptrdiff_t direct_end = std::clamp<std::ptrdiff_t>(
       (row_samples - first - rearrange_reach) / 64 * 64, direct_begin, count);
-  rearrange_padded(layout, row, row_samples, first, 0, direct_begin, out);
+  rearrange_padded(layout, row, row_samples, first, 0, direct_begin, out, room);
   if (direct_begin < direct_end)
     layout.routines.rearrange(row + (first + direct_begin), direct_end - direct_begin,
                               out + direct_begin * layout.routines.element_bytes);
-  rearrange_padded(layout, row, row_samples, first, direct_end, count, out);
+  rearrange_padded(layout, row, row_samples, first, direct_end, count, out, room);
 }
 
 // The terms of output row y over the ring, for window rows [dy_begin, dy_end).
@@ -184,29 +200,35 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
   taps.dx_begin = std::max(taps.dx_begin, 1 - x_end);
   taps.dx_end = std::min(taps.dx_end, frame.cols - x_begin);
   if (x_begin >= x_end || taps.dx_begin >= taps.dx_end || taps.dy_begin >= taps.dy_end) return;
-  const Layout layout = make_layout(frame, taps);
-  alignas(64) std::array<std::uint32_t, ring_elements> ring_storage;
-  auto* const own_ring = reinterpret_cast<std::uint8_t*>(ring_storage.data());
-  std::array<TapTerm, max_terms> terms;
-  alignas(64) std::array<std::int32_t, samples_per_pixel * max_strip_pixels + 128> channel;
-  std::array<std::int32_t, max_strip_pixels> weight;
+
+  // The thread's kept rings and room, if the pass loop planned for it: the
+  // first strips use the rings, and those that continue the thread's last
+  // call find their window but for the rows entering it. A thread beyond those
+  // planned, or a call outside the pass loop, gets a fresh set for the call.
+  const int thread = frame.kept != nullptr ? omp_get_thread_num() : 0;
+  KeptRings* kept = thread < frame.kept_threads ? frame.kept + thread : nullptr;
+  std::unique_ptr<KeptRings> fresh;
+  if (kept == nullptr) {
+    fresh.reset(new (std::nothrow) KeptRings);
+    if (fresh == nullptr) {
+      if (frame.out_of_memory != nullptr) frame.out_of_memory->store(true);
+      return;
+    }
+    kept = fresh.get();
+  }
+  std::uint8_t* const kept_ring =
+      kept->storage + (64 - reinterpret_cast<std::uintptr_t>(kept->storage) % 64) % 64;
+  CallRoom& room = *new (kept_ring + KeptRings::bytes) CallRoom;
+  Layout& layout = room.layout;
+  make_layout(frame, taps, layout);
+  auto* const own_ring = reinterpret_cast<std::uint8_t*>(room.ring.data());
   const std::ptrdiff_t row_samples = std::ptrdiff_t{samples_per_pixel} * frame.cols;
 
-  // The thread's kept rings, if it has any: the first strips use them, and
-  // those that continue the thread's last call find their window but for the
-  // rows entering it.
-  const int thread = frame.kept != nullptr ? omp_get_thread_num() : 0;
-  KeptRings* const kept = thread < frame.kept_threads ? frame.kept + thread : nullptr;
   const std::ptrdiff_t ring_bytes = layout.side * layout.row_bytes;
-  const std::ptrdiff_t kept_strips =
-      kept != nullptr ? static_cast<std::ptrdiff_t>(KeptRings::bytes) / ring_bytes : 0;
+  const std::ptrdiff_t kept_strips = static_cast<std::ptrdiff_t>(KeptRings::bytes) / ring_bytes;
   KeptRings::Key key{frame.src,  frame.pass, frame.rows, frame.cols, frame.radius,
                      frame.path, x_begin,    x_end,      taps,       y_begin};
-  const int kept_next_row = kept != nullptr && kept->key == key ? kept->next_row : 0;
-  std::uint8_t* const kept_ring =
-      kept != nullptr
-          ? kept->storage + (64 - reinterpret_cast<std::uintptr_t>(kept->storage) % 64) % 64
-          : nullptr;
+  const int kept_next_row = kept->key == key ? kept->next_row : 0;
 
   std::ptrdiff_t strip = 0;
   for (int strip_begin = x_begin; strip_begin < x_end;
@@ -224,12 +246,13 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
       if (dy_begin >= dy_end) continue;
       for (int k = std::max(next_row, y + dy_begin); k < y + dy_end; ++k)
         rearrange_row(layout, frame.src[k], row_samples, first,
-                      ring + k % layout.side * layout.row_bytes);
+                      ring + k % layout.side * layout.row_bytes, room);
       next_row = std::max(next_row, y + dy_end);
 
-      const int count = make_terms(layout, y, dy_begin, dy_end, ring, terms.data());
-      layout.routines.sum_terms(terms.data(), count,
-                                round_up(samples, layout.routines.chunk_samples), channel.data());
+      const int count = make_terms(layout, y, dy_begin, dy_end, ring, room.terms.data());
+      layout.routines.sum_terms(room.terms.data(), count,
+                                round_up(samples, layout.routines.chunk_samples),
+                                room.channel.data());
 
       // The weights of the taps' first j columns, summed over their rows.
       std::array<std::int32_t, max_side + 1> column_prefix{};
@@ -243,6 +266,7 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
       // those near an edge, the columns inside it.
       const int inner_begin = std::clamp(-taps.dx_begin, strip_begin, strip_end);
       const int inner_end = std::clamp(frame.cols - taps.dx_end + 1, inner_begin, strip_end);
+      std::array<std::int32_t, max_strip_pixels>& weight = room.weight;
       std::fill(weight.begin() + (inner_begin - strip_begin),
                 weight.begin() + (inner_end - strip_begin), column_prefix[taps_per_row]);
       auto clip = [&](int x) {
@@ -252,7 +276,7 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
       };
       for (int x = strip_begin; x < inner_begin; ++x) clip(x);
       for (int x = inner_end; x < strip_end; ++x) clip(x);
-      sink(y, strip_begin, strip_end, channel.data(), weight.data());
+      sink(y, strip_begin, strip_end, room.channel.data(), weight.data());
     }
     // Every kept strip took the same rows.
     if (kept_strip) {
@@ -264,17 +288,23 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
 }
 
 // Stores channel[3 i + s] / weight[i], for pixels i < pixels, into out: the
-// divisors are spread to one per sample first, so that the division runs over
-// consecutive samples, in vector registers.
+// divisors of a block of pixels are spread to one per sample first, so that
+// the division runs over consecutive samples, in vector registers.
 template <class Real>
 void store_quotients(const std::int32_t* channel, const std::int32_t* weight, int pixels,
                      Sample* out) {
-  std::array<Real, samples_per_pixel * max_strip_pixels> divisor;
-  for (int i = 0; i < pixels; ++i)
-    for (int s = 0; s < samples_per_pixel; ++s)
-      divisor[samples_per_pixel * i + s] = static_cast<Real>(weight[i]);
-  for (int k = 0; k < samples_per_pixel * pixels; ++k)
-    out[k] = static_cast<Sample>(static_cast<int>(static_cast<Real>(channel[k]) / divisor[k]));
+  constexpr int block = 64;
+  std::array<Real, samples_per_pixel * block> divisor;
+  for (int first = 0; first < pixels; first += block) {
+    const int count = std::min(block, pixels - first);
+    for (int i = 0; i < count; ++i)
+      for (int s = 0; s < samples_per_pixel; ++s)
+        divisor[samples_per_pixel * i + s] = static_cast<Real>(weight[first + i]);
+    const std::ptrdiff_t offset = std::ptrdiff_t{samples_per_pixel} * first;
+    for (int k = 0; k < samples_per_pixel * count; ++k)
+      out[offset + k] = static_cast<Sample>(
+          static_cast<int>(static_cast<Real>(channel[offset + k]) / divisor[k]));
+  }
 }
 
 }  // namespace

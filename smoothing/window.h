@@ -78,11 +78,12 @@ inline void add_pixel_taps(const PassFrame& frame, int y, int x, Taps taps, Wind
 
 // What one thread keeps of the stretch routine from one call to the next: the
 // rings of rearranged source rows of its first strips, and what they were
-// rearranged for. A call that continues where the thread's last one stopped
-// (the same pass, picture, path, radius, taps and stretch, the next output
-// row) rearranges only the rows entering the window; any other starts afresh.
-// Version 3 calls the routine once per output row, and would otherwise
-// rearrange every row of the window again for each.
+// rearranged for; and the room its calls work in, on the heap because a
+// thread's stack may be small. A call that continues where the thread's last
+// one stopped (the same pass, picture, path, radius, taps and stretch, the
+// next output row) rearranges only the rows entering the window; any other
+// starts afresh. Version 3 calls the routine once per output row, and would
+// otherwise rearrange every row of the window again for each.
 struct KeptRings {
   struct Key {
     const Sample* const* src = nullptr;  // none yet: matches no call's picture
@@ -101,11 +102,15 @@ struct KeptRings {
   // up to twice a strip's width (some 1200 columns at radius 8); the strips
   // beyond go to the call's own ring.
   static constexpr std::size_t bytes = 2 * 128 * 1024;
+  // A call's room: its own ring, half the size of the kept ones, and the
+  // layout, terms and sums of a strip (window.cpp checks that they fit).
+  static constexpr std::size_t call_bytes = 256 * 1024;
 
   Key key;
   int next_row = 0;  // the first source row not yet in the kept rings
-  // Rows start on cache lines: the rings begin at the first in `storage`.
-  std::uint8_t storage[bytes + 64];
+  // Rows start on cache lines: the rings begin at the first in `storage`, the
+  // call's room right after them.
+  std::uint8_t storage[bytes + call_bytes + 64];
 };
 
 // The stretch routine: for each output pixel x_begin + i of row y, i from 0 to

@@ -17,7 +17,7 @@ void store(std::int32_t* at, __m256i value) {
 
 // Eight registers of eight sums, 64 samples, stay in registers while every
 // term is added: one load and one multiply-add per register and term.
-void sum_pairs_avx2(const TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out) {
+void sum_pairs_avx2(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out) {
   constexpr int lanes = 8, registers = 8;
   for (std::ptrdiff_t i = 0; i < samples; i += lanes * registers) {
     __m256i sums[registers];
@@ -38,8 +38,7 @@ void sum_pairs_avx2(const TapTerm* terms, int count, std::ptrdiff_t samples, std
 // one multiply-add weighs both. Interleaving works within each 16-byte half,
 // so part[0] gets samples 0-3 and 16-19, part[1] 4-7 and 20-23, part[2] 8-11
 // and 24-27, part[3] 12-15 and 28-31.
-void sum_bytes_avx2_unpacked(const TapTerm* terms, int count, std::ptrdiff_t samples,
-                             std::int32_t* out) {
+void sum_bytes_avx2_unpacked(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out) {
   const __m256i zero = _mm256_setzero_si256();
   for (std::ptrdiff_t i = 0; i < samples; i += 32) {
     __m256i part[4] = {zero, zero, zero, zero};

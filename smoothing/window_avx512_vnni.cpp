@@ -4,7 +4,6 @@
 // for the plain one, whose undefined source draws a compiler's warning.
 #include <immintrin.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -49,10 +48,6 @@ void add_terms(Sums& sums, const TapTerm* begin, const TapTerm* end, std::ptrdif
   for (const TapTerm* term = begin; term != end; ++term)
     add_term<shift>(sums, term->at + 4 * i, _mm512_set1_epi32(static_cast<int>(term->weight)));
 }
-
-// The most terms that sum_quads sorts by where they start: the byte weights
-// reach radius 11 at most, 23 window rows of 6 groups with two terms each.
-constexpr int max_sorted_terms = 512;
 
 }  // namespace
 
@@ -103,38 +98,20 @@ void divide_avx512(const std::int32_t* channel, const std::int32_t* weight, int 
 // term is added: one byte dot product of four taps per register and term.
 // Eight independent sums cover the dot product's latency. A term's elements
 // start at the same place in a cache line for every 128 samples (512 bytes
-// on), so the terms are sorted by that place once and added in runs of one
-// place: a choice of loads for each term would make the compiler move the sums
-// from register to register at every term.
-void sum_quads_avx512_vnni(const TapTerm* terms, int count, std::ptrdiff_t samples,
-                           std::int32_t* out) {
-  constexpr int places = 5;  // 0, 16, 32 or 48 bytes past a line, or elsewhere
-  auto place = [](const TapTerm& term) {
-    const auto offset = static_cast<int>(reinterpret_cast<std::uintptr_t>(term.at) % 64);
-    return offset % 16 == 0 ? offset / 16 : places - 1;
-  };
-  std::array<TapTerm, max_sorted_terms> sorted;
-  // The terms at place p are source[run[p]] to source[run[p + 1] - 1].
-  std::array<int, places + 1> run{};
-  const TapTerm* source = sorted.data();
-  if (count <= max_sorted_terms) {
-    for (int t = 0; t < count; ++t) ++run[place(terms[t]) + 1];
-    for (int p = 0; p < places; ++p) run[p + 1] += run[p];
-    std::array<int, places> next;
-    std::copy(run.begin(), run.end() - 1, next.begin());
-    for (int t = 0; t < count; ++t) sorted[next[place(terms[t])]++] = terms[t];
-  } else {
-    source = terms;
-    run[places] = count;  // all as "elsewhere"
-  }
+// on), so the terms are sorted by that place once, where they lie, and added
+// in runs of one place: a choice of loads for each term would make the
+// compiler move the sums from register to register at every term.
+void sum_quads_avx512_vnni(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out) {
+  std::array<int, term_places + 1> run;
+  sort_terms_by_place(terms, count, run);
   for (std::ptrdiff_t i = 0; i < samples; i += lanes * registers) {
     Sums sums;
     for (__m512i& sum : sums) sum = _mm512_setzero_si512();
-    add_terms<0>(sums, source + run[0], source + run[1], i);
-    add_terms<4>(sums, source + run[1], source + run[2], i);
-    add_terms<8>(sums, source + run[2], source + run[3], i);
-    add_terms<12>(sums, source + run[3], source + run[4], i);
-    add_terms<-1>(sums, source + run[4], source + run[5], i);
+    add_terms<0>(sums, terms + run[0], terms + run[1], i);
+    add_terms<4>(sums, terms + run[1], terms + run[2], i);
+    add_terms<8>(sums, terms + run[2], terms + run[3], i);
+    add_terms<12>(sums, terms + run[3], terms + run[4], i);
+    add_terms<-1>(sums, terms + run[4], terms + run[5], i);
     for (int r = 0; r < registers; ++r) _mm512_storeu_si512(out + i + lanes * r, sums[r]);
   }
 }

@@ -2,8 +2,10 @@
 // which needs no particular instruction set.
 #include "window_paths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -92,6 +94,29 @@ WindowPathRoutines window_path_routines(WindowPath path, int max_weight) {
   return {WindowPath::plain, 2, 4, 32, rearrange_pairs_plain, sum_pairs_plain, nullptr};
 }
 
+void sort_terms_by_place(TapTerm* terms, int count, std::array<int, term_places + 1>& run) {
+  const auto place = [](const TapTerm& term) {
+    const auto offset = static_cast<int>(reinterpret_cast<std::uintptr_t>(term.at) % 64);
+    return offset % 16 == 0 ? offset / 16 : term_places - 1;
+  };
+  run.fill(0);
+  for (int t = 0; t < count; ++t) ++run[place(terms[t]) + 1];
+  for (int p = 0; p < term_places; ++p) run[p + 1] += run[p];
+  // The places' first slots not yet holding one of their terms: each term
+  // found in another place's slots goes to that place's next one, and the
+  // term there takes its turn.
+  std::array<int, term_places> next;
+  std::copy(run.begin(), run.end() - 1, next.begin());
+  for (int p = 0; p < term_places; ++p)
+    while (next[p] < run[p + 1]) {
+      const int q = place(terms[next[p]]);
+      if (q == p)
+        ++next[p];
+      else
+        std::swap(terms[next[p]], terms[next[q]++]);
+    }
+}
+
 void rearrange_bytes(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out) {
   std::memcpy(out, padded, static_cast<std::size_t>(count));
 }
@@ -103,7 +128,7 @@ void rearrange_pairs_plain(const std::uint8_t* padded, std::ptrdiff_t count, std
   }
 }
 
-void sum_pairs_plain(const TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out) {
+void sum_pairs_plain(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out) {
   for (std::ptrdiff_t i = 0; i < samples; ++i) out[i] = 0;
   for (int t = 0; t < count; ++t) {
     const auto first = static_cast<std::int32_t>(terms[t].weight & 0xFFFFu);

@@ -9,6 +9,7 @@
 // could take from a source compiled for another instruction set.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -58,8 +59,9 @@ struct WindowPathRoutines {
   // padded[e]. Reads padded[0 .. count + rearrange_reach).
   void (*rearrange)(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
   // Sets out[i] for i < samples to the sum over the terms of the weights
-  // times the taps' samples of the element at term.at + i element_bytes.
-  void (*sum_terms)(const TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
+  // times the taps' samples of the element at term.at + i element_bytes. May
+  // reorder the terms.
+  void (*sum_terms)(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
   // Sets out[3 i + s] to channel[3 i + s] / weight[i], for i < pixels, for
   // the sums of the radii the path takes; null for the portable division.
   void (*divide)(const std::int32_t* channel, const std::int32_t* weight, int pixels,
@@ -70,17 +72,23 @@ struct WindowPathRoutines {
 // weights can't hold that weight gives those of the next path that can.
 WindowPathRoutines window_path_routines(WindowPath path, int max_weight);
 
+// Where in a cache line a term's elements start: 0, 16, 32 or 48 bytes past a
+// line (places 0 to 3), or elsewhere (4).
+inline constexpr int term_places = 5;
+
+// Reorders terms[0, count) by place, in place: the terms of place p are then
+// terms[run[p]] to terms[run[p + 1] - 1].
+void sort_terms_by_place(TapTerm* terms, int count, std::array<int, term_places + 1>& run);
+
 // The paths' routines, each in a source compiled for its instruction set.
 void rearrange_pairs_plain(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
-void sum_pairs_plain(const TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
+void sum_pairs_plain(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
 void rearrange_bytes(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
 void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
-void sum_pairs_sse2(const TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
-void sum_pairs_avx2(const TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
-void sum_bytes_avx2_unpacked(const TapTerm* terms, int count, std::ptrdiff_t samples,
-                             std::int32_t* out);
+void sum_pairs_sse2(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
+void sum_pairs_avx2(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
+void sum_bytes_avx2_unpacked(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
 void rearrange_quads_avx512(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
 void divide_avx512(const std::int32_t* channel, const std::int32_t* weight, int pixels,
                    std::uint8_t* out);
-void sum_quads_avx512_vnni(const TapTerm* terms, int count, std::ptrdiff_t samples,
-                           std::int32_t* out);
+void sum_quads_avx512_vnni(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);

@@ -32,7 +32,7 @@ void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std:
 
 // Eight registers of four sums, 32 samples, stay in registers while every
 // term is added: one load and one multiply-add per register and term.
-void sum_pairs_sse2(const TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out) {
+void sum_pairs_sse2(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out) {
   constexpr int lanes = 4, registers = 8;
   for (std::ptrdiff_t i = 0; i < samples; i += lanes * registers) {
     __m128i sums[registers];

@@ -123,6 +123,42 @@ TEST_F(Programs, WriteTheSerialLoopNestsPictureForAnyThreadCount) {
   }
 }
 
+// Threads' stacks as small as the runtime allows, and a small stack for the
+// first thread, whose size the others take unless OMP_STACKSIZE says.
+TEST_F(Programs, WriteTheSamePictureWithSmallThreadStacks) {
+  const Picture input = random_picture(10, 60, 15);
+  const std::string expected = p3_text(reference_smooth(input, 5, 8));
+  write_file(dir / "Zelbo.ppm", p3_text(input));
+  constexpr std::size_t small_stack = 256 * 1024;
+  const struct {
+    const char* label;
+    int threads;
+    std::vector<std::string> environment;
+    std::optional<std::size_t> stack_bytes;
+  } cases[] = {
+      {"16 KiB per thread", 3, {"OMP_STACKSIZE=16K"}, std::nullopt},
+      {"a 256 KiB stack, 1 thread", 1, {}, small_stack},
+      {"a 256 KiB stack, 3 threads", 3, {}, small_stack},
+      {"both", 3, {"OMP_STACKSIZE=16K"}, small_stack},
+  };
+  for (const auto& c : cases) {
+    for (const Program& program : programs) {
+      const std::string where = std::string(program.name) + ", " + c.label;
+      std::filesystem::remove(dir / "zelbo-fil.ppm");
+      RunSettings settings;
+      settings.threads = c.threads;
+      settings.environment = c.environment;
+      settings.stack_bytes = c.stack_bytes;
+      const ProgramRun result = run_program(program_dir / program.name, dir.path(), settings);
+      EXPECT_EQ(result.status, 0) << where;
+      EXPECT_TRUE(std::regex_match(result.out, expected_output(program, 10, 60, c.threads)))
+          << where << ": " << result.out;
+      EXPECT_EQ(result.err, "") << where;
+      EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), expected) << where;
+    }
+  }
+}
+
 TEST_F(Programs, RunInOrderPrintTheHeaderAndOneRowWithTheDefaultThreadCount) {
   write_file(dir / "Zelbo.ppm", p3_text(random_picture(12, 14, 5)));
   std::string out;

@@ -9,6 +9,8 @@
 #include <omp.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <random>
 #include <string>
@@ -252,6 +254,41 @@ TEST_P(EveryPath, SumsTermsWhereverTheirElementsStart) {
       }
       ASSERT_EQ(sums[static_cast<std::size_t>(i)], expected) << count << " terms, sample " << i;
     }
+  }
+}
+
+// The terms' order that the AVX-512 VNNI path sums in, taken on any processor:
+// each place's run holds exactly the terms of that place, and the terms are
+// those given, however many and wherever they lie.
+TEST(TermsByPlace, AreReorderedIntoOneRunPerPlace) {
+  alignas(64) static const std::uint8_t block[64 * 16] = {};
+  std::mt19937 random(13);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+  for (const int count : {0, 1, 2, 9, 300}) {
+    std::vector<TapTerm> terms(static_cast<std::size_t>(count));
+    for (int t = 0; t < count; ++t)
+      terms[static_cast<std::size_t>(t)] = {block + pick(0, 64 * 16 - 1),
+                                            static_cast<std::uint32_t>(t)};
+    std::vector<TapTerm> sorted = terms;
+    std::array<int, term_places + 1> run;
+    sort_terms_by_place(sorted.data(), count, run);
+    ASSERT_EQ(run[0], 0) << count << " terms";
+    ASSERT_EQ(run[term_places], count) << count << " terms";
+    for (int p = 0; p < term_places; ++p) {
+      ASSERT_LE(run[p], run[p + 1]) << count << " terms, place " << p;
+      for (int t = run[p]; t < run[p + 1]; ++t) {
+        const auto offset = static_cast<int>((sorted[static_cast<std::size_t>(t)].at - block) % 64);
+        EXPECT_EQ(offset % 16 == 0 ? offset / 16 : 4, p) << count << " terms, term " << t;
+      }
+    }
+    // Each weight names its term once.
+    std::vector<int> seen(static_cast<std::size_t>(count), 0);
+    for (const TapTerm& term : sorted) {
+      ASSERT_LT(term.weight, static_cast<std::uint32_t>(count));
+      ++seen[term.weight];
+      EXPECT_EQ(term.at, terms[term.weight].at) << count << " terms, term " << term.weight;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), count) << count << " terms";
   }
 }
 

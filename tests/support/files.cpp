@@ -96,6 +96,10 @@ ProgramRun run_program(const std::filesystem::path& program, const std::filesyst
       const rlimit cap{*settings.address_space_bytes, *settings.address_space_bytes};
       if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(127);
     }
+    if (settings.stack_bytes) {
+      const rlimit cap{*settings.stack_bytes, *settings.stack_bytes};
+      if (setrlimit(RLIMIT_STACK, &cap) != 0) _exit(127);
+    }
     if (settings.user &&
         (setgroups(0, nullptr) != 0 || setgid(*settings.user) != 0 || setuid(*settings.user) != 0))
       _exit(127);

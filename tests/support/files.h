@@ -38,6 +38,7 @@ struct RunSettings {
   std::vector<std::string> args;                   // after the program's name
   std::vector<std::string> environment;            // more variables, "NAME=value"
   std::optional<std::size_t> address_space_bytes;  // a cap on the address space
+  std::optional<std::size_t> stack_bytes;          // a cap on the main thread's stack
   // Standard output goes to this file instead of being captured; an empty
   // path closes it.
   std::optional<std::filesystem::path> stdout_file;
