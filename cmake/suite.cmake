@@ -3,21 +3,18 @@
 # the programs, their tests and benchmarks, the table's header, the build
 # record) is made from that list.
 #
-#   suite_program(NAME VERSION n REPORT report
-#                 [SOURCE file TWIN plain_filter REGIONS_PER_PASS formula
-#                  REGION_KIND kind SHARED_LOOP loop])
+#   suite_program(NAME VERSION n SOURCE file SHARED_LOOP loop)
+#   suite_program(NAME VERSION n REPORT report)
 #
-# REPORT names the program's report in bench/report.h. The first program of a
-# version gives the version's SOURCE (from the repository's root), the plain
-# loop nest of tools/benchmarks/plain_filter.h with the parallel loop at the
-# same place (TWIN), and REGIONS_PER_PASS, the parallel regions that one pass
-# enters, as a formula in rows, cols and radius (tools/sweeplib/record.py
-# evaluates it). The sweep's cost model needs two more facts of a version:
-# REGION_KIND, the empty region its regions are like (merge: the threads merge
-# four sums under the lock; plain: they don't), and SHARED_LOOP, what its
-# work-shared loop runs along (window_columns, window_rows, output_columns or
-# output_rows), which caps how many threads get a share. The table has a
-# column per version, in the list's order.
+# The first program of a version gives the version's SOURCE (from the
+# repository's root) and SHARED_LOOP, the loop its parallel region
+# work-shares; what follows from that loop stands in the table of
+# suite_shared_loop() lines below. The programs of the versions' SOURCE lines
+# print one row of the table, a column per version in the list's order: the
+# first prints the header and the row's start with its cell (report smooth1),
+# the last ends the row (last_cell), the others print their cell
+# (middle_cell). Any other program of a version, such as a second build with
+# a report of its own, names its REPORT (one of bench/report.h).
 #
 # suite_write_record() writes, once every target is defined, the build record
 # <build>/suite.json and the header suite_table.h that the suite_table target
@@ -26,50 +23,83 @@
 set(SUITE_PASSES 5)
 set(SUITE_RADIUS 8)
 set(SUITE_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
-# The empty regions region-cost times, and the loops the sweep's report knows.
-set(SUITE_REGION_KINDS merge plain)
-set(SUITE_SHARED_LOOPS window_columns window_rows output_columns output_rows)
+
+# What follows from the loop that a version work-shares, one line per loop:
+#
+#   suite_shared_loop(loop region_kind regions_per_pass)
+#
+# region_kind: the empty region its regions are like, one that region-cost
+# times (tools/benchmarks/empty_regions.h): merge, the threads merge four sums
+# under the lock, so the version links smoothing_merge; plain, they don't.
+# regions_per_pass: the parallel regions one pass enters, one of the counts
+# that the tools compute by name (tools/sweeplib/record.py, REGION_COUNTS).
+# The loop's name says what it runs along, which caps how many threads get a
+# share: window_rows and window_columns one window's taps, output_rows and
+# output_columns the whole picture's.
+function(suite_shared_loop loop region_kind regions_per_pass)
+  set(SUITE_SHARED_LOOPS ${SUITE_SHARED_LOOPS} ${loop} PARENT_SCOPE)
+  set(SUITE_SHARED_LOOP_${loop}_REGION_KIND ${region_kind} PARENT_SCOPE)
+  set(SUITE_SHARED_LOOP_${loop}_REGIONS_PER_PASS ${regions_per_pass} PARENT_SCOPE)
+endfunction()
+
+suite_shared_loop(window_columns merge window_rows_of_each_pixel)
+suite_shared_loop(window_rows    merge pixels)
+suite_shared_loop(output_columns plain rows)
+suite_shared_loop(output_rows    plain one)
 
 add_library(suite_table INTERFACE)
 target_include_directories(suite_table INTERFACE ${SUITE_GENERATED_DIR})
 
 function(suite_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg ""
-                        "VERSION;REPORT;SOURCE;TWIN;REGIONS_PER_PASS;REGION_KIND;SHARED_LOOP" "")
-  if(arg_UNPARSED_ARGUMENTS OR NOT arg_VERSION OR NOT arg_REPORT)
-    message(FATAL_ERROR "suite_program(${name}): give VERSION and REPORT (${ARGN})")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;REPORT;SOURCE;SHARED_LOOP" "")
+  if(arg_UNPARSED_ARGUMENTS OR NOT arg_VERSION)
+    message(FATAL_ERROR "suite_program(${name}): give VERSION (${ARGN})")
   endif()
   set(version ${arg_VERSION})
+  set(report ${arg_REPORT})
   if(arg_SOURCE)
     if(version IN_LIST SUITE_VERSIONS)
       message(FATAL_ERROR "suite_program(${name}): version ${version} already has its source")
     endif()
-    if(NOT arg_TWIN OR arg_REGIONS_PER_PASS STREQUAL "" OR NOT arg_REGION_KIND OR NOT arg_SHARED_LOOP)
-      message(FATAL_ERROR "suite_program(${name}): a version's SOURCE needs its TWIN, REGIONS_PER_PASS, "
-                          "REGION_KIND and SHARED_LOOP")
+    if(NOT arg_SHARED_LOOP IN_LIST SUITE_SHARED_LOOPS)
+      list(JOIN SUITE_SHARED_LOOPS ", " choices)
+      message(FATAL_ERROR "suite_program(${name}): SHARED_LOOP is one of ${choices}, not '${arg_SHARED_LOOP}'")
     endif()
-    foreach(fact IN ITEMS REGION_KIND SHARED_LOOP)
-      if(NOT arg_${fact} IN_LIST SUITE_${fact}S)
-        list(JOIN SUITE_${fact}S ", " choices)
-        message(FATAL_ERROR "suite_program(${name}): ${fact} is one of ${choices}, not ${arg_${fact}}")
-      endif()
-    endforeach()
     if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${arg_SOURCE})
       message(FATAL_ERROR "suite_program(${name}): no ${arg_SOURCE}")
     endif()
+    if(report)
+      message(FATAL_ERROR "suite_program(${name}): a version's first program prints its cell of the "
+                          "row, so it takes no REPORT")
+    endif()
+    # The row's cells follow the order of the lines: this version's comes last
+    # until another follows it.
+    if(NOT SUITE_VERSIONS)
+      set(report smooth1)
+    else()
+      set(report last_cell)
+      if(SUITE_ROW_END)
+        set(SUITE_PROGRAM_${SUITE_ROW_END}_REPORT middle_cell PARENT_SCOPE)
+      endif()
+      set(SUITE_ROW_END ${name} PARENT_SCOPE)
+    endif()
+    set(loop ${arg_SHARED_LOOP})
     set(SUITE_VERSIONS ${SUITE_VERSIONS} ${version} PARENT_SCOPE)
     set(SUITE_VERSION_${version}_PROGRAM ${name} PARENT_SCOPE)
     set(SUITE_VERSION_${version}_SOURCE ${arg_SOURCE} PARENT_SCOPE)
-    set(SUITE_VERSION_${version}_TWIN ${arg_TWIN} PARENT_SCOPE)
-    set(SUITE_VERSION_${version}_REGIONS_PER_PASS "${arg_REGIONS_PER_PASS}" PARENT_SCOPE)
-    set(SUITE_VERSION_${version}_REGION_KIND ${arg_REGION_KIND} PARENT_SCOPE)
-    set(SUITE_VERSION_${version}_SHARED_LOOP ${arg_SHARED_LOOP} PARENT_SCOPE)
+    set(SUITE_VERSION_${version}_SHARED_LOOP ${loop} PARENT_SCOPE)
+    set(SUITE_VERSION_${version}_REGION_KIND ${SUITE_SHARED_LOOP_${loop}_REGION_KIND} PARENT_SCOPE)
+    set(SUITE_VERSION_${version}_REGIONS_PER_PASS ${SUITE_SHARED_LOOP_${loop}_REGIONS_PER_PASS} PARENT_SCOPE)
+  elseif(arg_SHARED_LOOP)
+    message(FATAL_ERROR "suite_program(${name}): SHARED_LOOP goes with the version's SOURCE")
   elseif(NOT version IN_LIST SUITE_VERSIONS)
     message(FATAL_ERROR "suite_program(${name}): version ${version} has no SOURCE yet")
+  elseif(NOT report)
+    message(FATAL_ERROR "suite_program(${name}): a version's second program names its REPORT")
   endif()
   set(SUITE_PROGRAMS ${SUITE_PROGRAMS} ${name} PARENT_SCOPE)
   set(SUITE_PROGRAM_${name}_VERSION ${version} PARENT_SCOPE)
-  set(SUITE_PROGRAM_${name}_REPORT ${arg_REPORT} PARENT_SCOPE)
+  set(SUITE_PROGRAM_${name}_REPORT ${report} PARENT_SCOPE)
 endfunction()
 
 # `text` as a JSON string, quotes included.
@@ -154,9 +184,8 @@ inline constexpr SuiteProgram suite_programs[] = {
     set(version ${SUITE_PROGRAM_${program}_VERSION})
     suite_json_string(source "${SUITE_VERSION_${version}_SOURCE}")
     suite_json_string(report "${SUITE_PROGRAM_${program}_REPORT}")
-    suite_json_string(regions "${SUITE_VERSION_${version}_REGIONS_PER_PASS}")
     list(APPEND programs "    {\"name\": \"${program}\", \"version\": ${version}, \"source\": ${source}, \
-\"report\": ${report},\n     \"regions_per_pass\": ${regions},\n     \
+\"report\": ${report},\n     \"regions_per_pass\": \"${SUITE_VERSION_${version}_REGIONS_PER_PASS}\",\n     \
 \"region_kind\": \"${SUITE_VERSION_${version}_REGION_KIND}\", \
 \"shared_loop\": \"${SUITE_VERSION_${version}_SHARED_LOOP}\",\n     \"path\": \"$<TARGET_FILE:${program}>\"}")
   endforeach()

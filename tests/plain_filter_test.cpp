@@ -5,30 +5,27 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <iterator>
+#include <vector>
+
 #include "picture.h"
 #include "reference_filter.h"
 
 namespace {
 
 TEST(PlainFilter, MatchesTheSerialLoopNestAtEveryPlacement) {
-  const struct {
-    const char* name;
-    int (*filter)(int, int, RowTable, RowTable, int, int);
-  } filters[] = {{"plain_loop_nest", plain_loop_nest},
-                 {"plain_window_columns", plain_window_columns},
-                 {"plain_window_rows", plain_window_rows},
-                 {"plain_output_columns", plain_output_columns},
-                 {"plain_output_rows", plain_output_rows}};
+  std::vector<PlainTwin> filters{{"no parallel loop", plain_loop_nest}};
+  filters.insert(filters.end(), std::begin(plain_twins), std::end(plain_twins));
   const Picture input = random_picture(13, 21, 17);
   const Picture expected = reference_smooth(input, 3, 8);
   for (const int threads : {1, 3}) {
     omp_set_num_threads(threads);
-    for (const auto& [name, filter] : filters) {
+    for (const auto& [loop, filter] : filters) {
       RasterHandle src(to_raster(input));
       RasterHandle dst(make_raster(input.rows, input.cols));
-      ASSERT_EQ(filter(3, 8, src.table, dst.table, input.rows, input.cols), 0) << name;
+      ASSERT_EQ(filter(3, 8, src.table, dst.table, input.rows, input.cols), 0) << loop;
       EXPECT_EQ(from_raster(dst.table, input.rows, input.cols), expected)
-          << name << ", " << threads << " threads";
+          << loop << ", " << threads << " threads";
     }
   }
 }

@@ -1,5 +1,5 @@
 """Tests of tools/sweeplib/record.py: the loader of the build record and its
-evaluator of the regions-per-pass formulas.
+named counts of regions per pass.
 
 Usage: suite_record_test.py --tools TOOLS_DIR --build BUILD_DIR [unittest arguments]
 """
@@ -16,43 +16,45 @@ from pathlib import Path
 suite_record = None
 BUILD = None
 
-SMOOTH1_REGIONS = "cols * sum(min(y + radius, rows - 1) - max(y - radius, 0) + 1 for y in range(rows))"
+def regions_entered(count, rows, cols, radius):
+    """The regions of one pass, counted one by one as the placements enter them."""
+    pixels = [(y, x) for y in range(rows) for x in range(cols)]
+    one_by_one = {
+        # A region per window row of every output pixel.
+        "window_rows_of_each_pixel": lambda: sum(1 for y, _ in pixels
+                                                 for window_y in range(y - radius, y + radius + 1)
+                                                 if 0 <= window_y < rows),
+        "pixels": lambda: len(pixels),
+        "rows": lambda: len({y for y, _ in pixels}),
+        "one": lambda: 1,
+    }
+    return one_by_one[count]()
 
 
-def window_rows_entered(rows, cols, radius):
-    """Version 1's regions, one per window row of every output pixel, counted
-    one by one."""
-    return sum(1 for y in range(rows) for _ in range(cols)
-               for window_y in range(y - radius, y + radius + 1) if 0 <= window_y < rows)
-
-
-class Formulas(unittest.TestCase):
-    def test_counts_match_a_count_one_by_one(self):
+class RegionCounts(unittest.TestCase):
+    def test_each_count_matches_a_count_one_by_one(self):
         # rows x cols: one pixel, a row, a column, smaller than the window, larger.
-        for rows, cols in ((1, 1), (1, 40), (40, 1), (5, 7), (9, 9), (30, 3), (20, 23)):
-            for radius in (0, 1, 8):
-                entry = {"regions_per_pass": SMOOTH1_REGIONS}
-                self.assertEqual(suite_record.regions_per_pass(entry, rows, cols, radius),
-                                 window_rows_entered(rows, cols, radius), (rows, cols, radius))
+        for count in suite_record.REGION_COUNTS:
+            for rows, cols in ((1, 1), (1, 40), (40, 1), (5, 7), (9, 9), (30, 3), (20, 23)):
+                for radius in (0, 1, 8):
+                    entry = {"regions_per_pass": count}
+                    self.assertEqual(suite_record.regions_per_pass(entry, rows, cols, radius),
+                                     regions_entered(count, rows, cols, radius), (count, rows, cols, radius))
 
-    def test_arithmetic(self):
-        cases = [("rows * cols", 12), ("rows", 3), ("1", 1), ("-rows + +cols", 1),
-                 ("cols // rows", 1), ("cols % rows", 1), ("max(rows, cols) - min(rows, cols)", 1),
-                 ("sum(range(rows))", 3), ("sum(2 * x for x in range(rows))", 6), ("radius", 8)]
-        for formula, expected in cases:
-            self.assertEqual(suite_record.regions_per_pass({"regions_per_pass": formula}, 3, 4),
-                             expected, formula)
+    def test_reads_the_formulas_of_earlier_records_as_their_counts(self):
+        for formula, count in suite_record.FORMULA_COUNTS.items():
+            for rows, cols in ((1, 1), (12, 20), (30, 3)):
+                self.assertEqual(suite_record.regions_per_pass({"regions_per_pass": formula}, rows, cols, 8),
+                                 regions_entered(count, rows, cols, 8), formula)
 
-    def test_refuses_anything_but_integer_arithmetic(self):
-        cases = ["__import__('os').system('false')", "rows.bit_length()", "open('x')",
-                 "rows ** 2", "rows / 2", "1.5", "'text'", "[rows]", "lambda: 1", "depth",
-                 "min(rows, key=abs)", "sum(y for y in range(rows) if y)",
-                 "sum(y for y in range(rows) for z in range(y))", "sum(rows)", "rows // 0",
-                 "range(10 * 10 * 10 * 10 * 10 * 10 * 10 * 10 * 10)", "rows <", "rows < cols",
-                 "(y := 1)", "rows if cols else 0", "sum((y, y) for y in range(rows))"]
-        for formula in cases:
-            with self.assertRaises(suite_record.RecordError, msg=formula):
-                suite_record.regions_per_pass({"regions_per_pass": formula}, 3, 4)
+    def test_refuses_a_count_it_does_not_know(self):
+        # Formulas of no earlier record, a nested range that a formula evaluator would walk for
+        # ever, names of another case, what is no name.
+        cases = ["rows * cols * 17", "-rows", "sum(range(10**12) for y in range(10**12))", "Rows",
+                 "__import__('os').system('false')", "", 1, None, ["rows"]]
+        for given in cases:
+            with self.assertRaisesRegex(suite_record.RecordError, "is not one of the counts", msg=given):
+                suite_record.regions_per_pass({"name": "smooth9", "regions_per_pass": given}, 3, 4, 8)
 
 
 class Loading(unittest.TestCase):

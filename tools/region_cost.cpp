@@ -1,13 +1,14 @@
 // Prints what one parallel region of the smoothing versions costs with
 // nothing to compute in it, at the runtime's default team size: the median
-// over batches of the seconds per region. Usage: region-cost merge|plain,
-// "merge" for the regions of Versions 1 and 2 (their threads merge four sums
-// under the lock), "plain" for those of Versions 3 and 4.
+// over batches of the seconds per region. Usage: region-cost KIND, one of the
+// kinds of region of empty_regions.h ("merge" for the regions whose threads merge
+// four sums under the lock, "plain" for those whose threads don't).
 #include <omp.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "empty_regions.h"
@@ -56,16 +57,15 @@ double seconds_per_region(EnterRegion enter_region) {
 
 int main(int argc, char** argv) {
   const std::string_view kind = argc == 2 ? argv[1] : "";
-  double seconds = 0;
-  if (kind == "merge") {
-    SharedSums pixel;
-    seconds = seconds_per_region([&] { enter_merging_region(pixel); });
-  } else if (kind == "plain") {
-    seconds = seconds_per_region(enter_plain_region);
-  } else {
-    std::printf("usage: region-cost merge|plain\n");
+  const auto region = std::ranges::find(region_kinds, kind, &RegionKind::kind);
+  if (region == std::end(region_kinds)) {
+    std::printf("usage: region-cost ");
+    for (const RegionKind& known : region_kinds)
+      std::printf("%s%.*s", &known == region_kinds ? "" : "|", static_cast<int>(known.kind.size()),
+                  known.kind.data());
+    std::printf("\n");
     return 2;
   }
-  std::printf("%.9f\n", seconds);
+  std::printf("%.9f\n", seconds_per_region(region->enter));
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -5,10 +5,12 @@
 
 #include <omp.h>
 
+#include <string_view>
+
 #include "block_range.h"
 #include "merge.h"
 
-// A region of Versions 1 and 2 in which no thread gets window cells: each
+// A region of the merge kind (Versions 1 and 2) in which no thread gets window cells: each
 // merges its empty partial sums into the pixel's shared sums under the lock.
 inline void enter_merging_region(SharedSums& pixel) {
 #pragma omp parallel default(none) shared(pixel)
@@ -18,7 +20,7 @@ inline void enter_merging_region(SharedSums& pixel) {
   }
 }
 
-// A region of Versions 3 and 4 in which no thread gets work: each takes its
+// A region of the plain kind (Versions 3 and 4) in which no thread gets work: each takes its
 // share of an empty loop, as theirs do. The empty statement the compiler must
 // keep stands for the share, so that the region itself stays.
 inline void enter_plain_region() {
@@ -28,3 +30,18 @@ inline void enter_plain_region() {
     if (mine.empty()) asm volatile("");
   }
 }
+
+// The empty region of each kind of region, as the build's list of programs names
+// them (cmake/suite.cmake): region-cost times the one it is asked for.
+struct RegionKind {
+  std::string_view kind;
+  void (*enter)();
+};
+inline constexpr RegionKind region_kinds[] = {
+    {"merge",
+     [] {
+       SharedSums pixel;
+       enter_merging_region(pixel);
+     }},
+    {"plain", enter_plain_region},
+};

@@ -7,7 +7,11 @@
 // they add up the cells. Arguments and result as Filtro's.
 #pragma once
 
+#include <string_view>
+
 #include "raster.h"
+
+using PlainFilter = int (*)(int passes, int radius, RowTable src, RowTable dst, int rows, int cols);
 
 // No parallel loop.
 int plain_loop_nest(int passes, int radius, RowTable src, RowTable dst, int rows, int cols);
@@ -19,3 +23,23 @@ int plain_window_columns(int passes, int radius, RowTable src, RowTable dst, int
 int plain_window_rows(int passes, int radius, RowTable src, RowTable dst, int rows, int cols);
 int plain_output_columns(int passes, int radius, RowTable src, RowTable dst, int rows, int cols);
 int plain_output_rows(int passes, int radius, RowTable src, RowTable dst, int rows, int cols);
+
+// The twins by the loop that each work-shares, as the build's list of
+// programs names it (SHARED_LOOP); a version whose loop has none here is
+// benchmarked without a twin.
+struct PlainTwin {
+  std::string_view shared_loop;
+  PlainFilter filter;
+};
+inline constexpr PlainTwin plain_twins[] = {{"window_columns", plain_window_columns},
+                                            {"window_rows", plain_window_rows},
+                                            {"output_columns", plain_output_columns},
+                                            {"output_rows", plain_output_rows}};
+
+// The twin of a version that work-shares `shared_loop`; an empty one (no loop,
+// no filter) when there is none.
+constexpr PlainTwin plain_twin_of(std::string_view shared_loop) {
+  for (const PlainTwin& twin : plain_twins)
+    if (twin.shared_loop == shared_loop) return twin;
+  return {};
+}

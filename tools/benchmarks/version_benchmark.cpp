@@ -1,11 +1,12 @@
 // One version's Filtro against the plain loop nest with the parallel loop at
-// the same place, at one thread, two threads and the default team size.
-// Built once per version; SMOOTHING_VERSION names it and SMOOTHING_PLAIN_TWIN
-// its plain twin (both from the suite's list of programs).
+// the same place, when plain_filter.h has one, at one thread, two threads and
+// the default team size. Built once per version; SMOOTHING_SHARED_LOOP names
+// the loop it work-shares (from the suite's list of programs).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <span>
+#include <string_view>
 
 #include "benchmark_pictures.h"
 #include "filtro.h"
@@ -13,25 +14,23 @@
 
 namespace {
 
-using Filter = int (*)(int passes, int radius, RowTable src, RowTable dst, int rows, int cols);
-
-constexpr int version = SMOOTHING_VERSION;
+constexpr std::string_view shared_loop = SMOOTHING_SHARED_LOOP;
 // The plain loop nest with the parallel loop where this version has it.
-constexpr Filter plain_twin = SMOOTHING_PLAIN_TWIN;
+constexpr PlainTwin twin = plain_twin_of(shared_loop);
 
 struct Size {
   int rows;
   int cols;
 };
 
-// Versions 1 and 2 enter a region per window row or per pixel: a small
-// picture. Versions 3 and 4 are compared at one thread on a larger one, and
-// Version 4's speed-up is taken on the large picture.
-constexpr bool region_per_pixel = version <= 2;
+// A version that shares a window's loop enters a region per window row or per
+// pixel: a small picture. The others are compared at one thread on a larger
+// one, and the outermost's speed-up is taken on the large picture.
+constexpr bool region_per_pixel = shared_loop.starts_with("window_");
 constexpr Size small_pictures[] = {{region_rows, region_cols}};
 constexpr Size larger_pictures[] = {{filter_rows, filter_cols}, {large_rows, large_cols}};
 
-template <Filter filter>
+template <PlainFilter filter>
 void run_filter(benchmark::State& state) {
   const BenchmarkPictures pictures(static_cast<int>(state.range(0)),
                                    static_cast<int>(state.range(1)));
@@ -55,8 +54,12 @@ BENCHMARK(run_filter<Filtro>)
     ->Apply(pictures_and_threads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(run_filter<plain_twin>)
-    ->Name("PlainFiltro")
-    ->Apply(pictures_and_threads)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Registered only when the version has a twin.
+[[maybe_unused]] const bool twin_benchmarked = [] {
+  if constexpr (!twin.shared_loop.empty())
+    benchmark::RegisterBenchmark("PlainFiltro", run_filter<twin.filter>)
+        ->Apply(pictures_and_threads)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  return !twin.shared_loop.empty();
+}();

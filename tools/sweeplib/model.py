@@ -20,22 +20,13 @@ def grows_slower_than_pixels(record, entry, rows, cols):
     return doubled < 4 * now
 
 
-def window_spans(length, radius):
-    """Taps of each position's window along one axis, clipped at the picture's edges."""
-    return [min(i + radius, length - 1) - max(i - radius, 0) + 1 for i in range(length)]
-
-
 def loop_lengths(shared_loop, rows, cols, radius):
-    """The lengths of a version's work-shared loop over one picture, by what the loop runs along
-    (the build record's shared_loop)."""
-    lengths = {"window_columns": lambda: window_spans(cols, radius),
-               "window_rows": lambda: window_spans(rows, radius),
-               "output_columns": lambda: [cols],
-               "output_rows": lambda: [rows]}
-    if shared_loop not in lengths:
-        raise suite_record.RecordError(f"a build record's work-shared loop runs along {shared_loop!r}, "
-                                       f"not one of {', '.join(lengths)}")
-    return lengths[shared_loop]()
+    """The lengths of a version's work-shared loop over one picture, as the loop's name (the build
+    record's shared_loop) says: window_rows or window_columns, each window's taps along that axis;
+    output_rows or output_columns, the whole axis once."""
+    span, axis = suite_record.loop_axis(shared_loop)
+    length = {"rows": rows, "columns": cols}[axis]
+    return suite_record.window_spans(length, radius) if span == "window" else [length]
 
 
 def share_factor(lengths, threads):

@@ -16,6 +16,7 @@ a record can't run code.
 import ast
 import dataclasses
 import json
+import re
 import operator
 import os
 from pathlib import Path
@@ -151,79 +152,54 @@ class Build:
         return path
 
 
-def regions_per_pass(program_entry, rows, cols, radius=RADIUS):
-    """The parallel regions that the program enters in one pass over a
-    picture of rows x cols."""
-    formula = program_entry["regions_per_pass"]
-    value = evaluate(formula, {"rows": rows, "cols": cols, "radius": radius})
-    if not isinstance(value, int):
-        raise RecordError(f"regions per pass {formula!r} gives {value!r}, not a whole number")
-    return value
+def window_spans(length, radius):
+    """Taps of each position's window along one axis, clipped at the picture's edges."""
+    return [min(i + radius, length - 1) - max(i - radius, 0) + 1 for i in range(length)]
 
 
-_OPERATORS = {ast.Add: operator.add, ast.Sub: operator.sub, ast.Mult: operator.mul,
-              ast.FloorDiv: operator.floordiv, ast.Mod: operator.mod}
+# The parallel regions that one pass enters on a picture of rows x cols, by the name a build record
+# gives the count. A placement whose regions follow another rule adds its count here.
+REGION_COUNTS = {
+    "window_rows_of_each_pixel": lambda rows, cols, radius: cols * sum(window_spans(rows, radius)),
+    "pixels": lambda rows, cols, radius: rows * cols,
+    "rows": lambda rows, cols, radius: rows,
+    "one": lambda rows, cols, radius: 1,
+}
+
+# Records written before the counts had names held them as formulas in rows, cols and radius; these
+# are the formulas they held, read as the counts they stand for.
+FORMULA_COUNTS = {
+    "cols * sum(min(y + radius, rows - 1) - max(y - radius, 0) + 1 for y in range(rows))":
+        "window_rows_of_each_pixel",
+    "rows * cols": "pixels",
+    "rows": "rows",
+    "1": "one",
+}
 
 
-def _walk_range(*bounds):
-    walked = range(*bounds)
-    if len(walked) > LONGEST_RANGE:
-        raise RecordError(f"range{bounds} is longer than {LONGEST_RANGE}")
-    return walked
+# A work-shared loop's name: over one window's taps or the whole picture, along its rows or columns.
+SHARED_LOOP = re.compile(r"(?P<span>window|output)_(?P<axis>rows|columns)")
 
 
-_FUNCTIONS = {"min": min, "max": max, "sum": sum, "range": _walk_range}
+def loop_axis(shared_loop):
+    """What a work-shared loop runs along, from its name: ("window" or "output", "rows" or "columns")."""
+    match = SHARED_LOOP.fullmatch(shared_loop) if isinstance(shared_loop, str) else None
+    if match is None:
+        raise RecordError(f"a build record's work-shared loop runs along {shared_loop!r}, not one of "
+                          "window_rows, window_columns, output_rows, output_columns")
+    return match["span"], match["axis"]
 
 
-def evaluate(formula, names):
-    """The value of an integer formula over `names` (a dict of ints)."""
-    try:
-        tree = ast.parse(formula, mode="eval")
-    except SyntaxError as error:
-        raise RecordError(f"formula {formula!r}: {error.msg}") from None
-    try:
-        return _value(tree.body, dict(names), formula)
-    except (TypeError, ValueError) as error:
-        raise RecordError(f"formula {formula!r}: {error}") from None
+def region_count(program_entry):
+    """The name of the program's count of regions per pass, one of REGION_COUNTS."""
+    given = program_entry["regions_per_pass"]
+    name = FORMULA_COUNTS.get(given, given) if isinstance(given, str) else None
+    if name not in REGION_COUNTS:
+        raise RecordError(f"regions per pass {given!r} of {program_entry.get('name', 'a program')} is not "
+                          f"one of the counts {', '.join(REGION_COUNTS)}")
+    return name
 
 
-def _value(node, names, formula):
-    def refuse(what):
-        raise RecordError(f"formula {formula!r}: {what} is not allowed")
-
-    if isinstance(node, ast.Constant):
-        if type(node.value) is not int:
-            refuse(f"the constant {node.value!r}")
-        return node.value
-    if isinstance(node, ast.Name):
-        if node.id not in names:
-            refuse(f"the name {node.id}")
-        return names[node.id]
-    if isinstance(node, ast.UnaryOp) and isinstance(node.op, (ast.USub, ast.UAdd)):
-        operand = _value(node.operand, names, formula)
-        return -operand if isinstance(node.op, ast.USub) else operand
-    if isinstance(node, ast.BinOp) and type(node.op) in _OPERATORS:
-        left, right = _value(node.left, names, formula), _value(node.right, names, formula)
-        if isinstance(node.op, (ast.FloorDiv, ast.Mod)) and right == 0:
-            raise RecordError(f"formula {formula!r}: division by zero")
-        return _OPERATORS[type(node.op)](left, right)
-    if isinstance(node, ast.Call):
-        if not isinstance(node.func, ast.Name) or node.func.id not in _FUNCTIONS:
-            refuse("this call")
-        if node.keywords:
-            refuse("a keyword argument")
-        if len(node.args) == 1 and isinstance(node.args[0], ast.GeneratorExp):
-            return _FUNCTIONS[node.func.id](_generate(node.args[0], names, formula))
-        return _FUNCTIONS[node.func.id](*(_value(arg, names, formula) for arg in node.args))
-    refuse(f"a {type(node).__name__} expression")
-
-
-def _generate(node, names, formula):
-    """The values of a generator expression with one plain `for name in ...`."""
-    if len(node.generators) != 1:
-        raise RecordError(f"formula {formula!r}: a generator takes one for clause")
-    clause = node.generators[0]
-    if not isinstance(clause.target, ast.Name) or clause.ifs or clause.is_async:
-        raise RecordError(f"formula {formula!r}: a generator takes a plain `for name in ...`")
-    for item in _value(clause.iter, names, formula):
-        yield _value(node.elt, {**names, clause.target.id: item}, formula)
+def regions_per_pass(program_entry, rows, cols, radius):
+    """The parallel regions that the program enters in one pass over a picture of rows x cols."""
+    return REGION_COUNTS[region_count(program_entry)](rows, cols, radius)
