@@ -29,6 +29,16 @@ def report_of(*folders):
     return Report(list(folders), [results.load_result(folder) for folder in folders])
 
 
+def spoil(path, key, value):
+    """Sets the field at path (keys and indexes) of a result to value."""
+    def change(result):
+        holder = result
+        for step in path:
+            holder = holder[step]
+        holder[key] = value
+    return change
+
+
 class Scratch(unittest.TestCase):
     def setUp(self):
         self.root = Path(tempfile.mkdtemp(prefix="sweeplib-test-"))
@@ -64,6 +74,40 @@ class Results(Scratch):
         for folder, message in cases:
             with self.subTest(folder=folder.name):
                 with self.assertRaisesRegex(results.ResultError, message):
+                    results.load_result(folder)
+
+    def test_refuses_fields_that_hold_nonsense_naming_the_field(self):
+        def two_series(result):
+            result["series"].append(dict(result["series"][0]))
+
+        cases = [
+            (spoil(["runs", 0], "seconds", -1), r"runs\[0\]\.seconds is -1, not a time in seconds"),
+            (spoil(["runs", 0], "seconds", float("nan")), r"runs\[0\]\.seconds is NaN, not a time"),
+            (spoil(["runs", 0], "seconds", float("inf")), r"runs\[0\]\.seconds is Infinity, not a time"),
+            (spoil(["runs", 1], "seconds", "0.2"), r"runs\[1\]\.seconds is \"0\.2\", not a time"),
+            (spoil(["runs", 2], "threads", 0), r"runs\[2\]\.threads is 0, not a whole number from 1"),
+            (spoil(["runs", 0], "threads", True), r"runs\[0\]\.threads is true, not a whole number"),
+            (spoil(["runs", 0], "program", "smooth9"),
+             r"runs\[0\]\.program is \"smooth9\", not one of the bundled series' programs \(smooth3, smooth4\)"),
+            (spoil(["runs", 0], "series", "large"), r"runs\[0\]\.series is \"large\", not one of the series "
+                                                    r"\(bundled\)"),
+            (spoil(["runs", 0], "build", "other"), r"runs\[0\]\.build is \"other\", not one of the builds \(b\)"),
+            (spoil(["region_costs", 1], "seconds", float("nan")), r"region_costs\[1\]\.seconds is NaN"),
+            (spoil(["series", 0, "programs"], 0, "smooth9"),
+             r"series\[0\]\.programs\[0\] is \"smooth9\", not one of the builds' programs"),
+            (spoil(["series", 0, "picture"], "rows", "4"), r"series\[0\]\.picture\.rows is \"4\", not a whole"),
+            (spoil(["series", 0, "picture"], "rows", 10**9),
+             r"series\[0\]\.picture is 6 x 1000000000 pixels, over the programs' limit"),
+            (two_series, r"series\[1\]\.name is \"bundled\", not a name of its own \(it repeats\)"),
+            (spoil(["options", "threads"], 0, 0), r"options\.threads\[0\] is 0, not a whole number"),
+            (spoil(["machine"], "load_average", None), r"machine\.load_average is null, not an object"),
+            (spoil(["builds", 0, "record"], "passes", "5"), r"builds\[0\]\.record\.passes is \"5\""),
+            (spoil([], "runs", {}), r"runs is \{\}, not a list"),
+        ]
+        for number, (change, message) in enumerate(cases):
+            with self.subTest(message=message):
+                folder = self.changed_copy(ONE, f"case{number}", change)
+                with self.assertRaisesRegex(results.ResultError, f"^{folder / results.RESULT_NAME}: {message}"):
                     results.load_result(folder)
 
     def test_writes_runs_csv_and_result_json_that_read_back(self):

@@ -7,7 +7,9 @@ so a file is either whole or absent.
 import csv
 import io
 import json
+import math
 import os
+import re
 import tempfile
 from pathlib import Path
 
@@ -17,6 +19,12 @@ RESULT_FORMAT = 1
 RESULT_NAME = "result.json"
 RUNS_NAME = "runs.csv"
 RUN_FIELDS = ("build", "series", "program", "threads", "repetition", "seconds")
+# The programs' reader takes a picture of at most this many pixels.
+PIXEL_LIMIT = 2**31 - 1
+# Above any team the runtime can start, and any time a run or a region can take (a year).
+MOST_THREADS = 2**31 - 1
+MOST_SECONDS = 3.2e7
+SHA256 = re.compile(r"[0-9a-f]{64}")
 
 
 class ResultError(Exception):
@@ -78,12 +86,177 @@ def load_result(folder):
     if not isinstance(result, dict) or result.get("format") != RESULT_FORMAT:
         found = result.get("format") if isinstance(result, dict) else None
         raise ResultError(f"{path} has result format {found!r}; this report reads format {RESULT_FORMAT}")
-    for build in result.get("builds", []):
-        missing = record.lacking(build.get("record", {}))
+    builds = result.get("builds")
+    for build in builds if isinstance(builds, list) else []:
+        missing = record.lacking(build.get("record", {}) if isinstance(build, dict) else {})
         if missing:
             raise ResultError(f"{path}: the build record of {build.get('label')} lacks {', '.join(missing)} "
                               "(an older build's); sweep again with a build configured from this checkout")
+    check_result(result, path)
     return result
+
+
+def shown(value):
+    text = json.dumps(value)
+    return text if len(text) <= 40 else text[:37] + "..."
+
+
+class Fields:
+    """Reads the fields of a loaded result.json, refusing the first one that is missing or holds what
+    the report can't use, by its place (runs[3].seconds) and in path. holder[key] is the field; a
+    list's item is read with its index as key."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def refuse(self, field, value, wanted):
+        raise ResultError(f"{self.path}: {field} is {shown(value)}, not {wanted}")
+
+    def get(self, holder, field, key, kind, wanted):
+        present = (0 <= key < len(holder) if isinstance(holder, list) else
+                   isinstance(holder, dict) and key in holder)
+        if not present:
+            raise ResultError(f"{self.path}: {field} is missing")
+        value = holder[key]
+        if not isinstance(value, kind) or (isinstance(value, bool) and kind is not bool):
+            self.refuse(field, value, wanted)
+        return value
+
+    def whole(self, holder, field, key, least, most):
+        wanted = f"a whole number from {least} to {most}"
+        value = self.get(holder, field, key, int, wanted)
+        if not least <= value <= most:
+            self.refuse(field, value, wanted)
+        return value
+
+    def seconds(self, holder, field, key):
+        wanted = f"a time in seconds from 0 to {MOST_SECONDS:g}"
+        value = self.get(holder, field, key, (int, float), wanted)
+        if not (math.isfinite(value) and 0 <= value <= MOST_SECONDS):
+            self.refuse(field, value, wanted)
+        return value
+
+    def load(self, holder, field, key):
+        wanted = "a load average: a number, 0 or more"
+        value = self.get(holder, field, key, (int, float), wanted)
+        if not (math.isfinite(value) and value >= 0):
+            self.refuse(field, value, wanted)
+        return value
+
+    def text(self, holder, field, key):
+        return self.get(holder, field, key, str, "a text")
+
+    def list(self, holder, field, key):
+        return self.get(holder, field, key, list, "a list")
+
+    def object(self, holder, field, key):
+        return self.get(holder, field, key, dict, "an object")
+
+    def name(self, holder, field, key, known, what):
+        value = self.text(holder, field, key)
+        if value not in known:
+            self.refuse(field, value, f"one of the {what} ({', '.join(known) or 'none'})")
+        return value
+
+
+def check_result(result, path):
+    """Refuses a result whose fields the report reads hold nonsense: times that are negative or not
+    numbers, thread counts under one, pictures the programs can't read, runs of builds, series or
+    programs that the result does not name, names that repeat."""
+    fields = Fields(path)
+    machine = fields.object(result, "machine", "machine")
+    fields.text(machine, "machine.host", "host")
+    fields.whole(machine, "machine.available_processors", "available_processors", 1, MOST_THREADS)
+    load = fields.object(machine, "machine.load_average", "load_average")
+    for moment in ("start", "end"):
+        if moment == "end" and load.get(moment) is None:
+            continue
+        loads = fields.list(load, f"machine.load_average.{moment}", moment)
+        for number in range(len(loads)):
+            fields.load(loads, f"machine.load_average.{moment}[{number}]", number)
+    if machine.get("topology") is not None:
+        topology = fields.object(machine, "machine.topology", "topology")
+        fields.text(topology, "machine.topology.processor", "processor")
+        for key in ("sockets", "numa_nodes", "cores", "processing_units"):
+            fields.whole(topology, f"machine.topology.{key}", key, 0, MOST_THREADS)
+        caches = fields.list(topology, "machine.topology.caches", "caches")
+        for number in range(len(caches)):
+            field = f"machine.topology.caches[{number}]"
+            fields.text(fields.object(caches, field, number), f"{field}.name", "name")
+            fields.whole(caches[number], f"{field}.size", "size", 0, 2**62)
+            fields.whole(caches[number], f"{field}.count", "count", 0, MOST_THREADS)
+    options = fields.object(result, "options", "options")
+    threads = fields.list(options, "options.threads", "threads")
+    for number in range(len(threads)):
+        fields.whole(threads, f"options.threads[{number}]", number, 1, MOST_THREADS)
+    fields.whole(options, "options.repetitions", "repetitions", 1, MOST_THREADS)
+    if options.get("smooth1_max_threads") is not None:
+        fields.whole(options, "options.smooth1_max_threads", "smooth1_max_threads", 1, MOST_THREADS)
+
+    programs = {}  # the programs of each build's record, by label
+    builds = fields.list(result, "builds", "builds")
+    for number in range(len(builds)):
+        build = fields.object(builds, f"builds[{number}]", number)
+        label = fields.text(build, f"builds[{number}].label", "label")
+        if label in programs:
+            fields.refuse(f"builds[{number}].label", label, "a label of its own (it repeats)")
+        build_record = build["record"]
+        fields.whole(build_record, f"builds[{number}].record.passes", "passes", 1, 10**6)
+        fields.whole(build_record, f"builds[{number}].record.radius", "radius", 0, 10**6)
+        programs[label] = {}
+        for index in range(len(build_record["programs"])):
+            field = f"builds[{number}].record.programs[{index}]"
+            entry = fields.object(build_record["programs"], field, index)
+            programs[label][fields.text(entry, f"{field}.name", "name")] = entry
+            fields.whole(entry, f"{field}.version", "version", 1, 10**6)
+            fields.text(entry, f"{field}.region_kind", "region_kind")
+            fields.text(entry, f"{field}.shared_loop", "shared_loop")
+    known = set().union(*programs.values())
+
+    series_programs = {}
+    all_series = fields.list(result, "series", "series")
+    for number in range(len(all_series)):
+        field = f"series[{number}]"
+        series = fields.object(all_series, field, number)
+        name = fields.text(series, f"{field}.name", "name")
+        if name in series_programs:
+            fields.refuse(f"{field}.name", name, "a name of its own (it repeats)")
+        picture = fields.object(series, f"{field}.picture", "picture")
+        cols = fields.whole(picture, f"{field}.picture.cols", "cols", 1, PIXEL_LIMIT)
+        rows = fields.whole(picture, f"{field}.picture.rows", "rows", 1, PIXEL_LIMIT)
+        if cols * rows > PIXEL_LIMIT:
+            raise ResultError(f"{path}: {field}.picture is {cols} x {rows} pixels, over the programs' limit "
+                              f"of {PIXEL_LIMIT} pixels")
+        fields.whole(picture, f"{field}.picture.bytes", "bytes", 0, 2**62)
+        if not SHA256.fullmatch(fields.text(picture, f"{field}.picture.sha256", "sha256")):
+            fields.refuse(f"{field}.picture.sha256", picture["sha256"], "a sha256 checksum in hex")
+        names = fields.list(series, f"{field}.programs", "programs")
+        for index in range(len(names)):
+            fields.name(names, f"{field}.programs[{index}]", index, sorted(known), "builds' programs")
+        series_programs[name] = names
+
+    runs = fields.list(result, "runs", "runs")
+    for number in range(len(runs)):
+        field = f"runs[{number}]"
+        run = fields.object(runs, field, number)
+        build = fields.name(run, f"{field}.build", "build", list(programs), "builds")
+        series = fields.name(run, f"{field}.series", "series", list(series_programs), "series")
+        program = fields.name(run, f"{field}.program", "program", series_programs[series],
+                              f"{series} series' programs")
+        if program not in programs[build]:
+            fields.refuse(f"{field}.program", program, f"a program of build {build}")
+        fields.whole(run, f"{field}.threads", "threads", 1, MOST_THREADS)
+        fields.whole(run, f"{field}.repetition", "repetition", 1, MOST_THREADS)
+        fields.seconds(run, f"{field}.seconds", "seconds")
+    costs = fields.list(result, "region_costs", "region_costs")
+    for number in range(len(costs)):
+        field = f"region_costs[{number}]"
+        cost = fields.object(costs, field, number)
+        fields.name(cost, f"{field}.build", "build", list(programs), "builds")
+        fields.text(cost, f"{field}.kind", "kind")
+        fields.whole(cost, f"{field}.threads", "threads", 1, MOST_THREADS)
+        fields.whole(cost, f"{field}.repetition", "repetition", 1, MOST_THREADS)
+        fields.seconds(cost, f"{field}.seconds", "seconds")
 
 
 def check_output_folder(output):
