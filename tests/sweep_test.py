@@ -280,6 +280,7 @@ class Report(unittest.TestCase):
 
         def rename_series(result):
             result["series"][0]["name"] = "bundled"
+            result["series"][0]["picture"]["sha256"] = "1" * 64
             for run in result["runs"]:
                 run["series"] = "bundled"
 
@@ -292,7 +293,7 @@ class Report(unittest.TestCase):
              rf"nothing to compare in {self.first}, {picture}: the chosen series ran on different pictures "
              rf"\({self.first} 20 x 12, sha256 {sha256[:12]}, {picture} 20 x 12, sha256 000000000000\)"),
             ((self.first, disjoint, "--output", self.root / "x"),
-             rf"nothing to compare in {self.first}, {disjoint}: they share no series"),
+             rf"nothing to compare in {self.first}, {disjoint}: they ran no series on the same picture"),
             ((self.root / "empty",), rf"no result.json in {self.root / 'empty'}"),
             ((older,), rf"{older / 'result.json'}: the build record of {BUILD.name} lacks programs' region_kind "
                        r"\(an older build's\)"),

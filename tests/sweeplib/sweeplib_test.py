@@ -192,6 +192,47 @@ class Content(Scratch):
         self.assertEqual(report.not_compared_line(), f"not compared: the large series ran on different "
                                                      f"pictures ({first} 30 x 4, {second} 40 x 4)")
 
+    def test_series_on_the_same_picture_compare_whatever_their_names(self):
+        def renamed(name, sha256=None):
+            def change(result):
+                result["series"][0]["name"] = name
+                if sha256:
+                    result["series"][0]["picture"]["sha256"] = sha256
+                for run in result["runs"]:
+                    run["series"] = name
+            return change
+
+        def plus_chosen(result):
+            renamed("bundled", "cd" * 32)(result)
+            result["series"].append({**result["series"][0], "name": "chosen",
+                                     "picture": {**result["series"][0]["picture"], "sha256": "ab" * 32}})
+            result["runs"] += [{**run, "series": "chosen"} for run in result["runs"]]
+
+        chosen = self.changed_copy(TWO, "chosen", renamed("chosen"))
+        report = report_of(ONE, chosen)
+        self.assertEqual([(block["label"], block["series"]["name"]) for block in report.compared],
+                         [("alpha b", "bundled"), ("beta b", "chosen")])
+        self.assertEqual(report.uncompared, {})
+        summary = markdown.summary(report, plotted=False)
+        self.assertIn("| bundled / chosen | Version4 | 2 | 0.080 | 0.160 |", summary)
+        self.assertNotIn("not compared", summary)
+        _, script = gnuplot.plot_files(report, "p.png", "p.svg")
+        self.assertIn("title 'Version4 (beta b, chosen)'", script)
+
+        # A folder with the bundled series on another picture and the first folder's picture chosen.
+        both = self.changed_copy(TWO, "both", plus_chosen)
+        report = report_of(ONE, both)
+        self.assertEqual([(block["label"], block["series"]["name"]) for block in report.compared],
+                         [("alpha b", "bundled"), ("beta b", "chosen")])
+        self.assertEqual(report.not_compared_line(), f"not compared: the bundled series ran on different "
+                                                     f"pictures ({ONE} 6 x 4, sha256 abababababab, {both} 6 x 4, "
+                                                     "sha256 cdcdcdcdcdcd)")
+
+        elsewhere = self.changed_copy(TWO, "elsewhere", renamed("chosen", "cd" * 32))
+        with self.assertRaisesRegex(results.ResultError, f"^nothing to compare in {ONE}, {elsewhere}: they ran "
+                                                         "no series on the same picture; give every sweep"):
+            report_of(ONE, elsewhere)
+
 
 class Console(unittest.TestCase):
     def printed(self, report):

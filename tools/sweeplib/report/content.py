@@ -25,21 +25,32 @@ def folder_names(folders, results):
 
 
 def uncompared_series(folders, results):
-    """The series whose pictures differ between folders (by checksum), with each folder's picture:
-    their cells don't compare, so they stay out of the side-by-side tables and plot. Several
-    folders of which no series compares are refused."""
-    pictures = {}
-    for folder, result in zip(folders, results):
+    """Series are compared by their picture's checksum, whatever their names: the bundled series of
+    one folder with the chosen series of another that ran on the same picture. Returns the series
+    whose picture no other folder ran while another folder has a series of that name (the large
+    series that each machine calibrated its own), by name, with each folder's picture of that
+    name, and the (folder index, series name) of each one left out: their cells don't compare, so
+    they stay out of the side-by-side tables and plot. A series that only one folder has, on a
+    picture of its own, stays in. Several folders that share no picture are refused."""
+    if len(results) < 2:
+        return {}, set()
+    folders_of_picture, folders_of_name = {}, {}
+    for index, result in enumerate(results):
         for series in result["series"]:
-            pictures.setdefault(series["name"], []).append((folder, series["picture"]))
-    differing = {name: seen for name, seen in pictures.items()
-                 if len({picture["sha256"] for _, picture in seen}) > 1}
-    compared = [name for name, seen in pictures.items() if len(seen) > 1 and name not in differing]
-    if len(folders) > 1 and not compared:
-        reason = not_compared_words(differing) if differing else "they share no series"
+            folders_of_picture.setdefault(series["picture"]["sha256"], set()).add(index)
+            folders_of_name.setdefault(series["name"], set()).add(index)
+    left_out = {(index, series["name"]) for index, result in enumerate(results) for series in result["series"]
+                if len(folders_of_picture[series["picture"]["sha256"]]) == 1
+                and len(folders_of_name[series["name"]]) > 1}
+    differing = {}
+    for name in dict.fromkeys(name for _, name in sorted(left_out)):
+        differing[name] = [(folder, series["picture"]) for folder, result in zip(folders, results)
+                           for series in result["series"] if series["name"] == name]
+    if not any(len(seen) > 1 for seen in folders_of_picture.values()):
+        reason = not_compared_words(differing) if differing else "they ran no series on the same picture"
         raise ResultError(f"nothing to compare in {', '.join(map(str, folders))}: {reason}; give every "
                           "sweep the same --picture (or --large-picture)")
-    return differing
+    return differing, left_out
 
 
 def not_compared_words(differing):
@@ -131,20 +142,21 @@ class Report:
 
     def __init__(self, folders, results):
         self.folders, self.results = folders, results
-        self.uncompared = uncompared_series(folders, results)
+        self.uncompared, left_out = uncompared_series(folders, results)
         self.names = folder_names(folders, results)
         self.several = len(results) > 1
         self.blocks = []  # per folder, build and series, in report order
-        for name, result in zip(self.names, results):
+        for index, (name, result) in enumerate(zip(self.names, results)):
             times = stats.times_by_cell(result["runs"])
             costs = stats.median_region_costs(result["region_costs"])
             for build in result["builds"]:
                 label = f"{name} {build['label']}" if self.several else build["label"]
                 for series in result["series"]:
                     self.blocks.append({"label": label, "build": build, "series": series,
-                                        "costs": costs, "times": times})
+                                        "costs": costs, "times": times,
+                                        "compared": (index, series["name"]) not in left_out})
         # What the side-by-side tables and the plot hold.
-        self.compared = [block for block in self.blocks if block["series"]["name"] not in self.uncompared]
+        self.compared = [block for block in self.blocks if block["compared"]]
 
     def cell_times(self, block, program):
         return {threads: times for (build, series, name, threads), times in block["times"].items()
@@ -164,6 +176,14 @@ class Report:
                              "median": medians[threads], "one_thread": medians.get(1),
                              "model": explained})
         return rows
+
+    def picture_names(self):
+        """The name of each compared picture (by checksum) in the side-by-side tables: its series'
+        names, several where the folders named it differently ("bundled / chosen")."""
+        names = {}
+        for block in self.compared:
+            names.setdefault(block["series"]["picture"]["sha256"], {})[block["series"]["name"]] = None
+        return {sha256: " / ".join(seen) for sha256, seen in names.items()}
 
     def table_lines(self, block):
         """The programs' own table: their header and one row per thread count."""

@@ -16,7 +16,7 @@ def plot_files(report, png, svg):
     threads = sorted({row["threads"] for block in report.compared for row in report.rows(block)})
     index = 0
     line_styles = {}
-    block_series = {block["series"]["name"] for block in report.compared}
+    pictures = {block["series"]["picture"]["sha256"] for block in report.compared}
     for block in report.compared:
         rows = report.rows(block)
         for entry in table_programs(block["build"]["record"]):
@@ -30,7 +30,7 @@ def plot_files(report, png, svg):
                 if row["model"] and row["median"] > 0:
                     regions = min(row["model"]["regions_time"], row["median"])
                     work = min(row["model"]["work"], row["median"] - regions)
-                    owner = f"{block['label']} " if len(report.compared) > len(block_series) else ""
+                    owner = f"{block['label']} " if len(report.compared) > len(pictures) else ""
                     bars.append((f"{owner}{block['series']['name']} V{entry['version']} {row['threads']}",
                                  100 * regions / row["median"], 100 * work / row["median"]))
             data += ["", ""]

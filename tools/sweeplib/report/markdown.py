@@ -91,10 +91,11 @@ def regions_lines(report, block):
 def side_by_side_lines(report):
     """The medians of every compared block side by side, one column per label."""
     labels = list(dict.fromkeys(block["label"] for block in report.compared))
+    picture_names = report.picture_names()
     cells, keys = {}, []
     for block in report.compared:
         for row in report.rows(block):
-            key = (block["series"]["name"], version_name(row["entry"]), row["threads"])
+            key = (picture_names[block["series"]["picture"]["sha256"]], version_name(row["entry"]), row["threads"])
             if key not in keys:
                 keys.append(key)
             cells[key + (block["label"],)] = row["median"]
