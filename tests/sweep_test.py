@@ -306,7 +306,7 @@ class Report(unittest.TestCase):
                 self.assertRegex(result.stderr, message)
                 self.assertNotIn("Traceback", result.stderr)
 
-    def test_a_failing_gnuplot_leaves_no_picture_and_no_listing_of_one(self):
+    def test_a_failing_gnuplot_fails_the_report_and_leaves_no_picture_and_no_listing_of_one(self):
         folder = self.copy("no-plot", lambda result: None)
         fake_bin = self.root / "fake-gnuplot"
         fake_bin.mkdir(exist_ok=True)
@@ -316,8 +316,9 @@ class Report(unittest.TestCase):
                            "printf x > \"$name\"\necho 'gnuplot: out of luck' >&2\nexit 1\n")
         gnuplot.chmod(0o755)
         result = run_report(folder, env=dict(os.environ, PATH=f"{fake_bin}:{os.environ['PATH']}"))
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("No plots: gnuplot failed: gnuplot: out of luck", result.stdout)
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, "sweep-report: no plots: gnuplot failed: gnuplot: out of luck\n"))
+        self.assertIn("No plot: gnuplot failed: gnuplot: out of luck.", (folder / "summary.md").read_text())
         self.assertEqual(sorted(path.name for path in folder.iterdir() if path.suffix in (".png", ".svg")
                                 or "drawing" in path.name), [])
         listed = result.stdout.splitlines()[-1]
@@ -476,6 +477,39 @@ class FullOutput(unittest.TestCase):
                     self.assertEqual(result.returncode, 4, result.stderr)
                     self.assertTrue(result.stderr.endswith(message), result.stderr)
                     self.assertNotIn("Traceback", result.stderr)
+
+
+class Limits(unittest.TestCase):
+    def test_what_would_flood_block_or_contradict_is_cut_or_refused_in_one_line(self):
+        with tempfile.TemporaryDirectory() as root:
+            root = Path(root)
+            loud = root / "loud"
+            (loud / "bin").mkdir(parents=True)
+            (loud / "suite.json").symlink_to(BUILD / "suite.json")
+            for program in (BUILD / "bin").iterdir():
+                (loud / "bin" / program.name).symlink_to(program)
+            (loud / "bin" / "smooth2").unlink()
+            (loud / "bin" / "smooth2").write_text("#!/bin/sh\nhead -c 133000 /dev/zero | tr '\\0' e >&2\n")
+            (loud / "bin" / "smooth2").chmod(0o755)
+            fifo = root / "picture.ppm"
+            os.mkfifo(fifo)
+            # (build, options, status, the last line on standard error)
+            cases = [
+                (loud, ["--picture", "20x12"], 1, r"^sweep: smooth2 at 1 thread \(loud, chosen picture, warm-up\) wrote on standard "
+                              r"error: 'e{1,2000}'\.\.\. \(\d+ more of 133000 characters cut\)$"),
+                (BUILD, ["--picture", fifo], 1, rf"^sweep: the programs would refuse the picture: {fifo} is a FIFO, "
+                                                r"not a picture file$"),
+                (BUILD, ["--no-large-picture", "--large-picture", "64x48"], 2,
+                 r"error: --large-picture sizes the larger picture that --no-large-picture leaves out"),
+            ]
+            for build, options, status, message in cases:
+                with self.subTest(options=options or build.name):
+                    command = [sys.executable, SWEEP, "--build", build, "--output", root / "out", "--threads", "1",
+                               *options]
+                    result = subprocess.run(command, capture_output=True, text=True)
+                    self.assertEqual(result.returncode, status, result.stderr[-3000:])
+                    self.assertRegex(result.stderr.splitlines()[-1], message)
+                    self.assertLess(len(result.stderr), 5000)
 
 
 class UserErrors(unittest.TestCase):

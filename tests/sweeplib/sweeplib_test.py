@@ -8,11 +8,16 @@ Usage: sweeplib_test.py [unittest arguments]
 import contextlib
 import io
 import json
+import os
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
+from unittest import mock
 
 HERE = Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -22,11 +27,30 @@ from sweeplib.report import console, gnuplot, markdown  # noqa: E402
 from sweeplib.report.content import Report  # noqa: E402
 
 ONE, TWO = HERE / "one", HERE / "two"
+REPORT_TOOL = HERE.parent.parent / "tools" / "sweep-report"
 HEADER = "                   \t\tVersion3\tVersion4"
 
 
 def report_of(*folders):
     return Report(list(folders), [results.load_result(folder) for folder in folders])
+
+
+def run_report(*arguments, **popen):
+    return subprocess.run([sys.executable, REPORT_TOOL, *map(str, arguments)], capture_output=True, text=True,
+                          **popen)
+
+
+def fake_gnuplot(folder, script):
+    """A gnuplot command in folder, a shell script, and the environment that finds it first."""
+    folder.mkdir(exist_ok=True)
+    (folder / "gnuplot").write_text("#!/bin/sh\n" + script)
+    (folder / "gnuplot").chmod(0o755)
+    return dict(os.environ, PATH=f"{folder}:{os.environ['PATH']}")
+
+
+# Writes a truncated picture under the first name it was told, then fails.
+FAILING_GNUPLOT = ("name=$(sed -n \"s/^set output '\\(.*\\)'$/\\1/p\" | head -n 1)\n"
+                   "printf x > \"$name\"\necho 'gnuplot: out of luck' >&2\nexit 1\n")
 
 
 def spoil(path, key, value):
@@ -192,6 +216,7 @@ class Content(Scratch):
         self.assertEqual(report.not_compared_line(), f"not compared: the large series ran on different "
                                                      f"pictures ({first} 30 x 4, {second} 40 x 4)")
 
+
     def test_series_on_the_same_picture_compare_whatever_their_names(self):
         def renamed(name, sha256=None):
             def change(result):
@@ -213,7 +238,7 @@ class Content(Scratch):
         self.assertEqual([(block["label"], block["series"]["name"]) for block in report.compared],
                          [("alpha b", "bundled"), ("beta b", "chosen")])
         self.assertEqual(report.uncompared, {})
-        summary = markdown.summary(report, plotted=False)
+        summary = markdown.summary(report)
         self.assertIn("| bundled / chosen | Version4 | 2 | 0.080 | 0.160 |", summary)
         self.assertNotIn("not compared", summary)
         _, script = gnuplot.plot_files(report, "p.png", "p.svg")
@@ -233,8 +258,21 @@ class Content(Scratch):
                                                          "no series on the same picture; give every sweep"):
             report_of(ONE, elsewhere)
 
+    def test_a_build_record_the_model_cant_evaluate_is_named_with_its_folder(self):
+        program = ["builds", 0, "record", "programs", 0]
+        cases = [spoil(program, "regions_per_pass", "__import__('os')"),
+                 spoil(program, "regions_per_pass", "-" * 200000 + "rows"),
+                 spoil(program, "regions_per_pass", "(" * 200000 + "rows" + ")" * 200000),
+                 spoil(program, "shared_loop", "diagonals")]
+        for number, change in enumerate(cases):
+            with self.subTest(case=number):
+                folder = self.changed_copy(ONE, f"record{number}", change)
+                report = report_of(folder)
+                with self.assertRaisesRegex(results.ResultError, f"^{folder}: the build record of b: "):
+                    report.rows(report.blocks[0])
 
-class Console(unittest.TestCase):
+
+class Console(Scratch):
     def printed(self, report):
         with contextlib.redirect_stdout(io.StringIO()) as out:
             console.print_tables(report)
@@ -260,10 +298,15 @@ class Console(unittest.TestCase):
                      "(1, 5, 15 minutes)", "Build b: /b", "  Compiler:      GNU 12.2.0 (/usr/bin/c++)"):
             self.assertIn(line, lines)
 
+    def test_a_topology_that_was_not_recorded_is_said_so(self):
+        folder = self.changed_copy(TWO, "no-topology", spoil(["machine"], "topology", None))
+        self.assertIn("  Processor:     unknown: the sweep did not record it",
+                      console.environment_lines(results.load_result(folder)))
+
 
 class Markdown(unittest.TestCase):
     def test_one_folders_summary_explains_every_cell(self):
-        summary = markdown.summary(report_of(ONE), plotted=False)
+        summary = markdown.summary(report_of(ONE), no_plot="gnuplot is not installed")
         self.assertIn("```text\nEnvironment\n", summary)
         self.assertIn("| Version3 | 2 | 2 | 0.120 | 0.110 | 0.130 | 1.75 | 87.5 % | 20 | 5.00 | 0.0001 | 0.1050 "
                       "| 0.1051 | 1.14 |", summary)
@@ -272,9 +315,10 @@ class Markdown(unittest.TestCase):
         self.assertIn("- warning: Version4 (b, bundled) is under", summary)
         self.assertNotIn("## Medians side by side", summary)
         self.assertNotIn("sweep.png", summary)
+        self.assertIn("\nNo plot: gnuplot is not installed.\n", summary)
 
     def test_several_folders_stand_side_by_side(self):
-        summary = markdown.summary(report_of(ONE, TWO), plotted=True)
+        summary = markdown.summary(report_of(ONE, TWO))
         self.assertIn("| | alpha | beta |", summary)
         self.assertIn("| Processor | unknown: hwloc is not installed | Test CPU |", summary)
         self.assertIn("| Series | Version | Threads | alpha b | beta b |", summary)
@@ -282,7 +326,7 @@ class Markdown(unittest.TestCase):
         self.assertIn("![Time, speed-up and where the time goes](sweep.png)", summary)
 
 
-class Gnuplot(unittest.TestCase):
+class Gnuplot(Scratch):
     def test_the_data_holds_each_programs_medians_speed_up_and_where_the_time_goes(self):
         data, script = gnuplot.plot_files(report_of(ONE), "out.png", "out.svg")
         self.assertIn("# b bundled smooth3\n1 0.210 1.0000\n2 0.120 1.7500\n", data)
@@ -311,6 +355,135 @@ class Gnuplot(unittest.TestCase):
         self.assertIn("title 'Version3 (alpha b, bundled)'", script)
         self.assertIn("title 'Version3 (beta it''s, bundled)'", script)
         self.assertIn("set key below", script)
+
+    def test_medians_of_zero_are_left_out_and_all_of_them_zero_are_not_drawn(self):
+        def zero(threads):
+            def change(result):
+                for run in result["runs"]:
+                    if run["threads"] in threads:
+                        run["seconds"] = 0.0
+            return change
+
+        data, _ = gnuplot.plot_files(report_of(self.changed_copy(ONE, "some", zero({1}))), "p.png", "p.svg")
+        self.assertIn("# b bundled smooth3\n1 ? ?\n2 0.120 ?\n", data)
+        # gnuplot is not run: this one would fail.
+        env = fake_gnuplot(self.root / "bin", FAILING_GNUPLOT)
+        drawn = self.root / "drawn"
+        drawn.mkdir()
+        with mock.patch.dict(os.environ, PATH=env["PATH"]):
+            outcome = gnuplot.draw_plots(report_of(self.changed_copy(ONE, "all", zero({1, 2}))), drawn)
+        self.assertEqual(outcome, ("every median is 0.000 s, which the logarithmic time axis can't show", False))
+        self.assertEqual(list(drawn.iterdir()), [])
+
+    def test_a_failing_gnuplot_is_reported_and_leaves_no_picture(self):
+        env = fake_gnuplot(self.root / "bin", FAILING_GNUPLOT)
+        drawn = self.root / "drawn"
+        drawn.mkdir()
+        with mock.patch.dict(os.environ, PATH=env["PATH"]):
+            outcome = gnuplot.draw_plots(report_of(ONE), drawn)
+        self.assertEqual(outcome, ("gnuplot failed: gnuplot: out of luck", True))
+        self.assertEqual(sorted(path.name for path in drawn.iterdir()), ["sweep.dat", "sweep.gp"])
+
+
+class Writing(Scratch):
+    """tools/sweep-report writing a folder's report: a new one replaces the old one whole or not at
+    all, and every failure is one line and a status."""
+
+    REPORTED = ("summary.md", "sweep.dat", "sweep.gp", "sweep.png", "sweep.svg")
+
+    def reported(self, name="folder", change=None, source=ONE):
+        """A copy of source with a report (the files of a fake gnuplot, which need not be installed),
+        and what its report files hold."""
+        folder = self.changed_copy(source, name, change or (lambda result: None))
+        drawing = fake_gnuplot(self.root / "drawing", "sed -n \"s/^set output '\\(.*\\)'$/\\1/p\" | "
+                                                      "while read name; do echo picture > \"$name\"; done\n")
+        made = run_report(folder, env=drawing)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        return folder, self.contents(folder)
+
+    def contents(self, folder):
+        return {path.name: path.read_bytes() for path in folder.iterdir() if path.name != results.RESULT_NAME}
+
+    def spoil_result(self, folder, change):
+        result = json.loads((folder / results.RESULT_NAME).read_text())
+        change(result)
+        (folder / results.RESULT_NAME).write_text(json.dumps(result))
+
+    def test_a_report_that_fails_leaves_the_old_one_and_says_why_in_one_line(self):
+        program = ["builds", 0, "record", "programs", 0]
+        cases = [
+            (spoil(["runs", 0], "seconds", float("inf")), "runs\\[0\\]\\.seconds is Infinity, not a time"),
+            (spoil(["series", 0, "picture"], "rows", "4"), "series\\[0\\]\\.picture\\.rows is \"4\""),
+            (spoil(["series", 0, "picture"], "rows", 10**9), "over the programs' limit of 2147483647 pixels"),
+            (spoil(program, "regions_per_pass", "__import__('os')"), "the build record of b: "),
+            (spoil(program, "regions_per_pass", "(" * 200000 + "rows" + ")" * 200000), "the build record of b: "),
+            (spoil(program, "regions_per_pass", "-" * 200000 + "rows"), "the build record of b: "),
+            (spoil(["machine"], "topology", 5), "machine\\.topology is 5, not an object"),
+        ]
+        folder, before = self.reported()
+        for change, message in cases:
+            with self.subTest(message=message[:40]):
+                shutil.copy(ONE / results.RESULT_NAME, folder / results.RESULT_NAME)
+                self.spoil_result(folder, change)
+                result = run_report(folder)
+                self.assertEqual(result.returncode, 1)
+                self.assertRegex(result.stderr, f"^sweep-report: {folder}[^\n]*{message}")
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr[:300])
+                self.assertLess(len(result.stderr), 600)
+                self.assertEqual(self.contents(folder), before)
+
+    def test_a_report_interrupted_while_gnuplot_runs_leaves_the_old_one(self):
+        folder, before = self.reported()
+        marker = self.root / "drawing-started"
+        waiting = fake_gnuplot(self.root / "waiting", f"cat > /dev/null\ntouch {marker}\nexec sleep 600\n")
+        process = subprocess.Popen([sys.executable, REPORT_TOOL, folder], env=waiting, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        while not marker.exists() and process.poll() is None:
+            time.sleep(0.05)
+        process.send_signal(signal.SIGINT)
+        _, stderr = process.communicate()
+        self.assertEqual((process.returncode, stderr), (130, "sweep-report: interrupted\n"))
+        self.assertEqual(self.contents(folder), before)
+
+    def test_a_topology_that_was_not_recorded_still_gives_a_whole_report(self):
+        folder, contents = self.reported("bare", spoil(["machine"], "topology", None), source=TWO)
+        self.assertIn("  Processor:     unknown: the sweep did not record it\n", contents["summary.md"].decode())
+
+    def test_standard_output_that_takes_nothing_is_status_4_and_one_line_the_report_written(self):
+        for name, redirect in (("full", "> /dev/full"), ("closed", ">&-")):
+            with self.subTest(stdout=name):
+                folder = self.changed_copy(ONE, name, lambda result: None)
+                result = subprocess.run(f'"{sys.executable}" "{REPORT_TOOL}" "{folder}" {redirect}', shell=True,
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 4)
+                self.assertRegex(result.stderr, r"^sweep-report: cannot write standard output: [^\n]+\n$")
+                self.assertTrue((folder / "summary.md").exists())
+
+    def test_a_plot_that_cant_be_drawn_is_said_so_and_a_failing_gnuplot_is_not_success(self):
+        zero = self.changed_copy(ONE, "zero", lambda result: [run.update(seconds=0.0) for run in result["runs"]])
+        failing = fake_gnuplot(self.root / "failing", FAILING_GNUPLOT)
+        result = run_report(zero, env=failing)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        line = "No plots: every median is 0.000 s, which the logarithmic time axis can't show."
+        self.assertIn(f"\n{line}\n", result.stdout)
+        self.assertIn(line.replace("No plots", "No plot"), (zero / "summary.md").read_text())
+
+        folder, _ = self.reported()
+        result = run_report(folder, env=failing)
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, "sweep-report: no plots: gnuplot failed: gnuplot: out of luck\n"))
+        self.assertIn("No plot: gnuplot failed: gnuplot: out of luck.", (folder / "summary.md").read_text())
+        self.assertEqual(sorted(path.name for path in folder.iterdir()),
+                         ["result.json", "runs.csv", "summary.md", "sweep.dat", "sweep.gp"])
+        self.assertTrue(result.stdout.endswith(f"Results in {folder}: result.json, runs.csv, summary.md, "
+                                               "sweep.dat, sweep.gp\n"))
+
+    def test_a_folder_given_twice_is_refused(self):
+        result = run_report(ONE, ONE.parent / ".." / ONE.parent.name / ONE.name, "--output", self.root / "out")
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stderr, f"^sweep-report: the folder {ONE.parent}/../.*one is given twice "
+                                        rf"\(as {ONE} and .*\)\n$")
+        self.assertFalse((self.root / "out").exists())
 
 
 if __name__ == "__main__":

@@ -8,9 +8,15 @@ content holds what a report says; console, markdown and gnuplot render it.
 """
 
 import argparse
+import contextlib
+import os
+import shutil
+import signal
 import sys
+import tempfile
 from pathlib import Path
 
+from ..cli import stop_on_signals
 from ..record import RecordError
 from ..results import RESULT_NAME, RUNS_NAME, ResultError, load_result, make_output_folder, write_atomically
 from . import console, gnuplot, markdown
@@ -18,20 +24,106 @@ from .content import Report
 
 REPORT_FILES = ("summary.md", "sweep.dat", "sweep.gp", "sweep.png", "sweep.svg")
 EXIT_ERROR = 1
+EXIT_OUTPUT_LOST = 4  # as the programs: standard output did not take the report
+EXIT_INTERRUPTED = 130
+# The longest error line; a record's formula can be far longer.
+LONGEST_MESSAGE = 400
+
+
+class PlotError(ResultError):
+    """gnuplot failed: the report is in place without its plots."""
+
+
+class OutputLost(OSError):
+    """Standard output did not take the tables: the report's files are in place all the same."""
+
+
+def check_distinct(folders):
+    seen = {}
+    for folder in folders:
+        resolved = Path(folder).resolve()
+        if resolved in seen:
+            first = seen[resolved]
+            same = f" (as {first} and {folder})" if str(first) != str(folder) else ""
+            raise ResultError(f"the folder {folder} is given twice{same}")
+        seen[resolved] = folder
+
+
+@contextlib.contextmanager
+def staging(output):
+    """A hidden folder in output for the new report, removed with whatever is left in it."""
+    try:
+        folder = Path(tempfile.mkdtemp(prefix=".sweep-report-", dir=output))
+    except OSError as error:
+        raise ResultError(f"cannot write the report into {output}: {error.strerror or error}") from None
+    try:
+        yield folder
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def put_in_place(staged, output):
+    """Renames the staged report's files over the old ones and removes the old ones it has not (a
+    plot that is not drawn this time). Ctrl-C and SIGTERM wait until all are in place, so the folder
+    holds one report or the other."""
+    signals = {signal.SIGINT, signal.SIGTERM}
+    signal.pthread_sigmask(signal.SIG_BLOCK, signals)
+    try:
+        for name in REPORT_FILES:
+            try:
+                if (staged / name).exists():
+                    os.replace(staged / name, output / name)
+                else:
+                    (output / name).unlink(missing_ok=True)
+            except OSError as error:
+                raise ResultError(f"cannot put {output / name} in place: {error.strerror or error}") from None
+    finally:
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, signals)
 
 
 def write_report(folders, output):
-    """Prints the tables, writes summary.md and the plots into output, lists what it wrote."""
+    """Prints the tables, writes summary.md and the plots into output, lists what it wrote. The new
+    report is made beside the old one and put in place only when whole: an error or an interrupt
+    leaves the old one. Raises PlotError when gnuplot failed and OutputLost when standard output
+    failed, each after the report is in place."""
+    check_distinct(folders)
     results = [load_result(folder) for folder in folders]
     report = Report(folders, results)
-    console.print_tables(report)
+    lost = []
+
+    def show(write):
+        """Prints through write; a standard output that fails is remembered and not written again."""
+        if lost:
+            return
+        try:
+            if sys.stdout is None:  # started with standard output closed
+                raise OSError(9, os.strerror(9))
+            write()
+            sys.stdout.flush()
+        except OSError as error:
+            lost.append(error)
+
+    show(lambda: console.print_tables(report))
     make_output_folder(output)
-    for name in REPORT_FILES:
-        (output / name).unlink(missing_ok=True)
-    plotted = gnuplot.draw_plots(report, output)
-    write_atomically(output / "summary.md", markdown.summary(report, plotted))
+    with staging(output) as staged:
+        no_plot, failed = gnuplot.draw_plots(report, staged)
+        write_atomically(staged / "summary.md", markdown.summary(report, no_plot))
+        put_in_place(staged, output)
+    if no_plot and not failed:
+        show(lambda: print(f"No plots: {no_plot}."))
     written = [name for name in (RESULT_NAME, RUNS_NAME, *REPORT_FILES) if (output / name).exists()]
-    print(f"\nResults in {output}: {', '.join(written)}")
+    show(lambda: print(f"\nResults in {output}: {', '.join(written)}"))
+    if lost:
+        raise OutputLost(lost[0].errno, lost[0].strerror)
+    if failed:
+        raise PlotError(f"no plots: {no_plot}")
+
+
+def one_line(message):
+    message = " ".join(str(message).split())
+    if len(message) <= LONGEST_MESSAGE:
+        return message
+    return f"{message[:LONGEST_MESSAGE]}... ({len(message) - LONGEST_MESSAGE} more characters)"
 
 
 def main(argv):
@@ -45,10 +137,23 @@ def main(argv):
         if len(args.folders) > 1:
             parser.error("several folders need --output DIR for their common report")
         args.output = args.folders[0]
+    stop_on_signals()
     try:
         write_report(args.folders, args.output)
-    except (ResultError, RecordError, KeyError, TypeError) as error:
-        message = error if isinstance(error, (ResultError, RecordError)) else f"a result.json lacks or spoils {error}"
-        print(f"sweep-report: {message}", file=sys.stderr)
+    except KeyboardInterrupt:
+        print("sweep-report: interrupted", file=sys.stderr)
+        return EXIT_INTERRUPTED
+    except OutputLost as error:
+        if sys.__stdout__ is not None:
+            # What is left in the buffer goes nowhere, so that leaving does not fail again.
+            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.__stdout__.fileno())
+        print(f"sweep-report: cannot write standard output: {error.strerror}", file=sys.stderr)
+        return EXIT_OUTPUT_LOST
+    except (ResultError, RecordError) as error:
+        print(f"sweep-report: {one_line(error)}", file=sys.stderr)
+        return EXIT_ERROR
+    except (KeyError, TypeError, ValueError, ArithmeticError, RecursionError, MemoryError) as error:
+        print(f"sweep-report: a result.json holds what the report can't use: "
+              f"{one_line(f'{type(error).__name__}: {error}')}", file=sys.stderr)
         return EXIT_ERROR
     return 0

@@ -2,11 +2,12 @@
 series) with their cells, the programs' table, the warnings, the environment's facts and which
 series stay out of the comparison. The renderers (console, markdown, gnuplot) turn it into text."""
 
+import contextlib
 import statistics
 from pathlib import Path
 
 from .. import model, stats
-from ..record import CELL_START, cell, row_start, table_programs, version_name
+from ..record import CELL_START, RecordError, cell, row_start, table_programs, version_name
 from ..results import ResultError
 
 # A median under this is printed with fewer than three significant digits.
@@ -91,7 +92,7 @@ def machine_facts(machine):
                   ("Caches", ", ".join(f"{cache['name']} {byte_size(cache['size'])} x {cache['count']}"
                                        for cache in topology["caches"]) or "none reported")]
     else:
-        facts += [("Processor", f"unknown: {machine['topology_missing']}")]
+        facts += [("Processor", f"unknown: {machine.get('topology_missing') or 'the sweep did not record it'}")]
     load = machine["load_average"]
     words = lambda loads: " ".join(f"{value:.2f}" for value in loads)  # noqa: E731
     facts += [("Available", f"{machine['available_processors']} processors to the sweep"),
@@ -137,6 +138,24 @@ def build_facts(build):
     return facts
 
 
+@contextlib.contextmanager
+def record_errors(block):
+    """Errors of evaluating a block's build record (its formulas, its counts) as one line naming the
+    folder and the build, whatever the evaluator raises: a formula nested too deeply or too large
+    for memory, a spoilt value."""
+    where = f"{block['folder']}: the build record of {block['build']['label']}"
+    try:
+        yield
+    except RecordError as error:
+        raise ResultError(f"{where}: {error}") from None
+    except RecursionError:
+        raise ResultError(f"{where}: a formula is nested too deeply to evaluate") from None
+    except MemoryError:
+        raise ResultError(f"{where}: a formula is too large to evaluate") from None
+    except (KeyError, TypeError, ValueError, ArithmeticError) as error:
+        raise ResultError(f"{where}: can't be evaluated: {type(error).__name__}: {error}") from None
+
+
 class Report:
     """Every folder's cells, keyed by the series label that the tables and plots show."""
 
@@ -146,17 +165,18 @@ class Report:
         self.names = folder_names(folders, results)
         self.several = len(results) > 1
         self.blocks = []  # per folder, build and series, in report order
-        for index, (name, result) in enumerate(zip(self.names, results)):
+        for index, (folder, name, result) in enumerate(zip(folders, self.names, results)):
             times = stats.times_by_cell(result["runs"])
             costs = stats.median_region_costs(result["region_costs"])
             for build in result["builds"]:
                 label = f"{name} {build['label']}" if self.several else build["label"]
                 for series in result["series"]:
-                    self.blocks.append({"label": label, "build": build, "series": series,
+                    self.blocks.append({"folder": folder, "label": label, "build": build, "series": series,
                                         "costs": costs, "times": times,
                                         "compared": (index, series["name"]) not in left_out})
         # What the side-by-side tables and the plot hold.
         self.compared = [block for block in self.blocks if block["compared"]]
+        self.rows_of = {}
 
     def cell_times(self, block, program):
         return {threads: times for (build, series, name, threads), times in block["times"].items()
@@ -164,6 +184,13 @@ class Report:
 
     def rows(self, block):
         """Per version and thread count: its times and, when measured, its explanation."""
+        key = id(block)
+        if key not in self.rows_of:
+            with record_errors(block):
+                self.rows_of[key] = self.block_rows(block)
+        return self.rows_of[key]
+
+    def block_rows(self, block):
         record = block["build"]["record"]
         rows = []
         for entry in table_programs(record):

@@ -1,7 +1,6 @@
 """The report's plots: sweep.dat and sweep.gp, and sweep.png and sweep.svg drawn by gnuplot from
 them: time and speed-up against threads, and where the time goes."""
 
-import os
 import shutil
 import subprocess
 
@@ -26,7 +25,9 @@ def plot_files(report, png, svg):
             data.append(f"# {block['label']} {block['series']['name']} {entry['name']}")
             for row in points:
                 ratio = row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None
-                data.append(f"{row['threads']} {row['median']:.3f} {f'{ratio:.4f}' if ratio else '?'}")
+                # A median of 0 has no place on the logarithmic axis: missing, as gnuplot is told.
+                median = f"{row['median']:.3f}" if row["median"] > 0 else "?"
+                data.append(f"{row['threads']} {median} {f'{ratio:.4f}' if ratio else '?'}")
                 if row["model"] and row["median"] > 0:
                     regions = min(row["model"]["regions_time"], row["median"])
                     work = min(row["model"]["work"], row["median"] - regions)
@@ -95,31 +96,32 @@ plot x with lines lc rgb '#606060' dt 2 title 'ideal', {', '.join(speed_up_plots
     return "\n".join(data) + "\n", "\n".join(script)
 
 
-def draw_plots(report, output):
-    """Draws sweep.png and sweep.svg; says why not and returns False when it can't. A failed
-    drawing leaves neither picture behind."""
+def draw_plots(report, folder):
+    """Writes sweep.dat and sweep.gp into folder and has gnuplot draw sweep.png and sweep.svg from
+    them. Returns why there are no pictures, or None when both were drawn, and whether gnuplot
+    failed; a failed drawing leaves neither picture behind."""
+    rows = [row for block in report.compared for row in report.rows(block)]
+    if not rows:
+        return "no cell to plot", False
+    if not any(row["median"] > 0 for row in rows):
+        return "every median is 0.000 s, which the logarithmic time axis can't show", False
     if shutil.which("gnuplot") is None:
-        print("No plots: gnuplot is not installed (tools/install-deps installs it).")
-        return False
-    if not any(report.rows(block) for block in report.compared):
-        return False
+        return "gnuplot is not installed (tools/install-deps installs it)", False
     data, script = plot_files(report, "sweep.png", "sweep.svg")
-    write_atomically(output / "sweep.dat", data)
-    write_atomically(output / "sweep.gp", script)
-    drawn = {name: f".{name}.drawing-{os.getpid()}" for name in ("sweep.png", "sweep.svg")}
-    _, drawing_script = plot_files(report, drawn["sweep.png"], drawn["sweep.svg"])
+    write_atomically(folder / "sweep.dat", data)
+    write_atomically(folder / "sweep.gp", script)
+    why_not = None
     try:
-        result = subprocess.run(["gnuplot"], input=drawing_script, cwd=output, capture_output=True,
-                                text=True)
-        if result.returncode == 0:
-            for name, temporary in drawn.items():
-                os.replace(output / temporary, output / name)
-            return True
-        print(f"No plots: gnuplot failed: {result.stderr.strip()}")
-        return False
+        result = subprocess.run(["gnuplot"], input=script, cwd=folder, capture_output=True, text=True,
+                                errors="replace")
+        if result.returncode != 0:
+            said = [line.strip() for line in result.stderr.splitlines() if line.strip()]
+            why_not = f"gnuplot failed: {said[-1][:200] if said else f'exit status {result.returncode}'}"
+        elif not all((folder / name).is_file() for name in ("sweep.png", "sweep.svg")):
+            why_not = "gnuplot wrote no sweep.png or sweep.svg"
     except OSError as error:
-        print(f"No plots: {error.strerror or error}")
-        return False
-    finally:
-        for temporary in drawn.values():
-            (output / temporary).unlink(missing_ok=True)
+        why_not = f"gnuplot can't be run: {error.strerror or error}"
+    if why_not:
+        for name in ("sweep.png", "sweep.svg"):
+            (folder / name).unlink(missing_ok=True)
+    return why_not, why_not is not None

@@ -6,7 +6,7 @@ import math
 from .. import model
 from ..record import table_programs, version_name
 from .console import environment_lines
-from .content import build_facts, machine_facts, run_facts
+from .content import build_facts, machine_facts, record_errors, run_facts
 
 
 def three_digits(value):
@@ -82,8 +82,10 @@ def regions_lines(report, block):
     for entry in table_programs(record):
         if entry["name"] not in block["series"]["programs"]:
             continue
+        with record_errors(block):
+            regions = model.regions_per_run(record, entry, picture["rows"], picture["cols"])
         lines.append(f"| {version_name(entry)} | {entry['name']} | "
-                     f"{model.regions_per_run(record, entry, picture['rows'], picture['cols']):,} | `{entry['regions_per_pass']}` | "
+                     f"{regions:,} | `{entry['regions_per_pass']}` | "
                      f"{entry['region_kind']} | {entry['shared_loop'].replace('_', ' ')} |")
     return lines
 
@@ -108,8 +110,8 @@ def side_by_side_lines(report):
     return lines
 
 
-def summary(report, plotted):
-    """The text of summary.md; plotted: whether sweep.png was drawn, to show it."""
+def summary(report, no_plot=None):
+    """The text of summary.md; no_plot: why sweep.png was not drawn, None when it was, to show it."""
     parts = ["# Smoothing sweep", ""]
     if report.several:
         parts += ["## Environment", "", *environment_table(report.names, report.results), ""]
@@ -130,6 +132,8 @@ def summary(report, plotted):
     parts += ["Expected = regions entered x the measured cost of one empty region of the same kind "
               "+ the work left: the one-thread time less its regions, times the share of it that "
               "the busiest thread gets. n/a: no region cost or no one-thread time was measured.", ""]
-    if plotted:
+    if no_plot is None:
         parts += ["![Time, speed-up and where the time goes](sweep.png)", ""]
+    else:
+        parts += [f"No plot: {no_plot}.", ""]
     return "\n".join(parts)
