@@ -9,7 +9,7 @@ endif()
 # any real run. Passive waiting keeps teams larger than the free cores from spinning against each
 # other and against parallel tests.
 foreach(case IN ITEMS Model Pinning TinySweep Report FailedChecks CopiedBuild TeamSize FullOutput
-                     UserErrors FailedWrite Interruption)
+                     Limits UserErrors FailedWrite Interruption)
   add_test(NAME sweep.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweep_test.py
                    --sweep ${PROJECT_SOURCE_DIR}/tools/sweep --build ${PROJECT_BINARY_DIR} ${case})
@@ -20,4 +20,9 @@ endforeach()
 foreach(case IN ITEMS Results Content Console Markdown Gnuplot)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/sweeplib_test.py ${case})
+endforeach()
+# The sweep's plan and time-left estimate, on synthetic durations.
+foreach(case IN ITEMS TimeLeft Lazy)
+  add_test(NAME sweeplib.${case}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/runner_test.py ${case})
 endforeach()

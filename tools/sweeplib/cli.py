@@ -133,6 +133,8 @@ def parse_sweep_args(argv):
     labels = [build.label for build in args.build]
     if len(set(labels)) != len(labels):
         parser.error(f"two builds share a label ({', '.join(labels)}): name them with LABEL=DIR")
+    if args.large_picture and args.no_large_picture:
+        parser.error("--large-picture sizes the larger picture that --no-large-picture leaves out: give one")
     if args.picture and (args.large_picture or args.no_large_picture):
         parser.error("--picture runs one picture: --large-picture and --no-large-picture don't apply")
     if args.output is None:

@@ -13,6 +13,7 @@ import statistics
 import subprocess
 import sys
 import time
+import typing
 from pathlib import Path
 
 from .record import CELL_START, ROW_START, Build, table_programs
@@ -67,6 +68,24 @@ class Step:
         return self.program == "region-cost"
 
 
+# What an error line quotes of a program's output at most: its first lines, up to a few KB.
+QUOTED_LINES = 10
+QUOTED_CHARACTERS = 2000
+
+
+def excerpt(text, show=str):
+    """The text's first lines, up to a few KB, shown by `show`, saying how much was cut."""
+    kept = "".join(text.splitlines(keepends=True)[:QUOTED_LINES])[:QUOTED_CHARACTERS]
+    if len(kept) == len(text):
+        return show(text)
+    return f"{show(kept)}... ({len(text) - len(kept)} more of {len(text)} characters cut)"
+
+
+def quoted(text):
+    """The text as a Python literal on one line, cut to its first lines, up to a few KB."""
+    return excerpt(text, repr)
+
+
 def threads_word(count):
     return f"{count} thread" if count == 1 else f"{count} threads"
 
@@ -97,6 +116,7 @@ def run_tool(command, what):
         raise SweepError(f"cannot run {command[0]}: {error.strerror}")
     if result.returncode != 0 or result.stderr:
         said = (result.stdout + result.stderr).strip()
+        said = excerpt(said)
         raise SweepError(f"{what}: {said or f'{command[0]} exited with status {result.returncode}'}")
     return result.stdout
 
@@ -123,6 +143,10 @@ def prepare_picture(spec, build, scratch):
     if re.fullmatch(r"\d+x\d+", spec):
         return make_picture(spec, scratch / spec / INPUT_NAME, build)
     path = Path(spec).resolve()
+    # The reader would wait on a FIFO for a writer that may never come, so only files are opened.
+    if path.exists() and not path.is_file():
+        kind = "a folder" if path.is_dir() else "a FIFO" if path.is_fifo() else "not a regular file"
+        raise SweepError(f"the programs would refuse the picture: {path} is {kind}, not a picture file")
     return Picture(path, *check_picture_file(path, build), str(path))
 
 
@@ -176,7 +200,7 @@ class Runner:
         printed = check_team(where, printed, step.threads)
         shape = output_shape(step.build, step.program).fullmatch(printed)
         if shape is None:
-            raise SweepError(f"{where} printed an unexpected output: {printed!r}")
+            raise SweepError(f"{where} printed an unexpected output: {quoted(printed)}")
         if "threads" in shape.groupdict() and int(shape["threads"]) != step.threads:
             raise SweepError(f"{where} ran {threads_word(int(shape['threads']))}")
         self.check_picture(picture, where, step)
@@ -190,7 +214,7 @@ class Runner:
         check_exit(where, result, printed)
         seconds = REGION_COST_OUTPUT.fullmatch(printed)
         if seconds is None:
-            raise SweepError(f"{where} printed an unexpected output: {printed!r}")
+            raise SweepError(f"{where} printed an unexpected output: {quoted(printed)}")
         return float(seconds[1])
 
     def check_picture(self, picture, where, step):
@@ -218,10 +242,10 @@ def check_exit(where, result, printed):
     if result.returncode != 0:
         status = (f"was killed by signal {-result.returncode}" if result.returncode < 0
                   else f"exited with status {result.returncode}")
-        raise SweepError(f"{where} {status}; it printed {printed!r}"
-                         + (f" and on standard error {errors!r}" if errors else ""))
+        raise SweepError(f"{where} {status}; it printed {quoted(printed)}"
+                         + (f" and on standard error {quoted(errors)}" if errors else ""))
     if errors:
-        raise SweepError(f"{where} wrote on standard error: {errors!r}")
+        raise SweepError(f"{where} wrote on standard error: {quoted(errors)}")
 
 
 def check_team(where, printed, threads):
@@ -230,7 +254,7 @@ def check_team(where, printed, threads):
     team = TEAM_LINE.search(printed)
     if team is None:
         raise SweepError(f"{where} printed an unexpected output, not ending with its team size "
-                         f"(\"Hilos por region: N\", as programs built from this checkout do): {printed!r}")
+                         f"(\"Hilos por region: N\", as programs built from this checkout do): {quoted(printed)}")
     if int(team[1]) != threads:
         raise SweepError(f"{where} ran its regions with {threads_word(int(team[1]))} instead of {threads}")
     return printed[:team.start()]
@@ -271,6 +295,41 @@ def describe_difference(got, expected):
             f"{pixel_at(expected_items, first)}")
 
 
+class Plan:
+    """Steps in the order they run: `first` once each, then per thread count its round's steps
+    `repetitions` times. The rounds' steps are made as they run, so that the count of repetitions
+    costs no memory, and what is left is summed round by round."""
+
+    def __init__(self, first, rounds=(), repetitions=0):
+        self.first = list(first)
+        self.rounds = [list(steps) for steps in rounds]  # each with repetition 0
+        self.repetitions = repetitions
+
+    def __len__(self):
+        return len(self.first) + self.repetitions * sum(map(len, self.rounds))
+
+    def recorded_runs(self):
+        return self.repetitions * sum(1 for steps in self.rounds for step in steps if not step.times_a_region)
+
+    def walk(self):
+        """Each step, with what is left after it: a function of a step's guessed seconds."""
+        def rounds_from(number, guess):
+            return self.repetitions * sum(guess(step) for steps in self.rounds[number:] for step in steps)
+
+        for index, step in enumerate(self.first):
+            yield step, lambda guess, index=index: (sum(map(guess, self.first[index + 1:]))
+                                                    + rounds_from(0, guess))
+        for number, steps in enumerate(self.rounds):
+            for repetition in range(1, self.repetitions + 1):
+                round_name = f"repetition {repetition}/{self.repetitions}"
+                for index, step in enumerate(steps):
+                    yield (dataclasses.replace(step, repetition=repetition, round_name=round_name),
+                           lambda guess, number=number, repetition=repetition, index=index: (
+                               sum(map(guess, self.rounds[number][index + 1:]))
+                               + (self.repetitions - repetition) * sum(map(guess, self.rounds[number]))
+                               + rounds_from(number + 1, guess)))
+
+
 class Progress:
     """One line per run on standard error, rewritten in place on a terminal."""
 
@@ -281,13 +340,17 @@ class Progress:
         self.in_place = sys.stderr.isatty()
         self.pending_newline = False
 
-    def report(self, step, wall_seconds, seconds_left):
+    def report(self, step, wall_seconds, seconds, seconds_left):
+        """The line names both times: what the program printed (its filter alone, the table's cell;
+        for region-cost one region) and the whole run (start, reading, writing, exit)."""
         self.done += 1
-        what = (f"region-cost {step.series}" if step.times_a_region
-                else f"{step.program} ({step.series} picture)")
+        if step.times_a_region:
+            what, printed = f"region-cost {step.series}", f"{seconds:.9f} s a region"
+        else:
+            what, printed = f"{step.program} ({step.series} picture)", f"cell {seconds:.3f} s"
         line = (f"[{self.done}/{self.total}] {step.build.label} {what} "
-                f"{threads_word(step.threads)} {step.round_name}: {wall_seconds:.2f} s | elapsed "
-                f"{format_duration(time.monotonic() - self.started)}, about "
+                f"{threads_word(step.threads)} {step.round_name}: {printed}, whole run {wall_seconds:.3f} s | "
+                f"elapsed {format_duration(time.monotonic() - self.started)}, about "
                 f"{format_duration(seconds_left)} left")
         if self.in_place:
             sys.stderr.write("\r" + line + "\x1b[K")
@@ -302,24 +365,63 @@ class Progress:
             self.pending_newline = False
 
 
+@dataclasses.dataclass(frozen=True)
+class CellModel:
+    """What a program's run on a series' picture is made of, to scale its time to thread counts not
+    yet run: the regions it enters, their kind, and the busiest thread's share of the one-thread
+    work at a thread count."""
+    regions: int
+    kind: str
+    share: typing.Callable[[int], float]
+
+
 class DurationEstimates:
-    """Wall time of the runs so far, to guess how long the rest will take."""
+    """The runs so far, to guess how long the rest will take. A cell not yet run at a thread count
+    takes the whole-run time of the nearest thread count it ran at, its printed time changed as the
+    cost model says: its regions at the new count's cost of an empty region (which the warm-up
+    times at every count), its work shared among more or fewer threads."""
 
     def __init__(self):
-        self.walls = {}
+        self.walls = {}  # (build label, series, program, threads) -> whole-run seconds
+        self.cells = {}  # the same -> printed seconds
+        self.region_costs = {}  # (build label, kind, threads) -> seconds per region
+        self.models = {}  # (build label, series, program) -> CellModel
 
-    def add(self, step, wall_seconds):
-        self.walls.setdefault((step.build.label, step.series, step.program, step.threads),
-                              []).append(wall_seconds)
+    def add(self, step, wall_seconds, seconds):
+        key = (step.build.label, step.series, step.program, step.threads)
+        self.walls.setdefault(key, []).append(wall_seconds)
+        if step.times_a_region:
+            self.region_costs.setdefault((step.build.label, step.series, step.threads), []).append(seconds)
+        else:
+            self.cells.setdefault(key, []).append(seconds)
 
     def guess(self, step):
-        same_cell = self.walls.get((step.build.label, step.series, step.program, step.threads))
-        if same_cell:
-            return statistics.mean(same_cell)
-        # Unmeasured thread count: the slowest measured one of the same program.
-        others = [statistics.mean(walls) for (label, series, program, _), walls in self.walls.items()
-                  if (label, series, program) == (step.build.label, step.series, step.program)]
-        return max(others, default=0.0)
+        key = (step.build.label, step.series, step.program, step.threads)
+        if key in self.walls:
+            return statistics.mean(self.walls[key])
+        ran_at = [threads for (*cell, threads) in self.walls if tuple(cell) == key[:3]]
+        if not ran_at:
+            return 0.0
+        nearest = min(ran_at, key=lambda threads: (abs(math.log(threads / step.threads)), threads))
+        wall = statistics.mean(self.walls[(*key[:3], nearest)])
+        if step.times_a_region:
+            return wall
+        cell = statistics.mean(self.cells[(*key[:3], nearest)])
+        return max(0.0, wall + self.cell_change(key[:3], cell, nearest, step.threads))
+
+    def cell_change(self, cell_key, seconds, ran_at, threads):
+        """How much longer the printed seconds at ran_at threads get at threads; 0 where the
+        model or an empty region's cost is missing."""
+        model = self.models.get(cell_key)
+        if model is None:
+            return 0.0
+        costs = [self.region_costs.get((cell_key[0], model.kind, count)) for count in (ran_at, threads)]
+        if None in costs:
+            return 0.0
+        cost_then, cost_now = map(statistics.median, costs)
+        regions_then = min(seconds, model.regions * cost_then)
+        work = (seconds - regions_then) * model.share(threads) / model.share(ran_at)
+        return model.regions * cost_now + work - seconds
 
 
 class Sweep:
@@ -331,23 +433,27 @@ class Sweep:
         self.estimates = DurationEstimates()
         self.runs, self.region_costs = [], []
 
-    def run_all(self, steps):
-        """Runs the steps in order, records the recorded ones and returns what each measured."""
-        self.progress.total += len(steps)
+    def measure(self, steps):
+        """Runs a few steps and returns what each measured."""
         measured = []
+        self.run_plan(Plan(steps), measured.append)
+        return measured
+
+    def run_plan(self, plan, measured=lambda seconds: None):
+        """Runs the plan's steps in order and records the recorded ones."""
+        self.progress.total += len(plan)
         try:
-            for index, step in enumerate(steps):
+            for step, left in plan.walk():
                 started = time.monotonic()
                 seconds = self.runner.run(step)
                 wall = time.monotonic() - started
-                self.estimates.add(step, wall)
+                self.estimates.add(step, wall, seconds)
                 if step.repetition:
                     self.record(step, seconds)
-                self.progress.report(step, wall, sum(self.estimates.guess(later) for later in steps[index + 1:]))
-                measured.append(seconds)
+                self.progress.report(step, wall, seconds, left(self.estimates.guess))
+                measured(seconds)
         finally:
             self.progress.finish()
-        return measured
 
     def record(self, step, seconds):
         row = {"build": step.build.label, "threads": step.threads, "repetition": step.repetition,

@@ -22,8 +22,9 @@ from . import REPO, cli, model, record as suite_record, results
 from .machine import machine_record, openmp_variables
 from .report import write_report
 from .report.console import environment_lines
-from .runner import (INPUT_NAME, TEAM_REPORT, Series, Step, SweepError, make_picture, outermost_program,
-                     prepare_picture, program_problem, Runner, scaled_size, Sweep, window_path)
+from .runner import (INPUT_NAME, TEAM_REPORT, CellModel, Plan, Series, Step, SweepError, make_picture,
+                     outermost_program, prepare_picture, program_problem, Runner, scaled_size, Sweep,
+                     window_path)
 
 BUNDLED_PICTURE = REPO / "data" / INPUT_NAME
 PINNING = {"OMP_PROC_BIND": "close", "OMP_PLACES": "cores"}
@@ -111,7 +112,7 @@ def calibrate_large_picture(sweep, build, bundled, bundled_seconds, scratch):
     trial = Series("calibration", make_picture(guess, scratch / "calibration" / INPUT_NAME, build), ())
     sweep.runner.add_series(0, build, trial)
     # The quickest of a few runs: other work on the machine only ever lengthens a run.
-    seconds = min(sweep.run_all([Step(build, trial.name, outermost_program(build), 1, 0,
+    seconds = min(sweep.measure([Step(build, trial.name, outermost_program(build), 1, 0,
                                       f"calibration {number}/{CALIBRATION_RUNS}")
                                  for number in range(1, CALIBRATION_RUNS + 1)]))
     return scaled_size(trial.picture, LARGE_PICTURE_SECONDS / max(seconds, 0.0005))
@@ -123,25 +124,47 @@ def region_kinds(build):
 
 
 def plan_steps(args, builds, series):
+    """The warm-up, which also times an empty region of each kind at every thread count for the
+    time-left estimate, then each thread count's round, repeated."""
     def thread_counts(program):
         cap = args.smooth1_max_threads if program == "smooth1" else None
         return [count for count in args.threads if cap is None or count <= cap]
 
-    steps = []
+    warm_up = []
     for build in builds:
-        steps += [Step(build, one.name, program, thread_counts(program)[0], 0, "warm-up")
-                  for one in series for program in one.programs if thread_counts(program)]
+        warm_up += [Step(build, one.name, program, thread_counts(program)[0], 0, "warm-up")
+                    for one in series for program in one.programs if thread_counts(program)]
+        if build.tool("region_cost"):
+            warm_up += [Step(build, kind, "region-cost", threads, 0, "warm-up")
+                        for threads in args.threads for kind in region_kinds(build)]
+    rounds = []
     for threads in args.threads:
-        for repetition in range(1, args.repetitions + 1):
-            round_name = f"repetition {repetition}/{args.repetitions}"
-            for build in builds:
-                for one in series:
-                    steps += [Step(build, one.name, program, threads, repetition, round_name)
-                              for program in one.programs if threads in thread_counts(program)]
-                if build.tool("region_cost"):
-                    steps += [Step(build, kind, "region-cost", threads, repetition, round_name)
-                              for kind in region_kinds(build)]
-    return steps
+        steps = []
+        for build in builds:
+            for one in series:
+                steps += [Step(build, one.name, program, threads, 0, "")
+                          for program in one.programs if threads in thread_counts(program)]
+            if build.tool("region_cost"):
+                steps += [Step(build, kind, "region-cost", threads, 0, "") for kind in region_kinds(build)]
+        rounds.append(steps)
+    return Plan(warm_up, rounds, args.repetitions)
+
+
+def cell_models(builds, series):
+    """Each program's regions, their kind and its work's share per thread count on each series'
+    picture, by which the time-left estimate scales a cell to thread counts not yet run."""
+    models = {}
+    for build in builds:
+        record = build.record
+        for one in series:
+            rows, cols = one.picture.rows, one.picture.cols
+            for name in one.programs:
+                entry = suite_record.program(record, name)
+                lengths = model.loop_lengths(entry["shared_loop"], rows, cols, record["radius"])
+                models[build.label, one.name, name] = CellModel(
+                    model.regions_per_run(record, entry, rows, cols), entry["region_kind"],
+                    lambda threads, lengths=lengths: model.share_factor(lengths, threads))
+    return models
 
 
 def result_record(args, machine, builds, series, environment, sweep, interrupted, started, ended):
@@ -207,7 +230,7 @@ def prepare_series(args, builds, programs, sweep, scratch):
                   prepare_picture(args.picture or str(BUNDLED_PICTURE), build, scratch), tuple(programs))
     for number, one in enumerate(builds):
         sweep.runner.add_series(number, one, main)
-    (reference_seconds,) = sweep.run_all([reference_step(build, main)])
+    (reference_seconds,) = sweep.measure([reference_step(build, main)])
     large_programs = tuple(name for name in programs if model.grows_slower_than_pixels(
         build.record, suite_record.program(build.record, name), main.picture.rows, main.picture.cols))
     if args.picture or args.no_large_picture or not large_programs:
@@ -216,7 +239,7 @@ def prepare_series(args, builds, programs, sweep, scratch):
     large = Series("large", make_picture(size, scratch / "large" / INPUT_NAME, build), large_programs)
     for number, one in enumerate(builds):
         sweep.runner.add_series(number, one, large)
-    sweep.run_all([reference_step(build, large)])
+    sweep.measure([reference_step(build, large)])
     return [main, large]
 
 
@@ -284,18 +307,18 @@ def sweep(argv):
             scratch = Path(scratch)
             sweep = Sweep(Runner(settings, scratch, args.output))
             series = prepare_series(args, builds, programs, sweep, scratch)
-            steps = plan_steps(args, builds, series)
-            if not steps:
+            plan = plan_steps(args, builds, series)
+            if not plan.recorded_runs():
                 raise SweepError("nothing to run: no chosen program runs at any of the thread counts")
+            sweep.estimates.models.update(cell_models(builds, series))
             record = lambda interrupted, ended=True: result_record(  # noqa: E731
                 args, machine, builds, series, environment, sweep, interrupted, started, ended)
             print("\n".join(environment_block(record(False, ended=False), builds)) + "\n", flush=True)
             warn_if_busy()
             try:
-                sweep.run_all(steps)
+                sweep.run_plan(plan)
             except KeyboardInterrupt:
-                planned = sum(1 for step in steps if step.repetition and not step.times_a_region)
-                print(f"sweep: interrupted after {len(sweep.runs)} of {planned} recorded runs",
+                print(f"sweep: interrupted after {len(sweep.runs)} of {plan.recorded_runs()} recorded runs",
                       file=sys.stderr)
                 write_results(args.output, record(True))
                 return EXIT_INTERRUPTED
