@@ -9,6 +9,9 @@ side by side, into OUTPUT.
 """
 
 import argparse
+import contextlib
+import io
+import math
 import re
 import shlex
 import subprocess
@@ -17,14 +20,16 @@ import time
 from pathlib import Path
 
 from . import TOOLS
-from .cli import positive_int, stop_on_signals
+from .cli import parse_sweep_args, positive_int, stop_on_signals
 
 SWEEP = TOOLS / "sweep"
 SWEEP_REPORT = TOOLS / "sweep-report"
 NODE_PLACEHOLDER = "{node}"
 LOG_LINES = 15
 CANCEL_WAIT_SECONDS = 30
+POLL_MAX_SECONDS = 3600
 EXIT_FAILED = 1
+EXIT_USAGE = 2
 EXIT_INTERRUPTED = 130
 
 # Slurm's job states, as the progress lines name them.
@@ -40,8 +45,24 @@ class ClusterError(Exception):
     """Slurm refused something or the options don't fit: the message says which."""
 
 
+class Parser(argparse.ArgumentParser):
+    """Says what doesn't fit in one line, without the usage."""
+
+    def error(self, message):
+        self.exit(EXIT_USAGE, f"sweep-cluster: {message} ({self.prog} --help lists the options)\n")
+
+
+class Once(argparse.Action):
+    """An option that may be given once: the sweep has one of the same name."""
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        if getattr(namespace, self.dest, None) is not None:
+            parser.error(f"give {option_string} once: it is sweep-cluster's, and the sweep's is OUTPUT/NODE")
+        setattr(namespace, self.dest, values)
+
+
 def parse_args(argv):
-    parser = argparse.ArgumentParser(
+    parser = Parser(
         prog="tools/sweep-cluster", allow_abbrev=False,
         description=__doc__.split("\n\n")[0],
         formatter_class=argparse.RawDescriptionHelpFormatter,
@@ -64,7 +85,7 @@ examples:
                        help="comma-separated node names, one job on each")
     where.add_argument("--count", type=positive_int, metavar="N",
                        help="run on N usable nodes of --partition, idle ones first")
-    parser.add_argument("--output", type=Path, required=True, metavar="DIR",
+    parser.add_argument("--output", type=Path, required=True, action=Once, metavar="DIR",
                         help="shared folder for the nodes' result folders, their logs and the report")
     parser.add_argument("--partition", metavar="NAME", help="sbatch --partition")
     parser.add_argument("--account", metavar="NAME", help="sbatch --account")
@@ -72,8 +93,9 @@ examples:
     parser.add_argument("--sbatch-option", action="append", default=[], metavar="OPTION",
                         help="one more sbatch option for every job, such as --sbatch-option=--qos=short; "
                              "repeat for several")
-    parser.add_argument("--poll", type=float, default=10.0, metavar="SECONDS",
-                        help="seconds between looks at the queue (default: %(default)s)")
+    parser.add_argument("--poll", type=poll_seconds, default=10.0, metavar="SECONDS",
+                        help="seconds between looks at the queue, above 0 and at most "
+                             f"{POLL_MAX_SECONDS} (default: %(default)s)")
     parser.add_argument("--dry-run", action="store_true",
                         help="print the batch script of each node and submit nothing")
     parser.add_argument("--print-script", action="store_true",
@@ -84,9 +106,11 @@ examples:
         parser.error("give --nodes LIST, --count N with --partition, or --print-script")
     if args.count and not args.partition:
         parser.error("--count needs --partition")
-    stray = [option for option in sweep_options if option == "--output" or option.startswith("--output=")]
-    if stray:
+    if any(option == "--output" or option.startswith("--output=") for option in sweep_options):
         parser.error("give --output once, before the sweep's options")
+    for option in args.sbatch_option:
+        if not option.startswith("-"):
+            parser.error(f"--sbatch-option takes one sbatch option, such as --qos=short, not {option!r}")
     args.output = args.output.resolve()
     args.sweep_options = sweep_options
     return args
@@ -102,7 +126,75 @@ def parse_node_list(text):
     return nodes
 
 
+def poll_seconds(text):
+    try:
+        seconds = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a number of seconds: {text!r}")
+    if not (math.isfinite(seconds) and 0 < seconds <= POLL_MAX_SECONDS):
+        raise argparse.ArgumentTypeError(f"must be above 0 and at most {POLL_MAX_SECONDS} seconds: {text}")
+    return seconds
+
+
+# ---------------------------------------------------------------- checks before anything is submitted
+
+def check_output_folder(output):
+    """The output folder is a folder, or can be made: the nearest existing one on its path is a folder."""
+    existing = next(path for path in [output, *output.parents] if path.exists())
+    if not existing.is_dir():
+        what = "is" if existing == output else f"is under {existing}, which is"
+        raise ClusterError(f"--output {output} {what} not a folder")
+
+
+def check_sweep_options(args, nodes):
+    """Checks the options every job's sweep gets with the sweep's own parser, runs nothing."""
+    for node in nodes:
+        name = node or "NODE"  # --print-script: the node is the job's
+        options = [option.replace(NODE_PLACEHOLDER, name) for option in args.sweep_options]
+        options += ["--output", str(args.output / name)]
+        messages = io.StringIO()
+        try:
+            with contextlib.redirect_stdout(messages), contextlib.redirect_stderr(messages):
+                parse_sweep_args(options)
+        except SystemExit:
+            lines = [line for line in messages.getvalue().splitlines() if line.strip()]
+            message = lines[-1].partition(": error: ")[2] if lines and ": error: " in lines[-1] else \
+                "not options of tools/sweep (tools/sweep --help lists them)"
+            by_node = node and any(NODE_PLACEHOLDER in option for option in args.sweep_options)
+            where = f" on {node}" if by_node else ""
+            raise ClusterError(f"tools/sweep would refuse its options{where}: {message}")
+
+
 # ---------------------------------------------------------------- batch scripts
+
+def check_line(text, what):
+    """A value that a batch script can hold: sbatch reads the script line by line."""
+    if "\n" in text or "\r" in text:
+        raise ClusterError(f"a batch script can't hold a line break in {what}: {text!r}")
+    return text
+
+
+# What an #SBATCH line may hold unquoted: no spaces, quotes, backslashes or comment signs.
+DIRECTIVE_PLAIN = re.compile(r"[\w@%+=:,./-]+")
+
+
+def directive_word(text):
+    """text as one argument of an #SBATCH line. sbatch splits such a line at spaces, takes quotes
+    and backslash escapes, and drops what follows a # outside quotes; in double quotes, a backslash
+    takes the next character as it is."""
+    if DIRECTIVE_PLAIN.fullmatch(text):
+        return text
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def log_pattern(path):
+    """A path as sbatch's --output takes it: a % there starts a replacement such as %j, and a
+    backslash, which Slurm drops, turns the replacements off."""
+    if "\\" in str(path):
+        raise ClusterError(f"Slurm can't write a job's log in a path with a backslash: {path}")
+    return str(path).replace("%", "%%")
+
+
 
 def shell_word(text):
     """text as one shell word, with {node} standing for the job's node."""
@@ -117,25 +209,26 @@ def sbatch_options(args):
 
 
 def sbatch_directive(option):
-    """An #SBATCH line; sbatch reads a value with spaces in double quotes."""
+    """An #SBATCH line that sbatch reads as the one argument option."""
+    check_line(option, "an sbatch option")
     name, equals, value = option.partition("=")
-    if '"' in value:
-        raise ClusterError(f"sbatch can't take a double quote in an option of a batch script: {option}")
-    if any(character.isspace() for character in value):
-        value = f'"{value}"'
-    return f"#SBATCH {name}{equals}{value}"
+    if equals and DIRECTIVE_PLAIN.fullmatch(name):
+        return f"#SBATCH {name}={directive_word(value)}"
+    return f"#SBATCH {directive_word(option)}"
 
 
 def batch_script(args, node):
     """The job that runs the sweep on node, or on whichever node it gets when node is None."""
     output = args.output
     if node is None:
-        header = ["--job-name=sweep", f"--output={output}/sweep-%j.log"]
+        header = ["--job-name=sweep", f"--output={log_pattern(output)}/sweep-%j.log"]
         node_line = 'node=$SLURMD_NODENAME'
     else:
-        header = [f"--job-name=sweep-{node}", f"--nodelist={node}", f"--output={output}/{node}.log"]
+        header = [f"--job-name=sweep-{node}", f"--nodelist={node}", f"--output={log_pattern(output / node)}.log"]
         node_line = f"node={shlex.quote(node)}"
     header += ["--nodes=1", "--ntasks=1", "--exclusive", f"--chdir={Path.cwd()}"] + sbatch_options(args)
+    for option in args.sweep_options + [str(SWEEP)]:
+        check_line(option, "an option of the sweep")
     sweep = [shlex.quote(str(SWEEP))] + [shell_word(option) for option in args.sweep_options]
     lines = ["#!/bin/bash"]
     lines += [sbatch_directive(option) for option in header]
@@ -191,15 +284,16 @@ def job_states(job_ids):
         return states
     result = slurm("squeue", "--noheader", "--states=all", f"--jobs={','.join(job_ids)}", "--format=%i|%T|%r")
     for line in result.stdout.splitlines():
-        job, state, reason = line.split("|", 2)
-        states[job] = (state, reason)
+        fields = line.split("|", 2)
+        if len(fields) == 3:
+            states[fields[0]] = (fields[1], fields[2])
     missing = [job for job in job_ids if job not in states]
     if missing:  # ended long enough ago to leave the queue: ask the accounting
         result = slurm("sacct", "--noheader", "--allocations", "--parsable2", f"--jobs={','.join(missing)}",
                        "--format=JobID,State,Reason")
         for line in result.stdout.splitlines():
             job, state, reason = (line.split("|") + ["", ""])[:3]
-            if job in missing:
+            if job in missing and state.split():
                 states[job] = (state.split()[0], reason)
     return states
 
@@ -277,7 +371,14 @@ def cancel(jobs):
     if not running:
         return
     print(f"sweep-cluster: cancelling jobs {' '.join(running)}", file=sys.stderr, flush=True)
-    slurm("scancel", *running)
+    try:
+        result = slurm("scancel", *running)
+    except ClusterError as error:
+        print(f"sweep-cluster: {error}; the jobs stay queued", file=sys.stderr, flush=True)
+        return
+    if result.returncode != 0:
+        print(f"sweep-cluster: scancel: {result.stderr.strip() or f'status {result.returncode}'}",
+              file=sys.stderr, flush=True)
     deadline = time.monotonic() + CANCEL_WAIT_SECONDS
     while not all(job.ended for job in jobs) and time.monotonic() < deadline:
         time.sleep(1)
@@ -313,44 +414,54 @@ def report(args, jobs):
     return EXIT_FAILED if failed else 0
 
 
+def submit_all(scripts, jobs, output):
+    """Submits the jobs, one by one, into jobs; when sbatch refuses one, cancels those submitted."""
+    for node, script in scripts.items():
+        try:
+            job_id = submit(script)
+        except ClusterError as error:
+            raise ClusterError(f"{node}: sbatch refused the job: {error}")
+        jobs.append(Job(node, job_id))
+    print(f"sweep-cluster: {len(jobs)} job{'' if len(jobs) == 1 else 's'} submitted (" +
+          ", ".join(f"{job.node} {job.id}" for job in jobs) + f"), results under {output}", flush=True)
+
+
 def main(argv):
     args = parse_args(argv)
     stop_on_signals()
     jobs = []
     try:
+        check_output_folder(args.output)
         if args.print_script:
+            check_sweep_options(args, [None])
             print(batch_script(args, None), end="")
             return 0
         nodes = args.nodes or nodes_of_partition(args.partition, args.count)
+        check_sweep_options(args, nodes)
+        # Every script is made, and so checked, before the first one is submitted.
+        scripts = {node: batch_script(args, node) for node in nodes}
         if args.dry_run:
-            print("\n".join(batch_script(args, node) for node in nodes), end="")
+            print("\n".join(scripts.values()), end="")
             return 0
-        args.output.mkdir(parents=True, exist_ok=True)
-        refused = []
-        for node in nodes:
-            try:
-                jobs.append(Job(node, submit(batch_script(args, node))))
-            except ClusterError as error:
-                refused.append(node)
-                print(f"sweep-cluster: {node}: sbatch refused the job: {error}", file=sys.stderr, flush=True)
-        if not jobs:
-            return EXIT_FAILED
-        print(f"sweep-cluster: {len(jobs)} job{'' if len(jobs) == 1 else 's'} submitted (" +
-              ", ".join(f"{job.node} {job.id}" for job in jobs) + f"), results under {args.output}", flush=True)
+        try:
+            args.output.mkdir(parents=True, exist_ok=True)
+        except OSError as error:
+            raise ClusterError(f"can't make the output folder {args.output}: {error.strerror}")
+        submit_all(scripts, jobs, args.output)
         try:
             wait(jobs, args.poll)
         except KeyboardInterrupt:
             cancel(jobs)
             report(args, jobs)
             return EXIT_INTERRUPTED
-        status = report(args, jobs)
-        return EXIT_FAILED if refused else status
+        return report(args, jobs)
     except ClusterError as error:
-        print(f"sweep-cluster: {error}", file=sys.stderr)
-        if jobs:
-            cancel(jobs)
+        print(f"sweep-cluster: {error}", file=sys.stderr, flush=True)
+        cancel(jobs)
         return EXIT_FAILED
     except KeyboardInterrupt:
         cancel(jobs)
         return EXIT_INTERRUPTED
-
+    except BaseException:
+        cancel(jobs)  # whatever went wrong, nothing submitted stays queued
+        raise
