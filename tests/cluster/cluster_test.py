@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """End-to-end tests of tools/sweep-cluster on a private Slurm of two nodes.
 
-Each case starts its own Slurm (see private_slurm.py) and checks on the way
-out that no job is queued and no process of that Slurm is left. The jobs
-share this machine's processors, so the sweeps stay tiny and their OpenMP
-threads sleep when idle. Exits with status 77 (skipped) and the reason where
-the private Slurm can't run.
+Each case of ClusterCase starts its own Slurm (see private_slurm.py) and
+checks on the way out that no job is queued and no process of that Slurm is
+left. The jobs share this machine's processors, so the sweeps stay tiny and
+their OpenMP threads sleep when idle. Exits with status 77 (skipped) and the
+reason where the private Slurm can't run. The cases of SubmissionCase need no
+Slurm: fake Slurm commands on PATH record what the tool asked of them.
 """
 
 import argparse
 import csv
+import os
 import re
 import signal
 import subprocess
@@ -152,21 +154,190 @@ class ClusterCase(unittest.TestCase):
         self.assert_reports_node1_alone()
 
     def test_dry_run_script_submits_by_hand(self):
-        result = sweep_cluster(self.slurm, "--dry-run", "--nodes", "node2", "--output", str(self.output),
-                               "--build", str(options.build), *SWEEP_OPTIONS)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        # What sbatch's own reading of #SBATCH lines and the shell must both take as it is: an
+        # apostrophe, double quotes, a backslash, a comment sign and the % of log names.
+        self.output = self.scratch / 'it\'s "50%" #1 out'
+        comment = 'it\'s a "test" #2 \\ 100%'
+        common = ["--output", str(self.output), f"--sbatch-option=--comment={comment}",
+                  "--build", str(options.build), *SWEEP_OPTIONS]
+        dry_run = sweep_cluster(self.slurm, "--dry-run", "--nodes", "node2", *common)
+        self.assertEqual(dry_run.returncode, 0, dry_run.stderr)
+        by_hand = sweep_cluster(self.slurm, "--print-script", *common)
+        self.assertEqual(by_hand.returncode, 0, by_hand.stderr)
         self.assertEqual(self.slurm.active_jobs(), [], "a dry run submitted a job")
         self.output.mkdir()
-        submitted = subprocess.run(["sbatch", "--parsable"], input=result.stdout, env=tool_environment(self.slurm),
-                                   capture_output=True, text=True)
-        self.assertEqual(submitted.returncode, 0, submitted.stderr)
-        job = submitted.stdout.strip()
+        jobs = {}
+        for node, script, sbatch_options in (("node2", dry_run.stdout, []), ("node1", by_hand.stdout, ["-w", "node1"])):
+            submitted = subprocess.run(["sbatch", "--parsable", *sbatch_options], input=script,
+                                       env=tool_environment(self.slurm), capture_output=True, text=True)
+            self.assertEqual(submitted.returncode, 0, submitted.stderr)
+            jobs[node] = submitted.stdout.strip()
         deadline = time.monotonic() + TOOL_SECONDS
-        while job in self.slurm.active_jobs() and time.monotonic() < deadline:
+        while set(jobs.values()) & set(self.slurm.active_jobs()) and time.monotonic() < deadline:
             time.sleep(0.5)
-        state = self.slurm.run("squeue", "--noheader", "--states=all", f"--jobs={job}", "--format=%T %N").stdout
-        self.assertEqual(state.split(), ["COMPLETED", "node2"], (self.output / "node2.log").read_text())
-        self.assert_node_folder("node2")
+        logs = {"node2": self.output / "node2.log", "node1": self.output / f"sweep-{jobs['node1']}.log"}
+        for node, job in jobs.items():
+            state = self.slurm.run("squeue", "--noheader", "--states=all", f"--jobs={job}",
+                                   "--format=%T|%N|%k").stdout.strip()
+            self.assertEqual(state, f"COMPLETED|{node}|{comment}", logs[node].read_text())
+            self.assertIn(f"sweep on {node}", logs[node].read_text())
+            self.assert_node_folder(node)
+
+
+# ---------------------------------------------------------------- without Slurm
+
+FAKE_SBATCH = """\
+#!/bin/sh
+# Records each call, its arguments and its script; the Nth call prints job id 100+N, or
+# fails or is interrupted as FAKE_SBATCH_FAIL and FAKE_SBATCH_INTERRUPT (call numbers) say.
+calls=$(ls "$FAKE_SLURM"/sbatch-* 2>/dev/null | wc -l)
+call=$((calls + 1))
+{ printf '%s\\n' "$*"; cat; } > "$FAKE_SLURM/sbatch-$call"
+if [ "$call" = "${FAKE_SBATCH_FAIL:-}" ]; then
+    echo "sbatch: error: Invalid node name specified" >&2
+    exit 1
+fi
+if [ "$call" = "${FAKE_SBATCH_INTERRUPT:-}" ]; then
+    kill -INT "$PPID"
+    sleep 5
+fi
+echo $((100 + call))
+"""
+FAKE_SCANCEL = """\
+#!/bin/sh
+printf '%s\\n' "$*" >> "$FAKE_SLURM/scancel"
+"""
+FAKE_SQUEUE = """\
+#!/bin/sh
+# The jobs asked for (--jobs=1,2), pending until scancel was called, then cancelled.
+state=PENDING
+[ -e "$FAKE_SLURM/scancel" ] && state=CANCELLED
+for argument; do
+    case $argument in --jobs=*) echo "${argument#--jobs=}" | tr , '\\n' | sed "s/$/|$state|None/" ;; esac
+done
+"""
+FAKE_SINFO = """\
+#!/bin/sh
+printf 'node1 idle\\nnode2 idle\\n'
+"""
+
+
+class SubmissionCase(unittest.TestCase):
+    """sweep-cluster against fake Slurm commands that record their calls."""
+
+    def setUp(self):
+        scratch = tempfile.TemporaryDirectory(prefix="cluster checks ")
+        self.addCleanup(scratch.cleanup)
+        self.scratch = Path(scratch.name)
+        self.calls = self.scratch / "calls"
+        self.calls.mkdir()
+        fakes = self.scratch / "bin"
+        fakes.mkdir()
+        for name, text in (("sbatch", FAKE_SBATCH), ("scancel", FAKE_SCANCEL), ("squeue", FAKE_SQUEUE),
+                           ("sacct", "#!/bin/sh\n"), ("sinfo", FAKE_SINFO)):
+            (fakes / name).write_text(text)
+            (fakes / name).chmod(0o755)
+        self.environment = dict(os.environ, PATH=f"{fakes}:{os.environ['PATH']}", FAKE_SLURM=str(self.calls))
+        self.file = self.scratch / "a file"
+        self.file.write_text("")
+        self.output = self.scratch / "out"
+
+    def run_tool(self, *arguments, **environment):
+        return subprocess.run([str(options.sweep_cluster), *arguments], env=dict(self.environment, **environment),
+                              capture_output=True, text=True, timeout=TOOL_SECONDS)
+
+    def sbatch_calls(self):
+        return sorted(path.name for path in self.calls.glob("sbatch-*"))
+
+    def test_bad_inputs_fail_in_one_line_before_any_submission(self):
+        nodes = ["--nodes", "node1,node2"]
+        output = ["--output", str(self.scratch / "out")]
+        build = ["--build", str(options.build)]
+        cases = [
+            # (what, arguments, what the line says)
+            ("negative poll", [*nodes, *output, "--poll", "-1"], "--poll: must be above 0"),
+            ("zero poll", [*nodes, *output, "--poll", "0"], "--poll: must be above 0"),
+            ("NaN poll", [*nodes, *output, "--poll", "nan"], "--poll: must be above 0"),
+            ("infinite poll", [*nodes, *output, "--poll", "inf"], "--poll: must be above 0"),
+            ("poll too long to sleep", [*nodes, *output, "--poll", "1e300"], "at most 3600"),
+            ("poll not a number", [*nodes, *output, "--poll", "soon"], "not a number of seconds"),
+            ("output is a file", [*nodes, "--output", str(self.file)], "is not a folder"),
+            ("output under a file", [*nodes, "--output", str(self.file / "runs")], "which is not a folder"),
+            ("output is a file, dry run", ["--dry-run", *nodes, "--output", str(self.file)], "is not a folder"),
+            ("output is a file, script", ["--print-script", "--output", str(self.file)], "is not a folder"),
+            ("sweep's threads", [*nodes, *output, *build, "--threads", "abc"], "--threads: not a comma-separated"),
+            ("sweep's threads, dry run", ["--dry-run", *nodes, *output, "--threads", "abc"], "--threads"),
+            ("sweep's threads, script", ["--print-script", *output, "--threads", "0"], "at least 1"),
+            ("sweep's repetitions", [*nodes, *output, "--repetitions", "0"], "--repetitions: must be at least 1"),
+            ("sweep's unknown option", [*nodes, *output, "--frobnicate"], "unrecognized arguments: --frobnicate"),
+            ("sweep's stray word", [*nodes, *output, "stray"], "unrecognized arguments: stray"),
+            ("sweep's pictures", [*nodes, *output, "--picture", "8x8", "--no-large-picture"], "--picture runs one"),
+            ("sweep's large picture", [*nodes, *output, "--large-picture", "big"], "--large-picture: not a size"),
+            ("sweep's builds by node", [*nodes, *output, "--build", "a=x-{node}", "--build", "a=y"],
+             "on node1: two builds share a label"),
+            ("output twice", [*nodes, *output, "--output=elsewhere"], "give --output once"),
+            ("output after --", [*nodes, *output, "--", "--output", "elsewhere"], "give --output once"),
+            ("sbatch option not an option", [*nodes, *output, "--sbatch-option", "qos=short"], "one sbatch option"),
+            ("line break in an sbatch option", [*nodes, *output, "--sbatch-option=--comment=a\nb"], "line break"),
+            ("backslash in output", [*nodes, "--output", str(self.scratch / "a\\b")], "with a backslash"),
+            ("backslash in output, script", ["--print-script", "--output", str(self.scratch / "a\\b")], "backslash"),
+            ("line break in output", [*nodes, "--output", str(self.scratch / "a\nb")], "line break"),
+            ("line break in a sweep option", [*nodes, *output, "--build", "a\nb"], "line break"),
+            ("line break, script", ["--print-script", *output, "--build", "a\rb"], "line break"),
+            ("nodes not a list", ["--nodes", "node1 node2", *output], "not a comma-separated list of node names"),
+            ("node twice", ["--nodes", "node1,node1", *output], "a node is named twice"),
+            ("count without partition", ["--count", "2", *output], "--count needs --partition"),
+            ("too many nodes", ["--count", "3", "--partition", "debug", *output], "has 2 usable nodes, not 3"),
+            ("no nodes", [*output], "give --nodes LIST"),
+        ]
+        for what, arguments, expected in cases:
+            with self.subTest(what):
+                for call in self.calls.iterdir():
+                    call.unlink()
+                result = self.run_tool(*arguments)
+                self.assertIn(result.returncode, (1, 2), result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn(expected, result.stderr)
+                self.assertEqual(self.sbatch_calls(), [], "submitted")
+                self.assertFalse(self.output.exists(), "the output folder was made")
+
+    def test_scripts_printed_are_those_submitted(self):
+        # The dry run's scripts are exactly what a run submits, a value's quotes and all.
+        arguments = ["--nodes", "node1,node2", "--output", str(self.scratch / "it's"),
+                     "--sbatch-option=--comment=it's", "--build", "/shared/build-'{node}'", "--threads", "1"]
+        dry_run = self.run_tool("--dry-run", *arguments)
+        self.assertEqual(dry_run.returncode, 0, dry_run.stderr)
+        self.assertEqual(self.sbatch_calls(), [])
+        self.run_tool("--poll", "0.1", *arguments, FAKE_SBATCH_FAIL="2")
+        submitted = [(self.calls / name).read_text().partition("\n")[2] for name in self.sbatch_calls()]
+        self.assertEqual(len(submitted), 2)
+        self.assertEqual(dry_run.stdout, "\n".join(submitted))
+        self.assertIn('#SBATCH --output="' + str(self.scratch / "it's" / "node1.log") + '"', dry_run.stdout)
+        self.assertIn('#SBATCH --comment="it\'s"', dry_run.stdout)
+
+    def test_a_failure_after_a_submission_cancels_it(self):
+        arguments = ["--poll", "0.1", "--nodes", "node1,node2", "--output", str(self.output), "--threads", "1"]
+        cases = [
+            # (what, the fake sbatch's environment, exit status, what standard error says)
+            ("sbatch refuses the second job", {"FAKE_SBATCH_FAIL": "2"}, 1,
+             "node2: sbatch refused the job: sbatch: error: Invalid node name specified"),
+            ("interrupted while submitting the second job", {"FAKE_SBATCH_INTERRUPT": "2"}, 130, ""),
+        ]
+        for what, environment, status, expected in cases:
+            with self.subTest(what):
+                for call in self.calls.iterdir():
+                    call.unlink()
+                result = self.run_tool(*arguments, **environment)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+                self.assertIn(expected, result.stderr)
+                self.assertIn("cancelling jobs 101\n", result.stderr)
+                self.assertEqual((self.calls / "scancel").read_text(), "101\n")
+                self.assertRegex(result.stdout, r"(?m)^node1: job 101 failed \(CANCELLED\)$")
+
+
+CASE_CLASSES = (ClusterCase, SubmissionCase)
 
 
 def main():
@@ -176,11 +347,14 @@ def main():
     parser.add_argument("--build", type=Path, required=True, help="the build folder whose programs the sweeps run")
     parser.add_argument("case", help="a test method's name")
     options = parser.parse_args()
-    reason = private_slurm.reason_unavailable()
+    case_class = next((case_class for case_class in CASE_CLASSES if hasattr(case_class, options.case)), None)
+    if case_class is None:
+        parser.error(f"no such case: {options.case}")
+    reason = private_slurm.reason_unavailable() if case_class is ClusterCase else None
     if reason:
         print(f"skipped: {reason}")
         return EXIT_SKIPPED
-    suite = unittest.TestSuite([ClusterCase(options.case)])
+    suite = unittest.TestSuite([case_class(options.case)])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     if not result.wasSuccessful():
         return 1
