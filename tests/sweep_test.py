@@ -512,6 +512,37 @@ class Limits(unittest.TestCase):
                     self.assertLess(len(result.stderr), 5000)
 
 
+class ThreadCaps(unittest.TestCase):
+    def test_a_capped_program_runs_only_up_to_its_cap(self):
+        # (options, the thread counts each program ran at, or the status and the last error line)
+        cases = [
+            (["--max-threads", "smooth3=1"], {"smooth3": [1], "smooth4": [1, 2]}),
+            (["--smooth1-max-threads", "1", "--programs", "smooth1,smooth4"], {"smooth1": [1], "smooth4": [1, 2]}),
+            (["--smooth1-max-threads", "1", "--max-threads", "smooth1=1", "--max-threads", "smooth4=1"],
+             {"smooth3": [1, 2], "smooth4": [1]}),
+            (["--max-threads", "smooth3=1", "--max-threads", "smooth3=2"],
+             (2, r"error: smooth3 is capped twice, at 1 and 2 threads: give one$")),
+            (["--max-threads", "smooth3"], (2, r"error: argument --max-threads: not PROGRAM=N, such as smooth2=8")),
+            (["--max-threads", "smooth9=2"],
+             (1, rf"^sweep: --max-threads names smooth9, which the build {BUILD.name} lacks \(it has smooth1, ")),
+        ]
+        with tempfile.TemporaryDirectory() as root:
+            for options, expected in cases:
+                with self.subTest(options=options):
+                    output = Path(root) / "out"
+                    shutil.rmtree(output, ignore_errors=True)
+                    result = run_sweep(BUILD, output, "--threads", "1,2", "--programs", "smooth3,smooth4", *options)
+                    if isinstance(expected, tuple):
+                        self.assertEqual(result.returncode, expected[0], result.stderr)
+                        self.assertRegex(result.stderr.splitlines()[-1], expected[1])
+                        continue
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    ran = {}
+                    for run in json.loads((output / "result.json").read_text())["runs"]:
+                        ran.setdefault(run["program"], []).append(run["threads"])
+                    self.assertEqual(ran, expected)
+
+
 class UserErrors(unittest.TestCase):
     def test_each_error_is_one_line_naming_what_is_wrong_before_any_run(self):
         with tempfile.TemporaryDirectory() as root:

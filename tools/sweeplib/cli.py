@@ -55,6 +55,14 @@ def positive_int(text):
     return value
 
 
+def program_cap(text):
+    """PROGRAM=N: a program and the most threads it runs with."""
+    name, separator, count = text.partition("=")
+    if not separator or not name.strip():
+        raise argparse.ArgumentTypeError(f"not PROGRAM=N, such as smooth2=8: {text!r}")
+    return name.strip(), positive_int(count)
+
+
 def picture_size(text):
     if not re.fullmatch(r"\d+x\d+", text):
         raise argparse.ArgumentTypeError(f"not a size such as 3200x2400: {text!r}")
@@ -88,6 +96,7 @@ exits with status 130. A failed check or error exits with status 1.
 
 examples:
   tools/sweep --smooth1-max-threads 4
+  tools/sweep --max-threads smooth1=4 --max-threads smooth2=8
   tools/sweep --threads 1,4,15 --repetitions 5 --programs smooth2,smooth3,smooth4
   tools/sweep --picture 960x720 --programs smooth3,smooth4 --no-pin
   tools/sweep --build build --build build-clang --smooth1-max-threads 2""")
@@ -113,9 +122,11 @@ examples:
                         help="folder for the results (default: sweep/ in the first build folder)")
     parser.add_argument("--programs", type=parse_name_list, metavar="LIST",
                         help="comma-separated programs to run (default: one per version)")
+    parser.add_argument("--max-threads", action="append", type=program_cap, default=[], metavar="PROGRAM=N",
+                        help="run PROGRAM only at thread counts up to N, for a program whose regions "
+                             "get dearer with more threads; give it again for other programs")
     parser.add_argument("--smooth1-max-threads", type=positive_int, metavar="N",
-                        help="run smooth1 only at thread counts up to N (it enters millions of "
-                             "regions, each dearer with more threads)")
+                        help="the same as --max-threads smooth1=N (smooth1 enters millions of regions)")
     parser.add_argument("--no-pin", action="store_true",
                         help="leave thread placement to the runtime instead of OMP_PROC_BIND=close "
                              "and OMP_PLACES=cores")
@@ -137,6 +148,12 @@ def parse_sweep_args(argv):
         parser.error("--large-picture sizes the larger picture that --no-large-picture leaves out: give one")
     if args.picture and (args.large_picture or args.no_large_picture):
         parser.error("--picture runs one picture: --large-picture and --no-large-picture don't apply")
+    caps = args.max_threads + ([("smooth1", args.smooth1_max_threads)] if args.smooth1_max_threads else [])
+    args.max_threads = {}
+    for name, count in caps:
+        if args.max_threads.setdefault(name, count) != count:
+            parser.error(f"{name} is capped twice, at {args.max_threads[name]} and {count} threads: give one")
+    args.smooth1_max_threads = args.max_threads.get("smooth1")
     if args.output is None:
         args.output = args.build[0].folder / "sweep"
     args.output = args.output.resolve()

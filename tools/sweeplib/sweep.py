@@ -85,6 +85,17 @@ def table_programs(build, chosen):
     return [name for name in names if name in chosen]
 
 
+def check_caps(builds, caps):
+    """Every program capped with --max-threads is one of each build's, so that a misspelt name is
+    not a cap that does nothing."""
+    for build in builds:
+        names = [entry["name"] for entry in build.record["programs"]]
+        unknown = [name for name in caps if name not in names]
+        if unknown:
+            raise SweepError(f"--max-threads names {', '.join(unknown)}, which the build {build.label} lacks "
+                             f"(it has {', '.join(names)})")
+
+
 def check_builds(builds, programs):
     """Every program the sweep runs exists and can be run, in every build; make-picture too, which
     makes and checks the pictures."""
@@ -127,7 +138,7 @@ def plan_steps(args, builds, series):
     """The warm-up, which also times an empty region of each kind at every thread count for the
     time-left estimate, then each thread count's round, repeated."""
     def thread_counts(program):
-        cap = args.smooth1_max_threads if program == "smooth1" else None
+        cap = args.max_threads.get(program)
         return [count for count in args.threads if cap is None or count <= cap]
 
     warm_up = []
@@ -179,7 +190,8 @@ def result_record(args, machine, builds, series, environment, sweep, interrupted
         "environment": environment,
         "options": {"threads": args.threads, "repetitions": args.repetitions, "picture": args.picture,
                     "large_picture": args.large_picture, "programs": args.programs,
-                    "smooth1_max_threads": args.smooth1_max_threads, "no_pin": args.no_pin,
+                    "max_threads": args.max_threads, "smooth1_max_threads": args.smooth1_max_threads,
+                    "no_pin": args.no_pin,
                     "proc_bind": args.proc_bind, "places": args.places},
         "builds": [{"label": build.label, "folder": str(build.folder), "record": build.record,
                     "window_path": build.window_path, "ran_from": build.programs_run()} for build in builds],
@@ -298,6 +310,7 @@ def sweep(argv):
         programs = table_programs(builds[0], args.programs)
         for build in builds[1:]:
             table_programs(build, programs)
+        check_caps(builds, args.max_threads)
         check_builds(builds, programs)
         machine = machine_record()
         settings, pinning = per_run_settings(args)
