@@ -22,6 +22,14 @@
 
 set(SUITE_PASSES 5)
 set(SUITE_RADIUS 8)
+# The largest radius the filter takes, as the kernel's header defines it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/smoothing/kernel.h SUITE_MAX_RADIUS
+     REGEX "^inline constexpr int max_radius = [0-9]+;$")
+string(REGEX REPLACE "[^0-9]" "" SUITE_MAX_RADIUS "${SUITE_MAX_RADIUS}")
+if(SUITE_MAX_RADIUS STREQUAL "" OR SUITE_RADIUS LESS 0 OR SUITE_RADIUS GREATER SUITE_MAX_RADIUS)
+  message(FATAL_ERROR "the suite's radius ${SUITE_RADIUS} is not within smoothing/kernel.h's max_radius "
+                      "'${SUITE_MAX_RADIUS}'")
+endif()
 set(SUITE_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 
 # What follows from the loop that a version work-shares, one line per loop:
@@ -191,6 +199,13 @@ inline constexpr SuiteProgram suite_programs[] = {
   endforeach()
   list(JOIN programs ",\n" programs)
 
+  set(shared_loops "")
+  foreach(loop IN LISTS SUITE_SHARED_LOOPS)
+    list(APPEND shared_loops "\"${loop}\": {\"region_kind\": \"${SUITE_SHARED_LOOP_${loop}_REGION_KIND}\", \
+\"regions_per_pass\": \"${SUITE_SHARED_LOOP_${loop}_REGIONS_PER_PASS}\"}")
+  endforeach()
+  list(JOIN shared_loops ",\n    " shared_loops)
+
   set(tools "")
   foreach(tool IN ITEMS make-picture region-cost window-path)
     if(TARGET ${tool})
@@ -223,7 +238,10 @@ inline constexpr SuiteProgram suite_programs[] = {
              \"flags\": ${openmp_flags}, \"libraries\": ${openmp_libraries}},
   \"filter_flags\": ${flags},
   \"window_paths\": ${window_paths},
-  \"passes\": ${SUITE_PASSES}, \"radius\": ${SUITE_RADIUS},
+  \"passes\": ${SUITE_PASSES}, \"radius\": ${SUITE_RADIUS}, \"max_radius\": ${SUITE_MAX_RADIUS},
+  \"shared_loops\": {
+    ${shared_loops}
+  },
   \"header\": ${header_json},
   \"programs\": [
 ${programs}

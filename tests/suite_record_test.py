@@ -7,6 +7,7 @@ Usage: suite_record_test.py --tools TOOLS_DIR --build BUILD_DIR [unittest argume
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -15,6 +16,7 @@ from pathlib import Path
 
 suite_record = None
 BUILD = None
+REPOSITORY = Path(__file__).resolve().parent.parent
 
 def regions_entered(count, rows, cols, radius):
     """The regions of one pass, counted one by one as the placements enter them."""
@@ -57,6 +59,19 @@ class RegionCounts(unittest.TestCase):
                 suite_record.regions_per_pass({"name": "smooth9", "regions_per_pass": given}, 3, 4, 8)
 
 
+class EarlierRecords(unittest.TestCase):
+    def test_the_sample_result_folders_record_gives_the_readmes_regions(self):
+        # Written when the counts were formulas; the README counts the bundled 240 x 180 picture's
+        # regions over 5 passes.
+        result = json.loads((REPOSITORY / "docs" / "sample-sweep" / "result.json").read_text())
+        record = result["builds"][0]["record"]
+        self.assertIsNone(suite_record.field_problem(record))
+        regions = {entry["name"]: record["passes"] * suite_record.regions_per_pass(entry, 180, 240, record["radius"])
+                   for entry in record["programs"]}
+        self.assertEqual(regions, {"smooth1": 3585600, "smooth1-verbose": 3585600, "smooth2": 216000,
+                                   "smooth3": 900, "smooth4": 5})
+
+
 class Loading(unittest.TestCase):
     def setUp(self):
         self.folder = Path(tempfile.mkdtemp(prefix="suite-record-test-"))
@@ -75,6 +90,46 @@ class Loading(unittest.TestCase):
             with self.assertRaisesRegex(suite_record.RecordError, message, msg=text):
                 suite_record.load(self.folder)
 
+    def test_names_the_first_spoilt_field_in_one_line(self):
+        def program(index, **fields):
+            return lambda record: record["programs"][index].update(fields)
+
+        # (how the record is spoilt, the message's words after the record's path).
+        cases = [
+            (lambda record: record.update(passes="5"), "passes is '5', not a whole number from 1"),
+            (lambda record: record.update(passes=0), "passes is 0, not a whole number from 1"),
+            (lambda record: record.update(passes=True), "passes is True, not a whole number from 1"),
+            (lambda record: record.update(radius=-8), "radius is -8, not a whole number from 0 to 42"),
+            (lambda record: record.update(radius=43), "radius is 43, not a whole number from 0 to 42"),
+            (lambda record: record.update(radius=8.0), "radius is 8.0, not a whole number from 0 to 42"),
+            (lambda record: record.update(header=None), "header is None, not a line of text"),
+            (lambda record: record.update(programs=[]), r"programs is \[\], not a list of programs"),
+            (lambda record: record.update(programs={"smooth1": {}}), "programs is .*, not a list of programs"),
+            (lambda record: record["programs"].append("smooth5"), r"programs\[5\]: is 'smooth5', not an object"),
+            (program(2, name=""), r"programs\[2\]: name is '', not a program's name"),
+            (program(2, version="2"), r"programs\[2\] \(smooth2\): version is '2', not a whole number"),
+            (program(2, path=None), r"programs\[2\] \(smooth2\): path is None, not a program's path"),
+            (program(2, regions_per_pass="-rows"),
+             r"programs\[2\] \(smooth2\): regions per pass '-rows' of smooth2 is not one of the counts"),
+            (program(3, shared_loop="output_pixels"),
+             r"programs\[3\] \(smooth3\): a build record's work-shared loop runs along 'output_pixels'"),
+            (program(3, region_kind="atomic"),
+             r"programs\[3\] \(smooth3\): region_kind is 'atomic', not one of merge, plain"),
+            (program(3, region_kind="merge"),
+             r"programs\[3\] \(smooth3\): region_kind is 'merge', where its shared loop output_columns "
+             r"gives 'plain'"),
+            (program(4, name="smooth2"), r"programs\[4\] \(smooth2\): names a program listed before it"),
+        ]
+        for spoil, message in cases:
+            record = suite_record.load(BUILD)
+            spoil(record)
+            (self.folder / "suite.json").write_text(json.dumps(record))
+            with self.assertRaises(suite_record.RecordError, msg=message) as raised:
+                suite_record.load(self.folder)
+            self.assertRegex(str(raised.exception), "^" + re.escape(str(self.folder / "suite.json")) + ": "
+                             + message)
+            self.assertNotIn("\n", str(raised.exception))
+
     def test_finds_a_program_by_name(self):
         record = {"format": 1, "programs": [{"name": "smooth2", "version": 2}]}
         (self.folder / "suite.json").write_text(json.dumps(record))
@@ -92,10 +147,9 @@ class ThisBuildsRecord(unittest.TestCase):
         cls.record = suite_record.load(BUILD)
 
     def test_names_programs_that_exist_with_their_sources(self):
-        repository = Path(__file__).resolve().parent.parent
         for entry in self.record["programs"]:
             self.assertTrue(os.access(entry["path"], os.X_OK), entry["path"])
-            self.assertTrue((repository / entry["source"]).is_file(), entry["source"])
+            self.assertTrue((REPOSITORY / entry["source"]).is_file(), entry["source"])
             self.assertGreater(suite_record.regions_per_pass(entry, 20, 23, self.record["radius"]), 0)
         self.assertTrue(os.access(self.record["tools"]["make_picture"], os.X_OK))
 

@@ -6,27 +6,21 @@ the source commit; and the programs' table as they print it.
     from sweeplib import record
     build_record = record.load(build_dir)
     for program in build_record["programs"]:
-        regions = build_record["passes"] * record.regions_per_pass(program, rows, cols)
+        regions = build_record["passes"] * record.regions_per_pass(
+            program, rows, cols, build_record["radius"])
 
-A program's regions_per_pass is an arithmetic formula in rows, cols and
-radius; it is evaluated here by a walk over its syntax tree that knows only
-integers, + - * // %, min, max, sum, range and generator expressions, so that
-a record can't run code.
+A program's regions_per_pass names one of the counts of REGION_COUNTS, which
+the build's table of shared loops (cmake/suite.cmake) gives each loop. The
+record's fields are checked when it is loaded.
 """
-import ast
 import dataclasses
 import json
-import re
-import operator
 import os
+import re
 from pathlib import Path
 
 FORMAT = 1
 RECORD_NAME = "suite.json"
-# The suite's window radius, the one every record holds today.
-RADIUS = 8
-# The longest range a formula may walk: far above any picture's rows or cols.
-LONGEST_RANGE = 10**8
 
 
 class RecordError(Exception):
@@ -51,7 +45,78 @@ def load(build_dir):
         found = record.get("format") if isinstance(record, dict) else None
         raise RecordError(f"{path} has format {found!r}; this tool reads format {FORMAT}: "
                           "configure the build again with this checkout's CMake files")
+    problem = field_problem(record)
+    if problem:
+        raise RecordError(f"{path}: {problem}")
     return record
+
+
+def _whole(value, least, most=None):
+    """Whether value is a whole number (not a truth value) in least..most."""
+    return (isinstance(value, int) and not isinstance(value, bool) and value >= least
+            and (most is None or value <= most))
+
+
+def _program_problem(entry, table):
+    """What is wrong with one program's entry of the record, or None."""
+    if not isinstance(entry, dict):
+        return f"is {entry!r}, not an object"
+    checks = [("name", lambda name: isinstance(name, str) and name != "", "a program's name"),
+              ("version", lambda version: _whole(version, 1), "a whole number from 1"),
+              ("path", lambda path: isinstance(path, str) and path != "", "a program's path"),
+              ("source", lambda source: isinstance(source, str), "a source's path"),
+              ("report", lambda report: isinstance(report, str), "a report's name")]
+    for key, holds, what in checks:
+        if key in entry and not holds(entry[key]):
+            return f"{key} is {entry[key]!r}, not {what}"
+    try:
+        if "regions_per_pass" in entry:
+            region_count(entry)
+        if "shared_loop" in entry:
+            loop_axis(entry["shared_loop"])
+    except RecordError as error:
+        return str(error)
+    loop = table.get(entry.get("shared_loop"))
+    if table and "shared_loop" in entry and loop is None:
+        return f"shared_loop {entry['shared_loop']!r} is not one of the build's: {', '.join(table)}"
+    kinds = sorted({facts.get("region_kind") for facts in table.values()}) if table else None
+    if "region_kind" in entry and not (isinstance(entry["region_kind"], str) and entry["region_kind"]
+                                       and (kinds is None or entry["region_kind"] in kinds)):
+        return (f"region_kind is {entry['region_kind']!r}, not "
+                + (f"one of {', '.join(kinds)}" if kinds else "a kind of region"))
+    for key in ("region_kind", "regions_per_pass"):
+        if loop and key in entry and entry[key] != loop.get(key):
+            return f"{key} is {entry[key]!r}, where its shared loop {entry['shared_loop']} gives {loop.get(key)!r}"
+    return None
+
+
+def field_problem(record):
+    """The first of the record's fields that is not what the tools take, in one line naming it, or
+    None. Fields the record lacks are lacking()'s to name."""
+    most_radius = record.get("max_radius")
+    if "max_radius" in record and not _whole(most_radius, 0):
+        return f"max_radius is {most_radius!r}, not a whole number from 0"
+    checks = [("passes", lambda passes: _whole(passes, 1), "a whole number from 1"),
+              ("radius", lambda radius: _whole(radius, 0, most_radius),
+               f"a whole number from 0 to {most_radius}" if most_radius is not None else "a whole number from 0"),
+              ("header", lambda header: isinstance(header, str), "a line of text"),
+              ("shared_loops", lambda table: isinstance(table, dict)
+               and all(isinstance(facts, dict) for facts in table.values()), "a table of shared loops"),
+              ("programs", lambda programs: isinstance(programs, list) and programs != [], "a list of programs")]
+    for key, holds, what in checks:
+        if key in record and not holds(record[key]):
+            return f"{key} is {record[key]!r}, not {what}"
+    table = record.get("shared_loops", {})
+    seen = set()
+    for index, entry in enumerate(record.get("programs", [])):
+        problem = _program_problem(entry, table)
+        name = entry.get("name") if isinstance(entry, dict) else None
+        if problem is None and name in seen:
+            problem = "names a program listed before it"
+        if problem:
+            return f"programs[{index}]{f' ({name})' if isinstance(name, str) and name else ''}: {problem}"
+        seen.add(name)
+    return None
 
 
 # What the sweep and its report read of a record and of each of its programs.
