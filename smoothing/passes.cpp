@@ -58,7 +58,8 @@ int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int
   }
 
   std::atomic<bool> out_of_memory{false};
-  PassFrame frame{src, dst, kernel, radius, rows, cols, path};
+  PassFrame frame{
+      src, dst, kernel, radius, rows, cols, window_path_routines(path, kernel[radius][radius])};
   frame.kept = kept.get();
   frame.kept_threads = threads;
   frame.out_of_memory = &out_of_memory;

@@ -3,41 +3,17 @@
 // regions sit and how it hands parts of the window to the window routines.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
-#include <cstdint>
 
+#include "pass_frame.h"
 #include "raster.h"
 #include "window_paths.h"
-
-struct KeptRings;  // window.h
 
 inline constexpr int filtro_ok = 0;
 inline constexpr int filtro_no_memory = -3;
 // A radius outside 0..max_radius gets the status of a kernel that can't be
 // allocated: callers tell only zero from non-zero.
 inline constexpr int filtro_radius_out_of_range = -3;
-
-// What one pass reads and writes.
-struct PassFrame {
-  const Sample* const* src;
-  Sample* const* dst;
-  const std::int32_t* const* kernel;
-  int radius;
-  int rows;
-  int cols;
-  WindowPath path;  // of the stretch routine
-  // Counts the passes: between them the source rows keep their addresses but
-  // not their content, so rows rearranged in one pass are stale in the next.
-  int pass = 0;
-  // The stretch routine's rings that thread t keeps from one call to the
-  // next, kept[t] for t < kept_threads; none for the threads beyond.
-  KeptRings* kept = nullptr;
-  int kept_threads = 0;
-  // Set by a thread that could not allocate the room of its call, which then
-  // left its pixels unwritten; none outside the pass loop.
-  std::atomic<bool>* out_of_memory = nullptr;
-};
 
 // Computes every destination pixel of one pass from the source.
 using PassBody = void (*)(const PassFrame& frame);
@@ -47,7 +23,7 @@ using PassBody = void (*)(const PassFrame& frame);
 // the passes with the copy-back between them, releases both; returns
 // filtro_no_memory when an allocation fails. The stretch routine takes
 // `path`, the best one that the processor runs unless a benchmark asks for
-// another.
+// another, with its routines resolved once for the kernel's weights.
 int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,
                PassBody compute_pass, WindowPath path = best_window_path());
 

@@ -88,7 +88,7 @@ constexpr std::ptrdiff_t round_up(std::ptrdiff_t n, std::ptrdiff_t step) {
 }
 
 void make_layout(const PassFrame& frame, Taps taps, Layout& layout) {
-  layout.routines = window_path_routines(frame.path, frame.kernel[frame.radius][frame.radius]);
+  layout.routines = frame.routines;
   layout.taps = taps;
   const int per_group = layout.routines.taps_per_group;
   const int taps_per_row = taps.dx_end - taps.dx_begin;
@@ -226,8 +226,8 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
 
   const std::ptrdiff_t ring_bytes = layout.side * layout.row_bytes;
   const std::ptrdiff_t kept_strips = static_cast<std::ptrdiff_t>(KeptRings::bytes) / ring_bytes;
-  KeptRings::Key key{frame.src,  frame.pass, frame.rows, frame.cols, frame.radius,
-                     frame.path, x_begin,    x_end,      taps,       y_begin};
+  KeptRings::Key key{frame.src,           frame.pass, frame.rows, frame.cols, frame.radius,
+                     frame.routines.path, x_begin,    x_end,      taps,       y_begin};
   const int kept_next_row = kept->key == key ? kept->next_row : 0;
 
   std::ptrdiff_t strip = 0;
@@ -333,8 +333,7 @@ void smooth_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, in
   for (int i = 0; i <= 2 * frame.radius; ++i)
     for (int j = 0; j <= 2 * frame.radius; ++j) window_weight += frame.kernel[i][j];
   const bool single = 255 * window_weight < std::int64_t{1} << 24;
-  const auto divide =
-      window_path_routines(frame.path, frame.kernel[frame.radius][frame.radius]).divide;
+  const auto divide = frame.routines.divide;
   sum_rows(frame, y_begin, y_end, x_begin, x_end, whole_window(frame.radius),
            [&](int y, int strip_begin, int strip_end, const std::int32_t* channel,
                const std::int32_t* weight) {

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "passes.h"
+#include "pass_frame.h"
 #include "raster.h"
 
 // The accumulators of one output pixel.

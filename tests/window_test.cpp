@@ -18,6 +18,7 @@
 
 #include "block_range.h"
 #include "kernel.h"
+#include "passes.h"
 #include "picture.h"
 #include "reference_filter.h"
 #include "window_paths.h"
@@ -38,7 +39,13 @@ struct Frame {
         src(to_raster(source)),
         dst(to_raster(destination)),
         kernel(make_kernel(radius)),
-        pass{src.table, dst.table, kernel, radius, rows, cols, path} {}
+        pass{src.table,
+             dst.table,
+             kernel,
+             radius,
+             rows,
+             cols,
+             window_path_routines(path, kernel[radius][radius])} {}
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
   ~Frame() { free_kernel(kernel); }
@@ -171,7 +178,8 @@ TEST_P(EveryPath, ReachesTheLastPixelsOfAPictureOfMoreSamplesThanAnIntCounts) {
   Sample* src_rows[] = {src.block};
   Sample* dst_rows[] = {dst.block};
   const WeightKernel kernel = make_kernel(8);
-  const PassFrame frame{src_rows, dst_rows, kernel, 8, 1, cols, GetParam()};
+  const PassFrame frame{
+      src_rows, dst_rows, kernel, 8, 1, cols, window_path_routines(GetParam(), kernel[8][8])};
   // The sums of the window of output pixel x, indexed in 64 bits.
   auto expected_sums = [&](int x) {
     WindowSums sums;
