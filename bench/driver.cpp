@@ -1,7 +1,8 @@
 // The smoothing benchmark: reads "Zelbo.ppm", times one call of the program's
-// Filtro (5 passes, radius 8) on the OpenMP wall clock, prints the program's
-// cell of the comparison table and writes "zelbo-fil.ppm". Only the filter
-// lies inside the timed interval; reading, writing and printing do not.
+// Filtro (the suite's passes and radius, from cmake/suite.cmake) on the OpenMP
+// wall clock, prints the program's cell of the comparison table and writes
+// "zelbo-fil.ppm". Only the filter lies inside the timed interval; reading,
+// writing and printing do not.
 //
 // Sizing: every version does about 289 x 3 multiply-adds per pixel and pass;
 // what differs is the number of parallel regions per pass: 1 (smooth4), rows
@@ -25,13 +26,12 @@
 #include "filtro.h"
 #include "ppm.h"
 #include "report.h"
+#include "suite_table.h"
 
 namespace {
 
 constexpr char input_path[] = "Zelbo.ppm";
 constexpr char output_path[] = "zelbo-fil.ppm";
-constexpr int passes = 5;
-constexpr int radius = 8;
 
 // The default team size, as a parallel region of the runtime's default size
 // sees it.
@@ -63,7 +63,7 @@ int run() {
   }
 
   const double t0 = omp_get_wtime();
-  const int filtered = Filtro(passes, radius, source.table, destination.table, rows, cols);
+  const int filtered = Filtro(suite_passes, suite_radius, source.table, destination.table, rows, cols);
   const double t1 = omp_get_wtime();
   if (filtered != 0) {
     std::puts("Error al aplicar el filtro");

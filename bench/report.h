@@ -19,20 +19,34 @@ struct Report {
   void (*print_cell)(int thread_count, double seconds);
 };
 
+// The row's start with the thread count, and a cell, in the table's format
+// (suite_table.h, from cmake/suite.cmake).
+inline void print_row_start(int thread_count) {
+  std::printf("%.*s%d", static_cast<int>(row_start.size()), row_start.data(), thread_count);
+}
+inline void print_table_cell(double seconds) {
+  std::printf("%.*s%.*f", static_cast<int>(cell_start.size()), cell_start.data(), cell_decimals,
+              seconds);
+}
+
 namespace reports {
 
-inline constexpr Report smooth1{
-    false, table_header,
-    [](int threads, double seconds) { std::printf("Numero de hilos: %d\t\t%3.3f", threads, seconds); }};
+inline constexpr Report smooth1{false, table_header, [](int threads, double seconds) {
+                                  print_row_start(threads);
+                                  print_table_cell(seconds);
+                                }};
 
-inline constexpr Report smooth1_verbose{
-    true, verbose_table_header,
-    [](int threads, double seconds) { std::printf("Numero de hilos: %d\t%5f", threads, seconds); }};
+// The verbose build's cell: one tab and the seconds with six decimals.
+inline constexpr Report smooth1_verbose{true, verbose_table_header, [](int threads, double seconds) {
+                                          print_row_start(threads);
+                                          std::printf("\t%5f", seconds);
+                                        }};
 
-inline constexpr Report middle_cell{
-    false, {}, [](int, double seconds) { std::printf("\t\t%3.3f", seconds); }};
+inline constexpr Report middle_cell{false, {}, [](int, double seconds) { print_table_cell(seconds); }};
 
-inline constexpr Report last_cell{
-    false, {}, [](int, double seconds) { std::printf("\t\t%3.3f\n", seconds); }};
+inline constexpr Report last_cell{false, {}, [](int, double seconds) {
+                                    print_table_cell(seconds);
+                                    std::putchar('\n');
+                                  }};
 
 }  // namespace reports

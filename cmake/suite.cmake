@@ -20,8 +20,17 @@
 # <build>/suite.json and the header suite_table.h that the suite_table target
 # puts on the include path.
 
+# The filter's passes and radius, which the programs run (suite_table.h) and the
+# build record holds.
 set(SUITE_PASSES 5)
 set(SUITE_RADIUS 8)
+# A row of the programs' table: its start with the thread count, then one cell
+# per version, its start and the seconds with CELL_DECIMALS decimals. The
+# programs print it (bench/report.h, through suite_table.h); the record
+# carries it for the tools that read their output.
+set(SUITE_ROW_START "Numero de hilos: ")
+set(SUITE_CELL_START "\t\t")
+set(SUITE_CELL_DECIMALS 3)
 # The largest radius the filter takes, as the kernel's header defines it.
 file(STRINGS ${PROJECT_SOURCE_DIR}/smoothing/kernel.h SUITE_MAX_RADIUS
      REGEX "^inline constexpr int max_radius = [0-9]+;$")
@@ -159,6 +168,8 @@ function(suite_write_record)
   set(verbose_header "                     ${columns}")
 
   suite_json_string(header_json "${header}")
+  suite_json_string(row_start_json "${SUITE_ROW_START}")
+  suite_json_string(cell_start_json "${SUITE_CELL_START}")
   suite_json_string(verbose_header_json "${verbose_header}")
   set(program_items "")
   foreach(program IN LISTS SUITE_PROGRAMS)
@@ -172,9 +183,19 @@ function(suite_write_record)
 
 #include <string_view>
 
+// The filter's passes and radius.
+inline constexpr int suite_passes = @SUITE_PASSES@;
+inline constexpr int suite_radius = @SUITE_RADIUS@;
+
 // The table's header line as smooth1 prints it, and as its verbose build does.
 inline constexpr std::string_view table_header = @header_json@;
 inline constexpr std::string_view verbose_table_header = @verbose_header_json@;
+
+// A row of the table: its start with the thread count, then one cell per
+// version, its start and the seconds with cell_decimals decimals.
+inline constexpr std::string_view row_start = @row_start_json@;
+inline constexpr std::string_view cell_start = @cell_start_json@;
+inline constexpr int cell_decimals = @SUITE_CELL_DECIMALS@;
 
 // The programs in the list's order, with their versions and their reports
 // (named as in bench/report.h).
@@ -243,6 +264,7 @@ inline constexpr SuiteProgram suite_programs[] = {
     ${shared_loops}
   },
   \"header\": ${header_json},
+  \"row_start\": ${row_start_json}, \"cell_start\": ${cell_start_json}, \"cell_decimals\": ${SUITE_CELL_DECIMALS},
   \"programs\": [
 ${programs}
   ],

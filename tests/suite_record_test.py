@@ -103,6 +103,8 @@ class Loading(unittest.TestCase):
             (lambda record: record.update(radius=43), "radius is 43, not a whole number from 0 to 42"),
             (lambda record: record.update(radius=8.0), "radius is 8.0, not a whole number from 0 to 42"),
             (lambda record: record.update(header=None), "header is None, not a line of text"),
+            (lambda record: record.update(cell_start=9), "cell_start is 9, not a cell's start"),
+            (lambda record: record.update(cell_decimals=-1), "cell_decimals is -1, not a whole number from 0 to 9"),
             (lambda record: record.update(programs=[]), r"programs is \[\], not a list of programs"),
             (lambda record: record.update(programs={"smooth1": {}}), "programs is .*, not a list of programs"),
             (lambda record: record["programs"].append("smooth5"), r"programs\[5\]: is 'smooth5', not an object"),
@@ -153,14 +155,17 @@ class ThisBuildsRecord(unittest.TestCase):
             self.assertGreater(suite_record.regions_per_pass(entry, 20, 23, self.record["radius"]), 0)
         self.assertTrue(os.access(self.record["tools"]["make_picture"], os.X_OK))
 
-    def test_holds_the_header_that_smooth1_prints(self):
+    def test_holds_the_header_and_the_row_that_the_programs_print(self):
+        table = suite_record.table_format(self.record)
+        programs = suite_record.table_programs(self.record)
         with tempfile.TemporaryDirectory() as work:
             subprocess.run([self.record["tools"]["make_picture"], "3", "2", "Zelbo.ppm"], cwd=work,
                            check=True)
-            smooth1 = suite_record.program(self.record, "smooth1")["path"]
-            out = subprocess.run([smooth1], cwd=work, check=True, capture_output=True, text=True,
-                                 env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
-        self.assertEqual(out.split("\n")[0], self.record["header"])
+            out = "".join(subprocess.run([entry["path"]], cwd=work, check=True, capture_output=True, text=True,
+                                         env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
+                          for entry in programs)
+        row = re.escape(table.row(1)) + table.cell_pattern().replace("?P<seconds>", "") * len(programs)
+        self.assertRegex(out, "^" + re.escape(self.record["header"]) + "\n" + row + "\n$")
 
 
 def main():

@@ -100,6 +100,9 @@ def field_problem(record):
               ("radius", lambda radius: _whole(radius, 0, most_radius),
                f"a whole number from 0 to {most_radius}" if most_radius is not None else "a whole number from 0"),
               ("header", lambda header: isinstance(header, str), "a line of text"),
+              ("row_start", lambda start: isinstance(start, str), "a row's start"),
+              ("cell_start", lambda start: isinstance(start, str), "a cell's start"),
+              ("cell_decimals", lambda decimals: _whole(decimals, 0, 9), "a whole number from 0 to 9"),
               ("shared_loops", lambda table: isinstance(table, dict)
                and all(isinstance(facts, dict) for facts in table.values()), "a table of shared loops"),
               ("programs", lambda programs: isinstance(programs, list) and programs != [], "a list of programs")]
@@ -159,19 +162,49 @@ def version_name(entry):
     return f"Version{entry['version']}"
 
 
-# A row of the programs' table: its start with the thread count, then one cell per version, the
-# seconds with three decimals.
-ROW_START = "Numero de hilos: "
-CELL_START = "\t\t"
-CELL_DECIMALS = 3
+@dataclasses.dataclass(frozen=True)
+class TableFormat:
+    """A row of the programs' table as the programs print it: its start with the thread count, then
+    one cell per version, the seconds with a fixed number of decimals."""
+    row_start: str
+    cell_start: str
+    cell_decimals: int
+
+    def row(self, threads):
+        return f"{self.row_start}{threads}"
+
+    def cell(self, seconds):
+        return f"{self.cell_start}{seconds:.{self.cell_decimals}f}"
+
+    def cell_pattern(self):
+        """A cell as a regular expression, its seconds in the group "seconds"."""
+        return re.escape(self.cell_start) + rf"(?P<seconds>\d+\.\d{{{self.cell_decimals}}})"
 
 
-def row_start(threads):
-    return f"{ROW_START}{threads}"
+TABLE_KEYS = ("row_start", "cell_start", "cell_decimals")
+# What the programs of records that don't carry their table's format printed.
+EARLIER_TABLE = TableFormat("Numero de hilos: ", "\t\t", 3)
 
 
-def cell(seconds):
-    return f"{CELL_START}{seconds:.{CELL_DECIMALS}f}"
+def table_format(record=None):
+    """The table's format that the record's programs print (CMake's, cmake/suite.cmake)."""
+    if record is None or not all(key in record for key in TABLE_KEYS):
+        return EARLIER_TABLE
+    return TableFormat(*(record[key] for key in TABLE_KEYS))
+
+
+# The format's parts by name, for a caller without a record at hand: those of EARLIER_TABLE.
+ROW_START = EARLIER_TABLE.row_start
+CELL_START = EARLIER_TABLE.cell_start
+CELL_DECIMALS = EARLIER_TABLE.cell_decimals
+
+
+def row_start(threads, record=None):
+    return table_format(record).row(threads)
+
+
+def cell(seconds, record=None):
+    return table_format(record).cell(seconds)
 
 
 @dataclasses.dataclass(frozen=True)
