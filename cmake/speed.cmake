@@ -1,7 +1,7 @@
 # Optimisation. Release builds at -O3 whatever the cached Release flags say.
 # The default build is portable: the window routine carries a path for each
-# instruction set in SMOOTHING_WINDOW_PATHS and takes the best one that the
-# running processor has. SMOOTHING_NATIVE tunes all code for the building
+# instruction set of the list below and takes the best one that the running
+# processor has. SMOOTHING_NATIVE tunes all code for the building
 # machine's processor (-march=native) as well; such binaries may not run on an
 # older processor.
 option(SMOOTHING_NATIVE "Tune the code for the building machine's processor (-march=native)" OFF)
@@ -22,10 +22,30 @@ if(SMOOTHING_NATIVE)
 endif()
 add_compile_options(${SMOOTHING_TUNING_FLAGS})
 
-# The window routine's paths, fastest first, that this build carries, and the
-# instruction-set flags of the source of each (smoothing/CMakeLists.txt).
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  set(SMOOTHING_WINDOW_PATHS avx512-vnni avx2 sse2 plain)
-else()
-  set(SMOOTHING_WINDOW_PATHS plain)
-endif()
+# The window routine's paths beyond the plain loops, one line each, fastest
+# first (one kept only for comparison, as its descriptor says, anywhere): its
+# name, the processors it is built for (a pattern matched against
+# CMAKE_SYSTEM_PROCESSOR), its source in smoothing/, which defines its
+# descriptor, and that source's instruction-set flags. The build carries the
+# paths of its processor's architecture (SMOOTHING_WINDOW_PATHS, the plain path
+# last) and makes the table of them (smoothing/CMakeLists.txt); the program
+# takes the first that the running processor has.
+set(SMOOTHING_WINDOW_PATHS "")
+function(window_path name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ARCHITECTURE;SOURCE" "FLAGS")
+  if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "${arg_ARCHITECTURE}")
+    return()
+  endif()
+  set(SMOOTHING_WINDOW_PATHS ${SMOOTHING_WINDOW_PATHS} ${name} PARENT_SCOPE)
+  set(SMOOTHING_WINDOW_PATH_${name}_SOURCE ${arg_SOURCE} PARENT_SCOPE)
+  set(SMOOTHING_WINDOW_PATH_${name}_FLAGS ${arg_FLAGS} PARENT_SCOPE)
+endfunction()
+
+set(x86_64_processors "^(x86_64|AMD64|amd64)$")
+window_path(avx512-vnni ARCHITECTURE ${x86_64_processors} SOURCE window_avx512_vnni.cpp
+            FLAGS -mavx512f -mavx512bw -mavx512vnni)
+window_path(avx2 ARCHITECTURE ${x86_64_processors} SOURCE window_avx2.cpp FLAGS -mavx2)
+window_path(sse2 ARCHITECTURE ${x86_64_processors} SOURCE window_sse2.cpp)
+window_path(avx2-unpacked ARCHITECTURE ${x86_64_processors} SOURCE window_avx2_unpacked.cpp
+            FLAGS -mavx2)
+list(APPEND SMOOTHING_WINDOW_PATHS plain)

@@ -91,7 +91,7 @@ struct KeptRings {
     int rows = 0;
     int cols = 0;
     int radius = 0;
-    WindowPath path = WindowPath::plain;
+    WindowPath path = nullptr;
     int x_begin = 0;
     int x_end = 0;
     Taps taps{};

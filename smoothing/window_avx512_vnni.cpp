@@ -49,8 +49,6 @@ void add_terms(Sums& sums, const TapTerm* begin, const TapTerm* end, std::ptrdif
     add_term<shift>(sums, term->at + 4 * i, _mm512_set1_epi32(static_cast<int>(term->weight)));
 }
 
-}  // namespace
-
 // Sixteen positions at a time from one load of the 64 bytes from position e:
 // a permutation of 4-byte words gives 16-byte lane k the bytes from e + 4 k,
 // and a shuffle within each lane picks bytes 0, 3, 6, 9, then 1, 4, 7, 10 and
@@ -115,3 +113,26 @@ void sum_quads_avx512_vnni(TapTerm* terms, int count, std::ptrdiff_t samples, st
     for (int r = 0; r < registers; ++r) _mm512_storeu_si512(out + i + lanes * r, sums[r]);
   }
 }
+
+bool processor_has_avx512_vnni() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vnni");
+}
+
+}  // namespace
+
+// One byte dot product of sixteen sums per term and sixteen samples. Four
+// signed bytes hold weights up to 127, and one more term the rest of a weight
+// up to twice that: heavier taps take the AVX2 path's 16-bit weights.
+extern const WindowPathDescriptor avx512_vnni_window_path;
+const WindowPathDescriptor avx512_vnni_window_path{
+    .name = "avx512-vnni",
+    .processor_runs = processor_has_avx512_vnni,
+    .lacking = "the processor lacks AVX-512 BW or VNNI",
+    .routines = {&avx512_vnni_window_path, 4, 4, 128, rearrange_quads_avx512, sum_quads_avx512_vnni,
+                 divide_avx512},
+    .max_weight = 2 * 127,
+    .heavier_weights = "avx2",
+    .multiplies_per_term_sample = 1.0 / 16,
+    .compared_only = false,
+};

@@ -3,38 +3,27 @@
 // own inner loop. The program picks the best path that the processor runs when
 // it starts; tests and benchmarks may ask for any path the processor runs.
 //
+// A path is one source, which defines its descriptor, and one entry in the
+// build's list of paths (cmake/speed.cmake), which says which processors it is
+// built for and with what flags; the build makes the table of the paths it
+// carries from that list. The plain path needs no particular instruction set.
+//
 // Every path computes the same exact integer sums, so all give the same bytes.
 // This header is shared by sources compiled for different instruction sets:
-// it declares functions and defines only constants, no code that the linker
-// could take from a source compiled for another instruction set.
+// it declares functions and defines only constants and plain data, no code
+// that the linker could take from a source compiled for another instruction
+// set.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-enum class WindowPath {
-  avx512_vnni,    // 512-bit byte dot products of four taps, on quads
-  avx2,           // 256-bit 16-bit multiply-adds of two taps, on pairs
-  sse2,           // the same in 128 bits, on every x86-64 processor
-  plain,          // plain loops on pairs, for any processor
-  avx2_unpacked,  // 256 bits on the source bytes, unpacked to pairs for every
-                  // two taps: the earlier inner loop, kept for comparison
-};
+struct WindowPathDescriptor;
 
-inline constexpr WindowPath every_window_path[] = {WindowPath::avx512_vnni, WindowPath::avx2,
-                                                   WindowPath::sse2, WindowPath::plain,
-                                                   WindowPath::avx2_unpacked};
-
-// "avx512-vnni", "avx2", "sse2", "plain", "avx2-unpacked".
-const char* window_path_name(WindowPath path);
-
-// Whether this build carries the path and the running processor can run it;
-// if not, `why` (when given) receives the reason.
-bool window_path_runs(WindowPath path, const char** why = nullptr);
-
-// The fastest path this build carries that the running processor runs.
-WindowPath best_window_path();
+// A path, by its descriptor.
+using WindowPath = const WindowPathDescriptor*;
 
 // One term of a path's sum: `weight` packs the weights of the taps of one
 // group (four signed bytes for quads, two 16-bit halves, the first tap low,
@@ -68,8 +57,46 @@ struct WindowPathRoutines {
                  std::uint8_t* out);
 };
 
+// Everything about one path, as its source defines it under the name
+// <name with '-' as '_'>_window_path.
+struct WindowPathDescriptor {
+  const char* name;  // as window-path prints it
+  // Whether the running processor (and its operating system) runs the path's
+  // instructions; null where every processor that the path is built for
+  // does. `lacking` says why not. Compiled with its source's flags, the test
+  // only reads the runtime's record of the processor (__builtin_cpu_supports),
+  // which takes no instruction of the path's own.
+  bool (*processor_runs)();
+  const char* lacking;
+  WindowPathRoutines routines;
+  // Taps heavier than this go to the path named `heavier_weights`; none when
+  // that is null.
+  int max_weight;
+  const char* heavier_weights;
+  // Multiply instructions per term and output sample: the benchmark's count
+  // of the path's multiplies per pixel and pass.
+  double multiplies_per_term_sample;
+  // Kept to compare with: never the program's choice.
+  bool compared_only;
+};
+
+// The paths this build carries, in the order of the build's list (fastest
+// first, those kept for comparison among them), then the plain path.
+std::span<const WindowPath> window_paths();
+
+// As window-path prints it: "avx512-vnni", "avx2", "sse2", "plain", ...
+const char* window_path_name(WindowPath path);
+
+// Whether the running processor can run the path; if not, `why` (when given)
+// receives the reason.
+bool window_path_runs(WindowPath path, const char** why = nullptr);
+
+// The first path of window_paths() that the running processor runs, of those
+// not kept only for comparison.
+WindowPath best_window_path();
+
 // The routines of `path` for taps no heavier than `max_weight`. A path whose
-// weights can't hold that weight gives those of the next path that can.
+// weights can't hold that weight gives those of the path that can.
 WindowPathRoutines window_path_routines(WindowPath path, int max_weight);
 
 // Where in a cache line a term's elements start: 0, 16, 32 or 48 bytes past a
@@ -80,15 +107,6 @@ inline constexpr int term_places = 5;
 // terms[run[p]] to terms[run[p + 1] - 1].
 void sort_terms_by_place(TapTerm* terms, int count, std::array<int, term_places + 1>& run);
 
-// The paths' routines, each in a source compiled for its instruction set.
-void rearrange_pairs_plain(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
-void sum_pairs_plain(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
-void rearrange_bytes(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
+// The 16-bit paths' rearrangement into pairs, compiled for the x86-64
+// baseline (window_sse2.cpp).
 void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
-void sum_pairs_sse2(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
-void sum_pairs_avx2(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
-void sum_bytes_avx2_unpacked(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
-void rearrange_quads_avx512(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
-void divide_avx512(const std::int32_t* channel, const std::int32_t* weight, int pixels,
-                   std::uint8_t* out);
-void sum_quads_avx512_vnni(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);

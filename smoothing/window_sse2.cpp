@@ -1,5 +1,6 @@
-// The 16-bit paths' rearrangement of source rows, and the SSE2 path's sums.
-// Compiled for the x86-64 baseline, so every x86-64 processor runs it.
+// The 16-bit paths' rearrangement of source rows, and the SSE2 path, in 128
+// bits on pairs. Compiled for the x86-64 baseline, so every x86-64 processor
+// runs it.
 #include <emmintrin.h>
 
 #include "window_paths.h"
@@ -12,22 +13,6 @@ __m128i load(const std::uint8_t* at) {
 
 void store(std::uint8_t* at, __m128i value) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value);
-}
-
-}  // namespace
-
-// Sixteen positions at a time: interleaving the bytes of positions e and e + 3,
-// then with zeros, gives the 16-bit pairs in position order.
-void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out) {
-  const __m128i zero = _mm_setzero_si128();
-  for (std::ptrdiff_t e = 0; e < count; e += 16, out += 64) {
-    const __m128i first = load(padded + e), second = load(padded + e + 3);
-    const __m128i low = _mm_unpacklo_epi8(first, second), high = _mm_unpackhi_epi8(first, second);
-    store(out, _mm_unpacklo_epi8(low, zero));
-    store(out + 16, _mm_unpackhi_epi8(low, zero));
-    store(out + 32, _mm_unpacklo_epi8(high, zero));
-    store(out + 48, _mm_unpackhi_epi8(high, zero));
-  }
 }
 
 // Eight registers of four sums, 32 samples, stay in registers while every
@@ -47,3 +32,32 @@ void sum_pairs_sse2(TapTerm* terms, int count, std::ptrdiff_t samples, std::int3
       store(reinterpret_cast<std::uint8_t*>(out + i + lanes * r), sums[r]);
   }
 }
+
+}  // namespace
+
+// Sixteen positions at a time: interleaving the bytes of positions e and e + 3,
+// then with zeros, gives the 16-bit pairs in position order.
+void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  for (std::ptrdiff_t e = 0; e < count; e += 16, out += 64) {
+    const __m128i first = load(padded + e), second = load(padded + e + 3);
+    const __m128i low = _mm_unpacklo_epi8(first, second), high = _mm_unpackhi_epi8(first, second);
+    store(out, _mm_unpacklo_epi8(low, zero));
+    store(out + 16, _mm_unpackhi_epi8(low, zero));
+    store(out + 32, _mm_unpacklo_epi8(high, zero));
+    store(out + 48, _mm_unpackhi_epi8(high, zero));
+  }
+}
+
+// One multiply-add of four sums per term and four samples.
+extern const WindowPathDescriptor sse2_window_path;
+const WindowPathDescriptor sse2_window_path{
+    .name = "sse2",
+    .processor_runs = nullptr,
+    .lacking = "",
+    .routines = {&sse2_window_path, 2, 4, 32, rearrange_pairs_sse2, sum_pairs_sse2, nullptr},
+    .max_weight = 0,
+    .heavier_weights = nullptr,
+    .multiplies_per_term_sample = 1.0 / 4,
+    .compared_only = false,
+};

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@
 #include "picture.h"
 #include "reference_filter.h"
 #include "window_paths.h"
+
+// A path, in the tests' names and messages, by its name.
+void PrintTo(WindowPath path, std::ostream* out) { *out << window_path_name(path); }
 
 namespace {
 
@@ -378,7 +382,7 @@ TEST_P(EveryPath, KeepsRingsOnlyForTheCallThatContinuesThem) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, EveryPath, ::testing::ValuesIn(every_window_path),
+INSTANTIATE_TEST_SUITE_P(Paths, EveryPath, ::testing::ValuesIn(window_paths()),
                          [](const ::testing::TestParamInfo<WindowPath>& info) {
                            std::string name = window_path_name(info.param);
                            for (char& c : name)

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "benchmark_pictures.h"
@@ -45,9 +47,12 @@ double reported_clock() {
 }
 
 // A path's multiply instructions per pixel and pass with radius 8 inside the
-// picture, and how many of them a core issues per cycle. The issue rates are
-// those of Intel's tables for Golden Cove cores (Sapphire Rapids): one 512-bit
-// byte dot product, two 256-bit or 128-bit 16-bit multiply-adds per cycle.
+// picture, from its descriptor, and how many of them a core issues per cycle.
+// The issue rates are those of Intel's tables for Golden Cove cores (Sapphire
+// Rapids): one 512-bit byte dot product, two 256-bit or 128-bit 16-bit
+// multiply-adds per cycle. A path without one, such as the plain loops' scalar
+// multiplies that the compiler turns into vector ones of its choosing, has no
+// bound.
 struct MultiplyBound {
   double per_pixel_pass;
   double per_cycle;
@@ -59,20 +64,12 @@ MultiplyBound multiply_bound(WindowPath path) {
   const int groups = (side + routines.taps_per_group - 1) / routines.taps_per_group;
   // Byte weights: the centre's 129 needs a second term.
   const int terms = side * groups + (routines.taps_per_group == 4 ? 1 : 0);
-  switch (routines.path) {
-    case WindowPath::avx512_vnni:
-      return {terms * 3.0 / 16, 1};
-    case WindowPath::avx2:
-    case WindowPath::avx2_unpacked:
-      return {terms * 3.0 / 8, 2};
-    case WindowPath::sse2:
-      return {terms * 3.0 / 4, 2};
-    case WindowPath::plain:
-      break;
-  }
-  // Scalar multiplies, which the compiler turns into vector ones of its
-  // choosing: no bound.
-  return {terms * 3.0 * 2, 0};
+  constexpr std::pair<std::string_view, double> issue_rates[] = {
+      {"avx512-vnni", 1}, {"avx2", 2}, {"avx2-unpacked", 2}, {"sse2", 2}};
+  double per_cycle = 0;
+  for (const auto& [name, rate] : issue_rates)
+    if (name == window_path_name(routines.path)) per_cycle = rate;
+  return {terms * 3.0 * routines.path->multiplies_per_term_sample, per_cycle};
 }
 
 // Five passes by the stretch routine on one path, in one thread and without
@@ -146,7 +143,7 @@ BENCHMARK(WindowRoutine)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Each path on the whole picture (Version 4's work) and row by row (Version
 // 3's); a path the processor lacks reports why.
 [[maybe_unused]] const bool window_paths_registered = [] {
-  for (const WindowPath path : every_window_path)
+  for (const WindowPath path : window_paths())
     for (const auto& [name, pass] : {std::pair<const char*, PassBody>{"WindowPath/", serial_pass},
                                      {"WindowPathRowByRow/", row_by_row_pass}})
       benchmark::RegisterBenchmark((name + std::string(window_path_name(path))).c_str(),
