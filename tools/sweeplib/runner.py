@@ -377,7 +377,7 @@ class CellModel:
 
 class DurationEstimates:
     """The runs so far, to guess how long the rest will take. A cell not yet run at a thread count
-    takes the whole-run time of the nearest thread count it ran at, its printed time changed as the
+    takes the whole-run time of the nearest thread count it ran at, its printed time scaled as the
     cost model says: its regions at the new count's cost of an empty region (which the warm-up
     times at every count), its work shared among more or fewer threads."""
 
@@ -407,21 +407,25 @@ class DurationEstimates:
         if step.times_a_region:
             return wall
         cell = statistics.mean(self.cells[(*key[:3], nearest)])
-        return max(0.0, wall + self.cell_change(key[:3], cell, nearest, step.threads))
+        return wall + cell * (self.scale(key[:3], min(ran_at), nearest, step.threads) - 1)
 
-    def cell_change(self, cell_key, seconds, ran_at, threads):
-        """How much longer the printed seconds at ran_at threads get at threads; 0 where the
-        model or an empty region's cost is missing."""
+    def scale(self, cell_key, fewest, ran_at, threads):
+        """By how much the model lengthens the cell from ran_at threads to threads: its regions at
+        each count's cost of an empty region, plus its work (what the cell at the fewest threads run
+        leaves after its regions) shared among the threads; 1 where the model or a cost is missing.
+        Scaling the measured cell carries over what the model leaves out of it."""
         model = self.models.get(cell_key)
         if model is None:
-            return 0.0
-        costs = [self.region_costs.get((cell_key[0], model.kind, count)) for count in (ran_at, threads)]
-        if None in costs:
-            return 0.0
-        cost_then, cost_now = map(statistics.median, costs)
-        regions_then = min(seconds, model.regions * cost_then)
-        work = (seconds - regions_then) * model.share(threads) / model.share(ran_at)
-        return model.regions * cost_now + work - seconds
+            return 1.0
+        costs = {count: self.region_costs.get((cell_key[0], model.kind, count))
+                 for count in (fewest, ran_at, threads)}
+        if None in costs.values():
+            return 1.0
+        cost = {count: statistics.median(seconds) for count, seconds in costs.items()}
+        first = statistics.mean(self.cells[(*cell_key, fewest)])
+        work = max(0.0, first - model.regions * cost[fewest]) / model.share(fewest)
+        modelled = {count: model.regions * cost[count] + work * model.share(count) for count in (ran_at, threads)}
+        return modelled[threads] / modelled[ran_at] if modelled[ran_at] > 0 else 1.0
 
 
 class Sweep:
