@@ -1,7 +1,8 @@
 """Tests of tools/sweeplib/record.py: the loader of the build record and its
 named counts of regions per pass.
 
-Usage: suite_record_test.py --tools TOOLS_DIR --build BUILD_DIR [unittest arguments]
+Usage: suite_record_test.py --tools TOOLS_DIR --build BUILD_DIR [--region-counter OMPT_TOOL]
+                            [unittest arguments]
 """
 
 import argparse
@@ -16,6 +17,7 @@ from pathlib import Path
 
 suite_record = None
 BUILD = None
+REGION_COUNTER = None
 REPOSITORY = Path(__file__).resolve().parent.parent
 
 def regions_entered(count, rows, cols, radius):
@@ -106,7 +108,8 @@ class Loading(unittest.TestCase):
             (lambda record: record.update(cell_start=9), "cell_start is 9, not a cell's start"),
             (lambda record: record.update(cell_decimals=-1), "cell_decimals is -1, not a whole number from 0 to 9"),
             (lambda record: record.update(programs=[]), r"programs is \[\], not a list of programs"),
-            (lambda record: record.update(programs={"smooth1": {}}), "programs is .*, not a list of programs"),
+            (lambda record: record.update(programs={f"smooth{n}": {} for n in range(100)}),
+             r"programs is \{'smooth0'.{47}\.\.\., not a list of programs$"),
             (lambda record: record["programs"].append("smooth5"), r"programs\[5\]: is 'smooth5', not an object"),
             (program(2, name=""), r"programs\[2\]: name is '', not a program's name"),
             (program(2, version="2"), r"programs\[2\] \(smooth2\): version is '2', not a whole number"),
@@ -152,7 +155,6 @@ class ThisBuildsRecord(unittest.TestCase):
         for entry in self.record["programs"]:
             self.assertTrue(os.access(entry["path"], os.X_OK), entry["path"])
             self.assertTrue((REPOSITORY / entry["source"]).is_file(), entry["source"])
-            self.assertGreater(suite_record.regions_per_pass(entry, 20, 23, self.record["radius"]), 0)
         self.assertTrue(os.access(self.record["tools"]["make_picture"], os.X_OK))
 
     def test_holds_the_header_and_the_row_that_the_programs_print(self):
@@ -168,13 +170,58 @@ class ThisBuildsRecord(unittest.TestCase):
         self.assertRegex(out, "^" + re.escape(self.record["header"]) + "\n" + row + "\n$")
 
 
+class RegionsEntered(unittest.TestCase):
+    """The parallel regions each program of the record enters, counted by an OMPT tool, against the
+    record's count: passes x its named count on the picture, and one region more for a program
+    that learns its team size to print it (the thread count of its row or, asked for, the team's
+    report)."""
+
+    ROWS, COLS = 12, 5  # more rows than columns, and fewer of either than a window spans
+
+    @classmethod
+    def setUpClass(cls):
+        if REGION_COUNTER is None:
+            record = suite_record.load(BUILD)
+            runtime = ", ".join(Path(library).name for library in record["openmp"]["libraries"]
+                                if "omp" in Path(library).name) or "unnamed"
+            raise unittest.SkipTest(f"this build's OpenMP runtime ({runtime}) has no OMPT interface to count "
+                                    "regions with (libgomp has none): a clang++ build with LLVM's libomp counts them")
+        cls.record = suite_record.load(BUILD)
+
+    def count(self, entry, work, environment):
+        counted = Path(work) / "regions"
+        counted.unlink(missing_ok=True)
+        out = subprocess.run([entry["path"]], cwd=work, check=True, capture_output=True, text=True,
+                             env=dict(os.environ, OMP_NUM_THREADS="2", OMP_TOOL_LIBRARIES=str(REGION_COUNTER),
+                                      REGION_COUNT_FILE=str(counted), **environment)).stdout
+        self.assertTrue(counted.exists(), f"the OMPT tool counted nothing in {entry['name']}")
+        return int(counted.read_text()), out
+
+    def test_each_program_enters_the_regions_of_its_record(self):
+        record = self.record
+        row_start = suite_record.table_format(record).row_start
+        with tempfile.TemporaryDirectory() as work:
+            subprocess.run([record["tools"]["make_picture"], str(self.COLS), str(self.ROWS), "Zelbo.ppm"],
+                           cwd=work, check=True)
+            for entry in record["programs"]:
+                filter_regions = record["passes"] * suite_record.regions_per_pass(entry, self.ROWS, self.COLS,
+                                                                                  record["radius"])
+                for environment in ({}, {"SMOOTHING_REPORT_TEAM": "1"}):
+                    with self.subTest(program=entry["name"], count=entry["regions_per_pass"], **environment):
+                        counted, out = self.count(entry, work, environment)
+                        team_size_printed = row_start in out or "SMOOTHING_REPORT_TEAM" in environment
+                        self.assertEqual(counted, filter_regions + team_size_printed, out)
+
+
 def main():
-    global suite_record, BUILD
+    global suite_record, BUILD, REGION_COUNTER
     parser = argparse.ArgumentParser()
     parser.add_argument("--tools", required=True, type=Path)
     parser.add_argument("--build", required=True, type=Path)
+    parser.add_argument("--region-counter", type=Path)
     args, rest = parser.parse_known_args()
     BUILD = args.build
+    REGION_COUNTER = args.region_counter and args.region_counter.resolve()
     sys.dont_write_bytecode = True  # no __pycache__ in the source tree
     sys.path.insert(0, str(args.tools))
     from sweeplib import record

@@ -51,6 +51,12 @@ def load(build_dir):
     return record
 
 
+def _shown(value):
+    """A field's value as the one-line message shows it: its first 60 characters."""
+    text = repr(value)
+    return text if len(text) <= 60 else text[:57] + "..."
+
+
 def _whole(value, least, most=None):
     """Whether value is a whole number (not a truth value) in least..most."""
     return (isinstance(value, int) and not isinstance(value, bool) and value >= least
@@ -60,7 +66,7 @@ def _whole(value, least, most=None):
 def _program_problem(entry, table):
     """What is wrong with one program's entry of the record, or None."""
     if not isinstance(entry, dict):
-        return f"is {entry!r}, not an object"
+        return f"is {_shown(entry)}, not an object"
     checks = [("name", lambda name: isinstance(name, str) and name != "", "a program's name"),
               ("version", lambda version: _whole(version, 1), "a whole number from 1"),
               ("path", lambda path: isinstance(path, str) and path != "", "a program's path"),
@@ -68,7 +74,7 @@ def _program_problem(entry, table):
               ("report", lambda report: isinstance(report, str), "a report's name")]
     for key, holds, what in checks:
         if key in entry and not holds(entry[key]):
-            return f"{key} is {entry[key]!r}, not {what}"
+            return f"{key} is {_shown(entry[key])}, not {what}"
     try:
         if "regions_per_pass" in entry:
             region_count(entry)
@@ -78,11 +84,11 @@ def _program_problem(entry, table):
         return str(error)
     loop = table.get(entry.get("shared_loop"))
     if table and "shared_loop" in entry and loop is None:
-        return f"shared_loop {entry['shared_loop']!r} is not one of the build's: {', '.join(table)}"
+        return f"shared_loop {_shown(entry['shared_loop'])} is not one of the build's: {', '.join(table)}"
     kinds = sorted({facts.get("region_kind") for facts in table.values()}) if table else None
     if "region_kind" in entry and not (isinstance(entry["region_kind"], str) and entry["region_kind"]
                                        and (kinds is None or entry["region_kind"] in kinds)):
-        return (f"region_kind is {entry['region_kind']!r}, not "
+        return (f"region_kind is {_shown(entry['region_kind'])}, not "
                 + (f"one of {', '.join(kinds)}" if kinds else "a kind of region"))
     for key in ("region_kind", "regions_per_pass"):
         if loop and key in entry and entry[key] != loop.get(key):
@@ -95,7 +101,7 @@ def field_problem(record):
     None. Fields the record lacks are lacking()'s to name."""
     most_radius = record.get("max_radius")
     if "max_radius" in record and not _whole(most_radius, 0):
-        return f"max_radius is {most_radius!r}, not a whole number from 0"
+        return f"max_radius is {_shown(most_radius)}, not a whole number from 0"
     checks = [("passes", lambda passes: _whole(passes, 1), "a whole number from 1"),
               ("radius", lambda radius: _whole(radius, 0, most_radius),
                f"a whole number from 0 to {most_radius}" if most_radius is not None else "a whole number from 0"),
@@ -108,7 +114,7 @@ def field_problem(record):
               ("programs", lambda programs: isinstance(programs, list) and programs != [], "a list of programs")]
     for key, holds, what in checks:
         if key in record and not holds(record[key]):
-            return f"{key} is {record[key]!r}, not {what}"
+            return f"{key} is {_shown(record[key])}, not {what}"
     table = record.get("shared_loops", {})
     seen = set()
     for index, entry in enumerate(record.get("programs", [])):
