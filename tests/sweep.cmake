@@ -17,7 +17,7 @@ foreach(case IN ITEMS Model Pinning TinySweep Report FailedChecks CopiedBuild Te
 endforeach()
 
 # Unit tests of the tools' package (tools/sweeplib) on hand-made result folders; no build needed.
-foreach(case IN ITEMS Results Content Console Markdown Gnuplot)
+foreach(case IN ITEMS Results Stats Content Console Markdown Gnuplot Writing)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/sweeplib_test.py ${case})
 endforeach()

@@ -159,7 +159,7 @@ class TinySweep(unittest.TestCase):
 
     def test_csv_and_record_hold_every_recorded_run_with_the_tables_times(self):
         with (self.output / "runs.csv").open(newline="") as file:
-            records = list(csv.DictReader(file))
+            records = [record for record in csv.DictReader(file) if record["kind"] == "run"]
         result = json.loads((self.output / "result.json").read_text())
         programs = table_programs()
         self.assertEqual(sorted((r["program"], r["threads"], r["repetition"]) for r in records),
@@ -192,7 +192,7 @@ class TinySweep(unittest.TestCase):
         cells = {}
         for line in summary.splitlines():
             columns = [column.strip() for column in line.strip("|").split("|")]
-            if len(columns) == 14 and re.fullmatch(r"Version\d", columns[0]):
+            if len(columns) == 16 and re.fullmatch(r"Version\d", columns[0]):
                 cells[columns[0], int(columns[1])] = columns[2:]
         record = json.loads((BUILD / "suite.json").read_text())
         versions = sorted(entry["version"] for entry in load_package().record.table_programs(record))
@@ -642,7 +642,7 @@ class Interruption(unittest.TestCase):
             self.assertRegex(stdout, r"Numero de hilos: 1" + r"\t\t\d+\.\d{3}" * columns + r"\n")
             self.assertRegex(stdout, r"Numero de hilos: 2\t\t\d+\.\d{3}" + r"\t\t-" * (columns - 1) + r"\n")
             with (Path(root) / "out" / "runs.csv").open(newline="") as file:
-                self.assertEqual(len(list(csv.DictReader(file))), columns + 1)
+                self.assertEqual(sum(record["kind"] == "run" for record in csv.DictReader(file)), columns + 1)
             self.assertTrue(json.loads((Path(root) / "out" / "result.json").read_text())["interrupted"])
 
 

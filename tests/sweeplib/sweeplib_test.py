@@ -1,13 +1,17 @@
 """Tests of the sweep tools' package on two small hand-made result folders, one/ and two/: smooth3
 and smooth4 on a 6 x 4 picture at 1 and 2 threads, two repetitions each, with the region costs;
-two/ is another host whose times are twice one/'s.
+two/ is another host whose times are twice one/'s. Copies of them with other runs (with_times)
+give cells enough runs for intervals.
 
 Usage: sweeplib_test.py [unittest arguments]
 """
 
 import contextlib
+import csv
 import io
+import itertools
 import json
+import math
 import os
 import shutil
 import signal
@@ -22,17 +26,38 @@ from unittest import mock
 HERE = Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(HERE.parent.parent / "tools"))
-from sweeplib import results  # noqa: E402
+from sweeplib import results, stats  # noqa: E402
 from sweeplib.report import console, gnuplot, markdown  # noqa: E402
-from sweeplib.report.content import Report  # noqa: E402
+from sweeplib.report.content import Report, verdict_words  # noqa: E402
 
 ONE, TWO = HERE / "one", HERE / "two"
 REPORT_TOOL = HERE.parent.parent / "tools" / "sweep-report"
 HEADER = "                   \t\tVersion3\tVersion4"
 
 
-def report_of(*folders):
-    return Report(list(folders), [results.load_result(folder) for folder in folders])
+def report_of(*folders, baseline=None):
+    return Report(list(folders), [results.load_result(folder) for folder in folders], baseline)
+
+
+def with_times(times):
+    """A change of a result whose runs become times: {(program, threads): [seconds, ...]}."""
+    def change(result):
+        result["runs"] = [{"build": "b", "series": "bundled", "program": program, "threads": threads,
+                           "repetition": number, "seconds": seconds}
+                          for (program, threads), cell in times.items()
+                          for number, seconds in enumerate(cell, start=1)]
+    return change
+
+
+def scaled(cell, factor):
+    return [round(seconds * factor, 3) for seconds in cell]
+
+
+# Six runs of each cell of one/, tight (half-width 1 %) but for smooth4 at 2 threads (10 %).
+SIX = {("smooth3", 1): [0.200, 0.202, 0.198, 0.202, 0.198, 0.200],
+       ("smooth3", 2): [0.120, 0.122, 0.118, 0.120, 0.120, 0.122],
+       ("smooth4", 1): [0.150, 0.151, 0.149, 0.150, 0.150, 0.151],
+       ("smooth4", 2): [0.080, 0.088, 0.072, 0.081, 0.079, 0.080]}
 
 
 def run_report(*arguments, **popen):
@@ -139,7 +164,43 @@ class Results(Scratch):
         output = self.root / "new" / "folder"
         results.write_result_files(output, result)
         self.assertEqual((output / results.RUNS_NAME).read_text(), (ONE / results.RUNS_NAME).read_text())
-        self.assertEqual(results.load_result(output), result)
+        written = results.load_result(output)
+        self.assertEqual({key: value for key, value in written.items() if key not in ("cells", "warnings")},
+                         result)
+        self.assertEqual(written["warnings"], [])
+
+    def test_every_cell_gets_its_interval_in_result_json_and_in_runs_csvs_summary_rows(self):
+        result = results.load_result(self.changed_copy(ONE, "six", with_times({**SIX, ("smooth3", 2): [0.1] * 5})))
+        output = self.root / "written"
+        results.write_result_files(output, result)
+        cells = {(cell["program"], cell["threads"]): cell
+                 for cell in json.loads((output / results.RESULT_NAME).read_text())["cells"]}
+        self.assertEqual(cells["smooth3", 1], {"build": "b", "series": "bundled", "program": "smooth3",
+                                               "threads": 1, "runs": 6, "median": 0.2, "interval": [0.198, 0.202],
+                                               "half_width": cells["smooth3", 1]["half_width"], "flag": None})
+        self.assertAlmostEqual(cells["smooth3", 1]["half_width"], 0.01)
+        self.assertEqual(cells["smooth4", 2]["flag"], "wide")
+        self.assertEqual((cells["smooth3", 2]["interval"], cells["smooth3", 2]["flag"]), (None, "too few runs"))
+
+        with (output / results.RUNS_NAME).open(newline="") as file:
+            rows = list(csv.DictReader(file))
+        runs = [row for row in rows if row["kind"] == "run"]
+        self.assertEqual(len(runs), 23)
+        self.assertEqual(list(runs[0].values())[:6], ["b", "bundled", "smooth3", "1", "1", "0.200"])
+        summary = {(row["program"], row["threads"]): row for row in rows if row["kind"] == "median"}
+        self.assertEqual(len(summary), 4)
+        self.assertEqual([summary["smooth4", "2"][key] for key in ("repetition", "seconds", "runs", "low", "high",
+                                                                   "flag")], ["", "0.0800", "6", "0.072", "0.088",
+                                                                              "wide"])
+        self.assertEqual([summary["smooth3", "2"][key] for key in ("low", "high", "flag")], ["", "", "too few runs"])
+
+    def test_a_busy_machine_is_warned_of_in_result_json(self):
+        busy = results.load_result(self.changed_copy(ONE, "busy", spoil(["machine", "load_average", "start"], 0, 2.5)))
+        results.write_result_files(self.root / "busy-out", busy)
+        self.assertEqual(json.loads((self.root / "busy-out" / results.RESULT_NAME).read_text())["warnings"],
+                         ["warning: the machine is busy (load average 2.50 over the last minute): runs with more "
+                          "threads than idle processors will be slow and erratic"])
+        self.assertIsNone(results.busy_warning(0.99))
 
     def test_a_failed_write_names_the_file_and_leaves_the_old_one_and_no_temporary(self):
         target = self.root / "kept.txt"
@@ -156,6 +217,92 @@ class Results(Scratch):
         with self.assertRaisesRegex(results.ResultError, f"cannot use {a_file / 'out'} for the results: "
                                                          f"{a_file} is a file"):
             results.check_output_folder(a_file / "out")
+
+
+class Stats(unittest.TestCase):
+    def test_the_median_interval_takes_the_known_order_statistics(self):
+        # Rank k of the lower end (the upper is n + 1 - k) of the 95 % interval, from the binomial law.
+        ranks = {6: 1, 7: 1, 8: 1, 9: 2, 10: 2, 11: 2, 12: 3, 13: 3, 14: 3, 15: 4, 16: 4, 17: 5, 18: 5, 19: 5, 20: 6}
+        for count, rank in ranks.items():
+            with self.subTest(runs=count):
+                self.assertEqual(stats.median_interval_rank(count), rank)
+                times = [float(value) for value in range(count, 0, -1)]  # 1 .. count, reversed
+                self.assertEqual(stats.median_interval(times), (rank, count + 1 - rank))
+        for count in range(1, 6):
+            self.assertIsNone(stats.median_interval([1.0] * count))
+        self.assertEqual(stats.LEAST_RUNS, 6)
+
+    def test_a_cell_is_flagged_when_its_interval_is_wide_or_missing(self):
+        cases = [([1.0, 0.98, 1.02, 1.0, 1.0, 1.0], 0.02, None),  # exactly 2 %: not wide
+                 ([1.0, 0.979, 1.02, 1.0, 1.0, 1.0], 0.0205, "wide"),
+                 ([0.1] * 6, 0.0, None),
+                 ([1.0] * 5, None, "too few runs"),
+                 ([0.0] * 6, math.inf, "wide")]
+        for times, half_width, flag in cases:
+            with self.subTest(times=times):
+                summary = stats.cell_summary(times)
+                self.assertEqual(summary["flag"], flag)
+                if half_width is None:
+                    self.assertIsNone(summary["half_width"])
+                else:
+                    self.assertAlmostEqual(summary["half_width"], half_width)
+
+    def test_the_rank_sum_law_is_counted_as_brute_force_enumerates_it(self):
+        for n, m in [(1, 1), (2, 3), (3, 3), (4, 2), (4, 5), (5, 5)]:
+            with self.subTest(n=n, m=m):
+                counts = [0] * (n * m + 1)
+                for ranks in itertools.combinations(range(n + m), n):
+                    # U: the pairs whose first-sample value is the smaller one.
+                    counts[sum(n + m - 1 - rank - (len(ranks) - 1 - index) for index, rank in enumerate(ranks))] += 1
+                self.assertEqual(stats.rank_sum_counts(n, m), counts)
+
+    def test_the_rank_sum_critical_values_are_the_tables(self):
+        # One more than the two-sided 5 % critical U of the Mann-Whitney tables; None where none exists.
+        cases = {(3, 3): None, (2, 5): None, (2, 8): 1, (3, 5): 1, (4, 4): 1, (5, 5): 3, (6, 6): 6, (8, 8): 14,
+                 (10, 10): 24, (6, 10): 12, (15, 15): 65, (20, 20): 128}
+        for (n, m), cut in cases.items():
+            with self.subTest(n=n, m=m):
+                self.assertEqual(stats.rank_sum_cut(n, m), cut)
+                self.assertEqual(stats.rank_sum_cut(m, n), cut)
+        # The normal law of large samples lands where counting does.
+        for n, m in [(60, 80), (100, 100)]:
+            self.assertLessEqual(abs(stats.rank_sum_cut(n, m, exact=False) - stats.rank_sum_cut(n, m, exact=True)), 1)
+
+    def test_hodges_lehmann_ratio_on_small_samples_is_what_brute_force_finds(self):
+        # Hand-checked: every ratio is a power of two, 2^-4 .. 2^2, of median 2^-1; c = 1 for 4 and 4.
+        estimate, interval = stats.hodges_lehmann_ratio([1, 2, 4, 8], [2, 4, 8, 16])
+        for value, expected in zip((estimate, *interval), (0.5, 2**-4, 4.0)):
+            self.assertAlmostEqual(value, expected)
+        self.assertEqual(stats.hodges_lehmann_ratio([1, 2, 4], [2, 4, 8]), (0.5, None))  # too few runs
+        self.assertEqual(stats.hodges_lehmann_ratio([0.0, 1], [1, 2, 3, 4]), (None, None))
+        # The interval is the shifts of log times that a two-sided 5 % rank-sum test keeps: brute force
+        # tests shifts just inside and outside both ends.
+        samples = [([0.91, 0.95, 1.02, 0.99, 0.97, 0.93], [1.00, 1.04, 1.10, 0.98, 1.07, 1.02, 1.05]),
+                   ([2.0, 2.5, 2.2, 2.1, 3.0], [1.0, 1.2, 1.1, 1.05, 0.9, 1.3, 1.15, 1.0])]
+        for times, baseline in samples:
+            with self.subTest(times=times):
+                estimate, (low, high) = stats.hodges_lehmann_ratio(times, baseline)
+                pairs = sorted(math.log(a / b) for a in times for b in baseline)
+                self.assertAlmostEqual(math.log(estimate), (pairs[len(pairs) // 2 - 1] + pairs[len(pairs) // 2]) / 2
+                                       if len(pairs) % 2 == 0 else pairs[len(pairs) // 2])
+                cut = stats.rank_sum_cut(len(times), len(baseline))
+
+                def kept(shift):
+                    above = sum(math.log(a) - shift > math.log(b) for a in times for b in baseline)
+                    return cut <= above <= len(pairs) - cut
+
+                for end in (low, high):
+                    self.assertTrue(kept(math.log(end) + (1e-9 if end == low else -1e-9)))
+                    self.assertFalse(kept(math.log(end) + (-1e-9 if end == low else 1e-9)))
+
+    def test_verdicts_at_their_boundaries(self):
+        cases = [((0.98, 1.02), "no difference"), ((0.98, 0.99), "no difference"), ((1.01, 1.02), "no difference"),
+                 ((0.9, 1.0), "no difference"), ((1.0, 1.3), "no difference"), ((0.97, 0.99), "faster"),
+                 ((0.979, 0.999), "faster"), ((0.5, 0.9), "faster"), ((1.001, 1.021), "slower"),
+                 ((1.1, 1.3), "slower"), (None, None)]
+        for interval, verdict in cases:
+            with self.subTest(interval=interval):
+                self.assertEqual(stats.verdict(interval), verdict)
 
 
 class Content(Scratch):
@@ -272,6 +419,77 @@ class Content(Scratch):
                     report.rows(report.blocks[0])
 
 
+    def test_cells_with_a_wide_interval_or_too_few_runs_are_warned_of_with_the_load_average(self):
+        report = report_of(self.changed_copy(ONE, "six", with_times(SIX)))
+        self.assertEqual(report.interval_warnings(report.blocks[0]), [
+            "warning: the 95 % interval of the median is wider than ±2 % for Version4 at 2 (±10 %) threads "
+            "(b, bundled; load average 0.50 at the start, 0.75 at the end)"])
+        report = report_of(self.changed_copy(ONE, "five", with_times({**SIX, ("smooth3", 2): [0.1] * 5})))
+        self.assertIn("warning: too few runs for a 95 % interval of the median: Version3 at 2 threads (b, bundled: "
+                      "5 runs, at least 6 needed)", report.interval_warnings(report.blocks[0]))
+        report = report_of(ONE)
+        self.assertEqual(report.interval_warnings(report.blocks[0]), [
+            "warning: too few runs for a 95 % interval of the median: every cell (b, bundled: 2 runs, at least 6 "
+            "needed)"])
+
+    def a_comparison(self):
+        """one/ with six runs a cell, and two/ with Version3 twice as fast, Version4 as fast at one thread
+        and half as slow again at two."""
+        other = {("smooth3", 1): scaled(SIX["smooth3", 1], 0.5), ("smooth3", 2): scaled(SIX["smooth3", 2], 0.5),
+                 ("smooth4", 1): [0.151, 0.149, 0.150, 0.150, 0.152, 0.148, 0.150],
+                 ("smooth4", 2): scaled(SIX["smooth4", 2], 1.5)}
+        return self.changed_copy(ONE, "one-six", with_times(SIX)), self.changed_copy(TWO, "two-six", with_times(other))
+
+    def test_each_common_cell_gets_a_ratio_with_its_interval_and_a_verdict(self):
+        first, second = self.a_comparison()
+        report = report_of(first, second)
+        self.assertEqual(report.baseline, "alpha b")
+        compared = report.comparisons()["beta b"]
+        self.assertEqual({key: {threads: cell["verdict"] for threads, cell in by_threads.items()}
+                          for key, by_threads in compared.items()},
+                         {("bundled", "Version3"): {1: "faster", 2: "faster"},
+                          ("bundled", "Version4"): {1: "no difference", 2: "slower"}})
+        ratio, (low, high) = (compared["bundled", "Version3"][2][key] for key in ("ratio", "interval"))
+        self.assertAlmostEqual(ratio, 0.5, delta=0.006)
+        self.assertTrue(low < ratio < high < 0.98)
+        self.assertEqual(report.comparison_lines(), ["beta b, bundled, Version3: 50 % faster at 1-2 threads",
+                                                     "beta b, bundled, Version4: 50 % slower at 2 threads, the "
+                                                     "same at 1"])
+        # Set against the other folder, by its host alone.
+        self.assertEqual(report_of(first, second, baseline="beta").comparison_lines()[0],
+                         "alpha b, bundled, Version3: 100 % slower at 1-2 threads")
+        for name, message in (("gamma", "--baseline gamma names none of the compared builds: alpha b, beta b"),
+                              ("b", r"--baseline b names several \(alpha b, beta b\)")):
+            with self.assertRaisesRegex(results.ResultError, message):
+                report_of(first, second, baseline=name)
+
+    def test_one_line_per_version_groups_its_verdicts_by_neighbouring_thread_counts(self):
+        def cells(*verdicts):
+            ratios = {"faster": 0.88, "slower": 1.25, "no difference": 1.0}
+            return {threads: {"ratio": ratios.get(verdict, 0.9), "interval": None if verdict is None else (0, 0),
+                              "verdict": verdict}
+                    for threads, verdict in zip((1, 2, 4, 8, 16), verdicts)}
+
+        faster_wide = cells("no difference", "no difference", "no difference", "faster", "faster")
+        faster_wide[16]["ratio"] = 0.86
+        cases = [(faster_wide, "12-14 % faster at 8-16 threads, the same at 1-4"),
+                 (cells("no difference", "slower", "slower", "no difference", "faster"),
+                  "12 % faster at 16 threads, 25 % slower at 2-4, the same at 1 and 8"),
+                 (cells("no difference"), "the same at 1 thread"),
+                 (cells(None, None, "faster"), "12 % faster at 4 threads, undecided at 1-2 (too few runs; ratio 0.90)"),
+                 ({1: {"ratio": None, "interval": None, "verdict": None}}, "not compared at 1 thread (a time of 0)")]
+        for by_threads, words in cases:
+            with self.subTest(words=words):
+                self.assertEqual(verdict_words(by_threads), words)
+
+    def test_a_busy_machine_is_warned_of_per_folder(self):
+        busy = self.changed_copy(TWO, "busy", spoil(["machine", "load_average", "start"], 0, 3.0))
+        self.assertEqual(report_of(ONE, busy).busy_warnings(),
+                         ["warning: the machine is busy (load average 3.00 over the last minute): runs with more "
+                          "threads than idle processors will be slow and erratic (beta)"])
+        self.assertEqual(report_of(ONE).busy_warnings(), [])
+
+
 class Console(Scratch):
     def printed(self, report):
         with contextlib.redirect_stdout(io.StringIO()) as out:
@@ -282,13 +500,18 @@ class Console(Scratch):
         self.assertEqual(self.printed(report_of(ONE)).splitlines(), [
             HEADER, "Numero de hilos: 1\t\t0.210\t\t0.160", "Numero de hilos: 2\t\t0.120\t\t0.080",
             "warning: Version4 (b, bundled) is under 0.100 s at 2 threads: three decimals leave up to 1 % "
-            "rounding error"])
+            "rounding error",
+            "warning: too few runs for a 95 % interval of the median: every cell (b, bundled: 2 runs, at least 6 "
+            "needed)"])
 
-    def test_several_folders_title_each_table(self):
+    def test_several_folders_title_each_table_and_sum_up_each_versions_verdicts(self):
         printed = self.printed(report_of(ONE, TWO))
         self.assertIn("\nalpha b, bundled picture 6 x 4:\n" + HEADER + "\n", printed)
         self.assertIn("\nbeta b, bundled picture 6 x 4:\n" + HEADER + "\nNumero de hilos: 1\t\t0.420\t\t0.320\n",
                       printed)
+        self.assertTrue(printed.endswith("\nAgainst alpha b:\nbeta b, bundled, Version3: undecided at 1-2 threads "
+                                         "(too few runs; ratio 2.00)\nbeta b, bundled, Version4: undecided at 1-2 "
+                                         "threads (too few runs; ratio 2.00)\n"), printed)
 
     def test_the_environment_block_names_the_machine_the_run_and_the_build(self):
         lines = console.environment_lines(results.load_result(TWO))
@@ -304,12 +527,13 @@ class Console(Scratch):
                       console.environment_lines(results.load_result(folder)))
 
 
-class Markdown(unittest.TestCase):
+class Markdown(Scratch):
     def test_one_folders_summary_explains_every_cell(self):
         summary = markdown.summary(report_of(ONE), no_plot="gnuplot is not installed")
         self.assertIn("```text\nEnvironment\n", summary)
-        self.assertIn("| Version3 | 2 | 2 | 0.120 | 0.110 | 0.130 | 1.75 | 87.5 % | 20 | 5.00 | 0.0001 | 0.1050 "
-                      "| 0.1051 | 1.14 |", summary)
+        self.assertIn("| Version3 | 2 | 2 | 0.120 | none | **too few runs** | 0.110 | 0.130 | 1.75 | 87.5 % | 20 "
+                      "| 5.00 | 0.0001 | 0.1050 | 0.1051 | 1.14 |", summary)
+        self.assertIn("- warning: too few runs for a 95 % interval of the median: every cell", summary)
         self.assertIn("| Version | 2 threads |\n|---|---:|\n| Version3 | 1.14 |\n| Version4 | 1.00 |", summary)
         self.assertIn("| Version3 | smooth3 | 20 | `rows` | plain | output columns |", summary)
         self.assertIn("- warning: Version4 (b, bundled) is under", summary)
@@ -324,6 +548,26 @@ class Markdown(unittest.TestCase):
         self.assertIn("| Series | Version | Threads | alpha b | beta b |", summary)
         self.assertIn("| bundled | Version4 | 2 | 0.080 | 0.160 |", summary)
         self.assertIn("![Time, speed-up and where the time goes](sweep.png)", summary)
+        self.assertIn("## Against alpha b\n\n- beta b, bundled, Version3: undecided at 1-2 threads", summary)
+        self.assertIn("| Series | Version | Threads | beta b / alpha b |\n|---|---|---:|---|\n"
+                      "| bundled | Version3 | 1 | 2.00 (too few runs) |", summary)
+
+    def test_intervals_and_verdicts_are_in_the_tables_the_wide_ones_marked(self):
+        six = self.changed_copy(ONE, "six", with_times(SIX))
+        summary = markdown.summary(report_of(six))
+        self.assertIn("| Version3 | 2 | 6 | 0.120 | 0.118-0.122 | 1.7 % | 0.118 | 0.122 |", summary)
+        self.assertIn("| Version4 | 2 | 6 | 0.080 | 0.072-0.088 | **10.0 % wide** |", summary)
+        self.assertIn("- warning: the 95 % interval of the median is wider than ±2 % for Version4 at 2", summary)
+        twice = self.changed_copy(TWO, "twice", with_times({key: scaled(cell, 2) for key, cell in SIX.items()}))
+        summary = markdown.summary(report_of(six, twice))
+        self.assertRegex(summary, r"\| bundled \| Version3 \| 2 \| 2\.00 \(1\.9\d-2\.0\d\) \*\*slower\*\* \|")
+        self.assertIn("- beta b, bundled, Version3: 100 % slower at 1-2 threads", summary)
+
+    def test_a_busy_machine_is_warned_of_at_the_top(self):
+        busy = self.changed_copy(ONE, "busy", spoil(["machine", "load_average", "start"], 0, 1.5))
+        self.assertIn("# Smoothing sweep\n\n- warning: the machine is busy (load average 1.50 over the last minute)",
+                      markdown.summary(report_of(busy)))
+        self.assertNotIn("machine is busy", markdown.summary(report_of(ONE)))
 
 
 class Gnuplot(Scratch):

@@ -13,12 +13,18 @@ import re
 import tempfile
 from pathlib import Path
 
-from . import record
+from . import record, stats
 
 RESULT_FORMAT = 1
 RESULT_NAME = "result.json"
 RUNS_NAME = "runs.csv"
 RUN_FIELDS = ("build", "series", "program", "threads", "repetition", "seconds")
+# runs.csv's rows are of two kinds: a run, and a cell's summary after them, whose seconds are the
+# median, low and high its 95 % interval and flag why it is marked; a run leaves those empty.
+SUMMARY_FIELDS = ("kind", "runs", "low", "high", "flag")
+RUN_KIND, SUMMARY_KIND = "run", "median"
+# A one-minute load average from which runs with a thread per core share them with other work.
+BUSY_LOAD = 1.0
 # The programs' reader takes a picture of at most this many pixels.
 PIXEL_LIMIT = 2**31 - 1
 # Above any team the runtime can start, and any time a run or a region can take (a year).
@@ -54,21 +60,52 @@ def write_atomically(path, text):
         raise
 
 
+def busy_warning(one_minute_load):
+    """The warning for a machine whose one-minute load average is this, or None when it is idle."""
+    if one_minute_load < BUSY_LOAD:
+        return None
+    return (f"warning: the machine is busy (load average {one_minute_load:.2f} over the last minute): runs "
+            "with more threads than idle processors will be slow and erratic")
+
+
+def cell_summaries(runs):
+    """Every cell's median with its 95 % interval and flag, in the order of its first run."""
+    summaries = []
+    for (build, series, program, threads), times in stats.times_by_cell(runs).items():
+        summary = stats.cell_summary(times)
+        summaries.append({"build": build, "series": series, "program": program, "threads": threads,
+                          **summary, "interval": list(summary["interval"]) if summary["interval"] else None})
+    return summaries
+
+
+def with_summary(result):
+    """The result with its cells' summaries and its warnings, derived from its runs and machine."""
+    warning = busy_warning(result["machine"]["load_average"]["start"][0])
+    return dict(result, cells=cell_summaries(result["runs"]), warnings=[warning] if warning else [])
+
+
 def runs_csv_text(runs):
+    """Every run, then every cell's summary."""
     buffer = io.StringIO()
     writer = csv.writer(buffer, lineterminator="\n")
-    writer.writerow(RUN_FIELDS)
+    writer.writerow(RUN_FIELDS + SUMMARY_FIELDS)
     for run in runs:
         writer.writerow([run["build"], run["series"], run["program"], run["threads"], run["repetition"],
-                         f"{run['seconds']:.3f}"])
+                         f"{run['seconds']:.3f}", RUN_KIND, "", "", "", ""])
+    for cell in cell_summaries(runs):
+        low, high = cell["interval"] or ("", "")
+        writer.writerow([cell["build"], cell["series"], cell["program"], cell["threads"], "",
+                         f"{cell['median']:.4f}", SUMMARY_KIND, cell["runs"],
+                         *(f"{bound:.3f}" if bound != "" else "" for bound in (low, high)), cell["flag"] or ""])
     return buffer.getvalue()
 
 
 def write_result_files(output, result):
-    """Writes runs.csv and result.json into output, making it when missing."""
+    """Writes runs.csv and result.json, with its cells' summaries and warnings, into output, making
+    it when missing."""
     make_output_folder(output)
     write_atomically(output / RUNS_NAME, runs_csv_text(result["runs"]))
-    write_atomically(output / RESULT_NAME, json.dumps(result, indent=1) + "\n")
+    write_atomically(output / RESULT_NAME, json.dumps(with_summary(result), indent=1) + "\n")
 
 
 def load_result(folder):

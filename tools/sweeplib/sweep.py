@@ -228,10 +228,9 @@ def write_results(output, result):
 
 
 def warn_if_busy():
-    load = os.getloadavg()[0]
-    if load >= 1:
-        print(f"warning: the machine is busy (load average {load:.2f} over the last minute): runs with "
-              "more threads than idle processors will be slow and erratic", file=sys.stderr)
+    warning = results.busy_warning(os.getloadavg()[0])
+    if warning:
+        print(warning, file=sys.stderr)
 
 
 def prepare_series(args, builds, programs, sweep, scratch):

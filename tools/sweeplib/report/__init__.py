@@ -81,14 +81,15 @@ def put_in_place(staged, output):
         signal.pthread_sigmask(signal.SIG_UNBLOCK, signals)
 
 
-def write_report(folders, output):
-    """Prints the tables, writes summary.md and the plots into output, lists what it wrote. The new
+def write_report(folders, output, baseline=None):
+    """Prints the tables, writes summary.md and the plots into output, lists what it wrote; with
+    several builds, the others are set against the first or the one baseline names. The new
     report is made beside the old one and put in place only when whole: an error or an interrupt
     leaves the old one. Raises PlotError when gnuplot failed and OutputLost when standard output
     failed, each after the report is in place."""
     check_distinct(folders)
     results = [load_result(folder) for folder in folders]
-    report = Report(folders, results)
+    report = Report(folders, results, baseline)
     lost = []
 
     def show(write):
@@ -132,6 +133,10 @@ def main(argv):
     parser.add_argument("--output", type=Path, metavar="DIR",
                         help="folder for summary.md and the plots (default: the one folder given; "
                              "required for several)")
+    parser.add_argument("--baseline", metavar="NAME",
+                        help="the build the others are set against: its label as the report names it "
+                             "(\"HOST BUILD\" with several folders), or its folder's or build's name "
+                             "alone when that names one (default: the first)")
     args = parser.parse_args(argv)
     if args.output is None:
         if len(args.folders) > 1:
@@ -139,7 +144,7 @@ def main(argv):
         args.output = args.folders[0]
     stop_on_signals()
     try:
-        write_report(args.folders, args.output)
+        write_report(args.folders, args.output, args.baseline)
     except KeyboardInterrupt:
         print("sweep-report: interrupted", file=sys.stderr)
         return EXIT_INTERRUPTED

@@ -21,7 +21,10 @@ def print_tables(report):
         if len(report.blocks) > 1:
             print(f"\n{report.title(block)}:")
         print("\n".join(report.table_lines(block)))
-        for warning in report.short_cell_warnings(block):
+        for warning in report.short_cell_warnings(block) + report.interval_warnings(block):
             print(warning)
     if report.uncompared:
         print(f"\n{report.not_compared_line()}")
+    if len(report.labels) > 1:
+        print(f"\nAgainst {report.baseline}:")
+        print("\n".join(report.comparison_lines()))

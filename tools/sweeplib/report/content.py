@@ -8,7 +8,7 @@ from pathlib import Path
 
 from .. import model, stats
 from ..record import CELL_START, RecordError, cell, row_start, table_programs, version_name
-from ..results import ResultError
+from ..results import ResultError, busy_warning
 
 # A median under this is printed with fewer than three significant digits.
 SHORT_CELL_SECONDS = 0.100
@@ -156,10 +156,59 @@ def record_errors(block):
         raise ResultError(f"{where}: can't be evaluated: {type(error).__name__}: {error}") from None
 
 
+def load_words(load):
+    """The one-minute load average at the start and, when recorded, at the end of a sweep."""
+    words = f"{load['start'][0]:.2f} at the start"
+    return words + (f", {load['end'][0]:.2f} at the end" if load.get("end") else "")
+
+
+def thread_ranges(counts, chosen):
+    """The chosen thread counts as ranges of neighbours in counts: "1-4 and 16"."""
+    ranges = []
+    for index, threads in enumerate(counts):
+        if threads not in chosen:
+            continue
+        if ranges and counts.index(ranges[-1][-1]) == index - 1:
+            ranges[-1].append(threads)
+        else:
+            ranges.append([threads])
+    return " and ".join(f"{run[0]}" if len(run) == 1 else f"{run[0]}-{run[-1]}" for run in ranges)
+
+
+def value_range(values, digits):
+    low, high = f"{min(values):.{digits}f}", f"{max(values):.{digits}f}"
+    return low if low == high else f"{low}-{high}"
+
+
+def verdict_words(by_threads):
+    """The verdicts of one version's thread counts, grouped: "12 % faster at 8-16 threads, the same
+    at 1-4". Faster is the time saved, slower the time added, as a share of the baseline's time."""
+    counts = sorted(by_threads)
+    groups = {}
+    for threads in counts:
+        compared = by_threads[threads]
+        undecided = "no ratio" if compared["ratio"] is None else "too few runs"
+        groups.setdefault(compared["verdict"] or undecided, []).append(threads)
+    words = []
+    for group in (stats.FASTER, stats.SLOWER, stats.SAME, "too few runs", "no ratio"):
+        if group not in groups:
+            continue
+        ratios = [by_threads[threads]["ratio"] for threads in groups[group]]
+        what, detail = {
+            stats.FASTER: lambda: (value_range([100 * (1 - ratio) for ratio in ratios], 0) + " % faster", ""),
+            stats.SLOWER: lambda: (value_range([100 * (ratio - 1) for ratio in ratios], 0) + " % slower", ""),
+            stats.SAME: lambda: ("the same", ""),
+            "too few runs": lambda: ("undecided", f" (too few runs; ratio {value_range(ratios, 2)})"),
+            "no ratio": lambda: ("not compared", " (a time of 0)")}[group]()
+        unit = "" if words else " thread" if groups[group] == [1] else " threads"
+        words.append(f"{what} at {thread_ranges(counts, groups[group])}{unit}{detail}")
+    return ", ".join(words)
+
+
 class Report:
     """Every folder's cells, keyed by the series label that the tables and plots show."""
 
-    def __init__(self, folders, results):
+    def __init__(self, folders, results, baseline=None):
         self.folders, self.results = folders, results
         self.uncompared, left_out = uncompared_series(folders, results)
         self.names = folder_names(folders, results)
@@ -176,7 +225,26 @@ class Report:
                                         "compared": (index, series["name"]) not in left_out})
         # What the side-by-side tables and the plot hold.
         self.compared = [block for block in self.blocks if block["compared"]]
+        self.labels = list(dict.fromkeys(block["label"] for block in self.compared))
+        self.baseline = self.baseline_label(baseline)
         self.rows_of = {}
+
+    def baseline_label(self, name):
+        """The label the others are set against: the first, or the one name names, whole or by its
+        folder's or its build's part alone when that names one label."""
+        if name is None or not self.labels:
+            return self.labels[0] if self.labels else None
+        parts = {label: {label} for label in self.labels}
+        for block in self.compared:
+            parts[block["label"]] |= {block["build"]["label"]}
+            if self.several:
+                parts[block["label"]].add(block["label"][:-len(block["build"]["label"]) - 1])
+        exact = [label for label in self.labels if label == name]
+        named = exact or [label for label in self.labels if name in parts[label]]
+        if len(named) != 1:
+            why = "names none" if not named else f"names several ({', '.join(named)})"
+            raise ResultError(f"--baseline {name} {why} of the compared builds: {', '.join(self.labels)}")
+        return named[0]
 
     def cell_times(self, block, program):
         return {threads: times for (build, series, name, threads), times in block["times"].items()
@@ -201,7 +269,7 @@ class Report:
                                                block["costs"], block["build"]["label"], threads)
                 rows.append({"entry": entry, "threads": threads, "times": times[threads],
                              "median": medians[threads], "one_thread": medians.get(1),
-                             "model": explained})
+                             "model": explained, **stats.cell_summary(times[threads])})
         return rows
 
     def picture_names(self):
@@ -239,6 +307,88 @@ class Report:
                             f"{SHORT_CELL_SECONDS:.3f} s at {', '.join(map(str, counts))} "
                             f"{'thread' if counts == [1] else 'threads'}: three decimals leave {error}")
         return warnings
+
+    def flagged_cells(self, block):
+        """Per flag, the block's flagged rows: wide intervals, and cells of too few runs for one."""
+        flagged = {}
+        for row in self.rows(block):
+            if row["flag"]:
+                flagged.setdefault(row["flag"], []).append(row)
+        return flagged
+
+    def interval_warnings(self, block):
+        """One line per flag naming the block's flagged cells by version, with the load average
+        around them, as the result recorded it."""
+        flagged = self.flagged_cells(block)
+        if not flagged:
+            return []
+        where = f"{block['label']}, {block['series']['name']}"
+        load = load_words(next(result for folder, result in zip(self.folders, self.results)
+                               if folder == block["folder"])["machine"]["load_average"])
+        lines = []
+        if stats.WIDE in flagged:
+            by_version = {}
+            for row in flagged[stats.WIDE]:
+                by_version.setdefault(version_name(row["entry"]), []).append(
+                    f"{row['threads']} (±{100 * row['half_width']:.0f} %)")
+            cells = "; ".join(f"{version} at {', '.join(counts)}" for version, counts in by_version.items())
+            lines.append(f"warning: the 95 % interval of the median is wider than ±{100 * stats.NOISE:.0f} % "
+                         f"for {cells} threads ({where}; load average {load})")
+        if stats.TOO_FEW_RUNS in flagged:
+            rows = flagged[stats.TOO_FEW_RUNS]
+            counts = sorted({row["runs"] for row in rows})
+            runs = f"{counts[0]}" if len(counts) == 1 else f"{counts[0]} to {counts[-1]}"
+            if len(rows) == len(self.rows(block)):
+                cells = "every cell"
+            else:
+                by_version = {}
+                for row in rows:
+                    by_version.setdefault(version_name(row["entry"]), []).append(str(row["threads"]))
+                cells = "; ".join(f"{version} at {', '.join(threads)} threads"
+                                  for version, threads in by_version.items())
+            lines.append(f"warning: too few runs for a 95 % interval of the median: {cells} ({where}: "
+                         f"{runs} runs, at least {stats.LEAST_RUNS} needed)")
+        return lines
+
+    def busy_warnings(self):
+        """The machine-is-busy warning of each folder whose sweep started on a busy machine."""
+        warnings = []
+        for name, result in zip(self.names, self.results):
+            warning = busy_warning(result["machine"]["load_average"]["start"][0])
+            if warning:
+                warnings.append(f"{warning} ({name})" if self.several else warning)
+        return warnings
+
+    def comparisons(self):
+        """Every cell that the baseline shares with another label (by picture, version and thread
+        count): per other label, per (picture name, version), per thread count, the ratio of its
+        times to the baseline's with its interval and verdict."""
+        picture_names = self.picture_names()
+        cells = {}
+        for block in self.compared:
+            for row in self.rows(block):
+                key = (picture_names[block["series"]["picture"]["sha256"]], version_name(row["entry"]))
+                cells.setdefault(block["label"], {}).setdefault(key, {})[row["threads"]] = row["times"]
+        compared = {}
+        for label in self.labels:
+            if label == self.baseline:
+                continue
+            for key, by_threads in cells[label].items():
+                baseline = cells[self.baseline].get(key, {})
+                for threads in sorted(set(by_threads) & set(baseline)):
+                    ratio, interval = stats.hodges_lehmann_ratio(by_threads[threads], baseline[threads])
+                    compared.setdefault(label, {}).setdefault(key, {})[threads] = {
+                        "ratio": ratio, "interval": interval, "verdict": stats.verdict(interval)}
+        return compared
+
+    def comparison_lines(self):
+        """One line per compared label, picture and version summing up its verdicts, as "after b,
+        bundled, Version2: 12 % faster at 8-16 threads, the same at 1-4"."""
+        lines = []
+        for label, by_key in self.comparisons().items():
+            for (picture, version), by_threads in by_key.items():
+                lines.append(f"{label}, {picture}, {version}: {verdict_words(by_threads)}")
+        return lines
 
     def title(self, block):
         picture = block["series"]["picture"]

@@ -3,7 +3,7 @@ explained, measured / expected, the regions entered and the medians side by side
 
 import math
 
-from .. import model
+from .. import model, stats
 from ..record import table_programs, version_name
 from .console import environment_lines
 from .content import build_facts, machine_facts, record_errors, run_facts
@@ -37,9 +37,10 @@ def environment_table(names, results):
 
 def cell_table(report, block):
     """Every cell of the block with its spread, speed-up and the cost model's explanation."""
-    lines = ["| Version | Threads | Runs | Median (s) | Min (s) | Max (s) | Speed-up | Efficiency "
-             "| Regions | µs per region | Regions (s) | Work (s) | Expected (s) | Measured / expected |",
-             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    lines = ["| Version | Threads | Runs | Median (s) | 95 % interval (s) | ± | Min (s) | Max (s) | Speed-up "
+             "| Efficiency | Regions | µs per region | Regions (s) | Work (s) | Expected (s) "
+             "| Measured / expected |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for row in report.rows(block):
         ratio = row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None
         cell = row["model"]
@@ -49,9 +50,46 @@ def cell_table(report, block):
                      if cell else "n/a | n/a | n/a | n/a | n/a | n/a")
         lines.append(
             f"| {version_name(row['entry'])} | {row['threads']} | {len(row['times'])} | "
-            f"{row['median']:.3f} | {min(row['times']):.3f} | {max(row['times']):.3f} | "
+            f"{row['median']:.3f} | {interval_cells(row)} | {min(row['times']):.3f} | {max(row['times']):.3f} | "
             f"{f'{ratio:.2f}' if ratio else 'n/a'} | "
             f"{three_digits(100 * ratio / row['threads']) + ' %' if ratio else 'n/a'} | {explained} |")
+    return lines
+
+
+def interval_cells(row):
+    """A cell's 95 % interval and its half-width as a share of the median, flagged in bold when
+    wide or missing."""
+    if row["interval"] is None:
+        return f"none | **{row['flag']}**"
+    half_width = f"{100 * row['half_width']:.1f} %" if math.isfinite(row["half_width"]) else "∞"
+    return (f"{row['interval'][0]:.3f}-{row['interval'][1]:.3f} | "
+            + (f"**{half_width} {row['flag']}**" if row["flag"] else half_width))
+
+
+def ratio_cell(compared):
+    """A ratio of times with its interval and verdict: "0.88 (0.85-0.91) faster"."""
+    if compared["ratio"] is None:
+        return "n/a (a time of 0)"
+    if compared["interval"] is None:
+        return f"{compared['ratio']:.2f} (too few runs)"
+    low, high = compared["interval"]
+    verdict = compared["verdict"]
+    return f"{compared['ratio']:.2f} ({low:.2f}-{high:.2f}) " + (f"**{verdict}**" if verdict != stats.SAME else verdict)
+
+
+def comparison_table(report):
+    """Per shared cell, each label's ratio of times to the baseline's, with interval and verdict."""
+    compared = report.comparisons()
+    labels = list(compared)
+    keys = list(dict.fromkeys((picture, version, threads) for by_key in compared.values()
+                              for (picture, version), by_threads in by_key.items() for threads in by_threads))
+    lines = ["| Series | Version | Threads | " + " | ".join(f"{label} / {report.baseline}" for label in labels) + " |",
+             "|---|---|---:|" + "---|" * len(labels)]
+    series_order = list(dict.fromkeys(picture for picture, _, _ in keys))
+    for picture, version, threads in sorted(keys, key=lambda k: (series_order.index(k[0]), k[1], k[2])):
+        lines.append(f"| {picture} | {version} | {threads} | " + " | ".join(
+            ratio_cell(compared[label][picture, version][threads])
+            if threads in compared[label].get((picture, version), {}) else "-" for label in labels) + " |")
     return lines
 
 
@@ -113,6 +151,7 @@ def side_by_side_lines(report):
 def summary(report, no_plot=None):
     """The text of summary.md; no_plot: why sweep.png was not drawn, None when it was, to show it."""
     parts = ["# Smoothing sweep", ""]
+    parts += [*("- " + warning for warning in report.busy_warnings()), ""] if report.busy_warnings() else []
     if report.several:
         parts += ["## Environment", "", *environment_table(report.names, report.results), ""]
     else:
@@ -120,6 +159,7 @@ def summary(report, no_plot=None):
     for block in report.blocks:
         parts += [f"## {report.title(block)}", "", "```text", *report.table_lines(block), "```", ""]
         parts += ["- " + warning for warning in report.short_cell_warnings(block)]
+        parts += ["- " + warning for warning in report.interval_warnings(block)]
         parts += ["", "### Every cell explained", "", *cell_table(report, block), ""]
         distance = distance_lines(report, block)
         if distance:
@@ -129,6 +169,16 @@ def summary(report, no_plot=None):
         parts += ["## Medians side by side (s)", ""]
         parts += [report.not_compared_line(), ""] if report.uncompared else []
         parts += [*side_by_side_lines(report), ""]
+        parts += [f"## Against {report.baseline}", "",
+                  *("- " + line for line in report.comparison_lines()), "", *comparison_table(report), "",
+                  f"Each cell: the ratio of its times to {report.baseline}'s, the Hodges-Lehmann estimate on "
+                  "log times with its distribution-free 95 % interval, and the verdict: faster or slower when "
+                  f"the interval lies below or above 1, no difference when it holds 1 or lies within "
+                  f"{100 * stats.NOISE:.0f} % of it. Faster is the time saved, slower the time added, as a share "
+                  f"of {report.baseline}'s.", ""]
+    parts += [f"95 % interval: of the median, from the order statistics of the runs (at least "
+              f"{stats.LEAST_RUNS} runs); ±: its half-width as a share of the median, marked wide above "
+              f"{100 * stats.NOISE:.0f} %.", ""]
     parts += ["Expected = regions entered x the measured cost of one empty region of the same kind "
               "+ the work left: the one-thread time less its regions, times the share of it that "
               "the busiest thread gets. n/a: no region cost or no one-thread time was measured.", ""]
