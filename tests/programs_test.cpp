@@ -3,6 +3,7 @@
 // picture they write, also when the input is bad or the disk is full.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <omp.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -130,16 +131,19 @@ TEST_F(Programs, WriteTheSamePictureWithSmallThreadStacks) {
   const std::string expected = p3_text(reference_smooth(input, 5, 8));
   write_file(dir / "Zelbo.ppm", p3_text(input));
   constexpr std::size_t small_stack = 256 * 1024;
+  // The least that libgomp takes: the C library's least thread stack, 16 KiB
+  // on x86-64 and 128 KiB on 64-bit Arm.
+  const std::string least_stack = "OMP_STACKSIZE=" + std::to_string(PTHREAD_STACK_MIN / 1024) + "K";
   const struct {
     const char* label;
     int threads;
     std::vector<std::string> environment;
     std::optional<std::size_t> stack_bytes;
   } cases[] = {
-      {"16 KiB per thread", 3, {"OMP_STACKSIZE=16K"}, std::nullopt},
+      {"the least stack per thread", 3, {least_stack}, std::nullopt},
       {"a 256 KiB stack, 1 thread", 1, {}, small_stack},
       {"a 256 KiB stack, 3 threads", 3, {}, small_stack},
-      {"both", 3, {"OMP_STACKSIZE=16K"}, small_stack},
+      {"both", 3, {least_stack}, small_stack},
   };
   for (const auto& c : cases) {
     for (const Program& program : programs) {

@@ -5,6 +5,6 @@ discover_tests(primes_test)
 # Runs the real program over its full bound; that takes minutes, so a quick local
 # loop can leave it out with `ctest -LE slow`.
 add_test(NAME trialdiv_output
-         COMMAND ${CMAKE_COMMAND} -DTRIALDIV=$<TARGET_FILE:trialdiv>
+         COMMAND ${CMAKE_COMMAND} "-DTRIALDIV=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:trialdiv>"
                  -P ${CMAKE_CURRENT_LIST_DIR}/trialdiv_output.cmake)
 set_tests_properties(trialdiv_output PROPERTIES LABELS slow TIMEOUT 900)

@@ -1,4 +1,5 @@
 # Checks trialdiv's exit status and its two lines byte for byte, except the digits of the time.
+# TRIALDIV is its command: the program, after the emulator in a cross build.
 execute_process(COMMAND ${TRIALDIV}
                 RESULT_VARIABLE status
                 OUTPUT_VARIABLE output

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <ranges>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "smoothing-test-XXXXXX").string();
@@ -67,7 +69,21 @@ ProgramRun run_program(const std::filesystem::path& program, const std::filesyst
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> words{program.string()};
+  // A program built for another processor runs under the build's emulator,
+  // qemu-user, whose command is a CMake list (empty in a native build). A
+  // library to preload is the program's, so it goes to qemu's option that sets
+  // the program's environment: this machine's loader can't load it into qemu.
+  std::vector<std::string> words;
+  for (const auto word : std::views::split(std::string_view(PROGRAM_EMULATOR), ';'))
+    if (!word.empty()) words.emplace_back(word.begin(), word.end());
+  const bool emulated = !words.empty();
+  std::vector<std::string> environment;
+  for (const std::string& setting : settings.environment)
+    if (emulated && setting.starts_with("LD_PRELOAD="))
+      words.insert(words.end(), {"-E", setting});
+    else
+      environment.push_back(setting);
+  words.push_back(program.string());
   words.insert(words.end(), settings.args.begin(), settings.args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -90,8 +106,8 @@ ProgramRun run_program(const std::filesystem::path& program, const std::filesyst
       setenv("OMP_NUM_THREADS", thread_setting.c_str(), 1);
     else
       unsetenv("OMP_NUM_THREADS");
-    for (const std::string& setting : settings.environment)
-      putenv(const_cast<char*>(setting.c_str()));
+    for (std::string& setting : environment)
+      putenv(setting.data());
     if (settings.address_space_bytes) {
       const rlimit cap{*settings.address_space_bytes, *settings.address_space_bytes};
       if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(127);
