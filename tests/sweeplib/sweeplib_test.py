@@ -28,7 +28,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(HERE.parent.parent / "tools"))
 from sweeplib import results, stats  # noqa: E402
 from sweeplib.report import console, gnuplot, markdown  # noqa: E402
-from sweeplib.report.content import Report, verdict_words  # noqa: E402
+from sweeplib.report.content import Report, half_width_words, verdict_words  # noqa: E402
 
 ONE, TWO = HERE / "one", HERE / "two"
 REPORT_TOOL = HERE.parent.parent / "tools" / "sweep-report"
@@ -389,7 +389,7 @@ class Content(Scratch):
         self.assertIn("| bundled / chosen | Version4 | 2 | 0.080 | 0.160 |", summary)
         self.assertNotIn("not compared", summary)
         _, script = gnuplot.plot_files(report, "p.png", "p.svg")
-        self.assertIn("title 'Version4 (beta b, chosen)'", script)
+        self.assertIn("title 'Version4, chosen, beta b'", script)
 
         # A folder with the bundled series on another picture and the first folder's picture chosen.
         both = self.changed_copy(TWO, "both", plus_chosen)
@@ -422,7 +422,7 @@ class Content(Scratch):
     def test_cells_with_a_wide_interval_or_too_few_runs_are_warned_of_with_the_load_average(self):
         report = report_of(self.changed_copy(ONE, "six", with_times(SIX)))
         self.assertEqual(report.interval_warnings(report.blocks[0]), [
-            "warning: the 95 % interval of the median is wider than ±2 % for Version4 at 2 (±10 %) threads "
+            "warning: the 95 % interval of the median is wider than ±2 % for Version4 at 2 (±10.0 %) threads "
             "(b, bundled; load average 0.50 at the start, 0.75 at the end)"])
         report = report_of(self.changed_copy(ONE, "five", with_times({**SIX, ("smooth3", 2): [0.1] * 5})))
         self.assertIn("warning: too few runs for a 95 % interval of the median: Version3 at 2 threads (b, bundled: "
@@ -431,6 +431,10 @@ class Content(Scratch):
         self.assertEqual(report.interval_warnings(report.blocks[0]), [
             "warning: too few runs for a 95 % interval of the median: every cell (b, bundled: 2 runs, at least 6 "
             "needed)"])
+
+    def test_a_wide_half_width_never_reads_as_the_limit(self):
+        for share, words in ((0.0204, "2.1 %"), (0.02, "2.0 %"), (0.01, "1.0 %"), (0.0, "0.0 %"), (math.inf, "∞")):
+            self.assertEqual(half_width_words(share), words)
 
     def a_comparison(self):
         """one/ with six runs a cell, and two/ with Version3 twice as fast, Version4 as fast at one thread
@@ -571,34 +575,65 @@ class Markdown(Scratch):
 
 
 class Gnuplot(Scratch):
-    def test_the_data_holds_each_programs_medians_speed_up_and_where_the_time_goes(self):
-        data, script = gnuplot.plot_files(report_of(ONE), "out.png", "out.svg")
-        self.assertIn("# b bundled smooth3\n1 0.210 1.0000\n2 0.120 1.7500\n", data)
-        self.assertIn("# b bundled smooth4\n1 0.160 1.0000\n2 0.080 2.0000\n", data)
-        # Version4 at two threads: 25 us of regions in 80 ms, and the expected 79.995 ms of work cut to
-        # what is left of the measured time; Version3: 0.1 ms and 104.98 ms expected in 120 ms.
-        self.assertIn('"bundled V4 2" 0.03 99.97 0.00\n', data)
-        self.assertIn('"bundled V3 2" 0.08 87.48 12.43\n', data)
+    def test_the_data_holds_each_programs_medians_speed_up_intervals_and_where_the_time_goes(self):
+        data, script = gnuplot.plot_files(report_of(self.changed_copy(ONE, "six", with_times(SIX))), "out.png",
+                                          "out.svg")
+        self.assertIn("# b bundled smooth3: threads, median, speed-up, 95 % interval low and high, plotted threads\n"
+                      "1 0.2000 1.0000 0.198 0.202 1.0000\n2 0.1200 1.6667 0.118 0.122 2.0000\n", data)
+        # Version4 at two threads: 25 us of regions in 80 ms, and the expected 74.995 ms of work.
+        self.assertIn('"V4 2 threads, bundled, b" 0.03 93.74 6.23\n', data)
+        self.assertIn('"V3 1 thread, bundled, b" ', data)
         self.assertIn("set output 'out.png'", script)
         self.assertIn("set output 'out.svg'", script)
-        self.assertIn("'sweep.dat' index 1 using 1:2 with linespoints lc 4 dt 1 pt 8 title 'Version4'", script)
+        self.assertIn("'sweep.dat' index 1 using 6:2 with linespoints lc 4 dt 1 pt 5 notitle", script)
+        self.assertIn("'sweep.dat' index 1 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 5", script)
+        self.assertIn("NaN with linespoints lc 4 dt 1 pt 5 title 'Version4, bundled, b'", script)
+        # No point on the time axis' edge: 0.072 s, the lowest end, well above the bottom.
+        self.assertIn("set yrange [0.045:0.3232]", script)
+        # Two runs a cell give no interval: no error bars.
+        _, script = gnuplot.plot_files(report_of(ONE), "out.png", "out.svg")
+        self.assertNotIn("yerrorbars", script)
 
-    def test_several_folders_title_each_line_by_folder_and_quote_it_for_gnuplot(self):
+    def test_several_folders_name_every_line_and_bar_by_folder_and_quote_it_for_gnuplot(self):
         def quoted(result):
             result["builds"][0]["label"] = "it's"
             for entry in result["runs"] + result["region_costs"]:
                 entry["build"] = "it's"
 
-        with tempfile.TemporaryDirectory() as root:
-            copy = Path(root) / "quoted"
-            shutil.copytree(TWO, copy)
-            result = json.loads((copy / results.RESULT_NAME).read_text())
-            quoted(result)
-            (copy / results.RESULT_NAME).write_text(json.dumps(result))
-            _, script = gnuplot.plot_files(report_of(ONE, copy), "p.png", "p.svg")
-        self.assertIn("title 'Version3 (alpha b, bundled)'", script)
-        self.assertIn("title 'Version3 (beta it''s, bundled)'", script)
-        self.assertIn("set key below", script)
+        report = report_of(ONE, self.changed_copy(TWO, "quoted", quoted))
+        data, script = gnuplot.plot_files(report, "p.png", "p.svg")
+        self.assertIn("title 'Version3, bundled, alpha b'", script)
+        self.assertIn("title 'Version3, bundled, beta it''s'", script)
+        # The two folders' bars of a cell stand side by side, each naming version, thread count, series, folder.
+        bars = [line.split('" ')[0][1:] for line in data.splitlines() if line.startswith('"')]
+        self.assertEqual(bars[:4], ["V3 1 thread, bundled, alpha b", "V3 1 thread, bundled, beta it's",
+                                    "V3 2 threads, bundled, alpha b", "V3 2 threads, bundled, beta it's"])
+        # Their points at one thread count are set apart, so that error bars don't cover each other.
+        rows = [line.split() for line in data.splitlines() if line[:2] == "2 "]
+        self.assertLess(float(rows[0][5]), 2)
+        self.assertGreater(float(rows[2][5]), 2)
+
+    def test_the_parts_of_the_picture_never_overlap_and_it_grows_to_hold_them(self):
+        for count in range(1, 5):
+            with self.subTest(folders=count):
+                copies = [self.changed_copy(TWO, f"folder{count}-{number}",
+                                            spoil(["machine"], "host", f"host{number}")) for number in range(count)]
+                report = report_of(*copies)
+                lines = gnuplot.plot_lines(report)
+                bars = gnuplot.time_shares(report)
+                titles = [line["title"] for line in lines]
+                layout = gnuplot.Layout(titles, count, [bar[0] for bar in bars])
+                key_bottom = layout.key_top + layout.key_rows * gnuplot.KEY_ROW
+                self.assertLess(layout.panels_bottom, layout.key_top)
+                self.assertLess(key_bottom, layout.bars_top - gnuplot.PANEL_TOP + 1)
+                self.assertLess(layout.bars_bottom, layout.labels_bottom)
+                self.assertLess(layout.labels_bottom, layout.height)
+                # The key has a column per folder, each wide enough for its longest title.
+                self.assertEqual(layout.key_rows, 2 if count > 1 else 1)
+                self.assertGreaterEqual(layout.width, count * (gnuplot.FONT_CHAR * max(map(len, titles))
+                                                               + gnuplot.KEY_SAMPLE))
+                self.assertGreaterEqual(layout.width, len(bars) * gnuplot.BAR_WIDTH)
+                self.assertEqual(len(bars), 4 * count)
 
     def test_medians_of_zero_are_left_out_and_all_of_them_zero_are_not_drawn(self):
         def zero(threads):
@@ -609,7 +644,7 @@ class Gnuplot(Scratch):
             return change
 
         data, _ = gnuplot.plot_files(report_of(self.changed_copy(ONE, "some", zero({1}))), "p.png", "p.svg")
-        self.assertIn("# b bundled smooth3\n1 ? ?\n2 0.120 ?\n", data)
+        self.assertIn("\n1 ? ? ? ? 1.0000\n2 0.1200 ? ? ? 2.0000\n", data)
         # gnuplot is not run: this one would fail.
         env = fake_gnuplot(self.root / "bin", FAILING_GNUPLOT)
         drawn = self.root / "drawn"

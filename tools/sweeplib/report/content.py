@@ -3,6 +3,7 @@ series) with their cells, the programs' table, the warnings, the environment's f
 series stay out of the comparison. The renderers (console, markdown, gnuplot) turn it into text."""
 
 import contextlib
+import math
 import statistics
 from pathlib import Path
 
@@ -154,6 +155,12 @@ def record_errors(block):
         raise ResultError(f"{where}: a formula is too large to evaluate") from None
     except (KeyError, TypeError, ValueError, ArithmeticError) as error:
         raise ResultError(f"{where}: can't be evaluated: {type(error).__name__}: {error}") from None
+
+
+def half_width_words(share):
+    """A half-width as a share of the median, in per cent with one decimal rounded up, so that a
+    wide one never reads as the limit it is above."""
+    return f"{math.ceil(round(1000 * share, 6)) / 10:.1f} %" if math.isfinite(share) else "∞"
 
 
 def load_words(load):
@@ -330,7 +337,7 @@ class Report:
             by_version = {}
             for row in flagged[stats.WIDE]:
                 by_version.setdefault(version_name(row["entry"]), []).append(
-                    f"{row['threads']} (±{100 * row['half_width']:.0f} %)")
+                    f"{row['threads']} (±{half_width_words(row['half_width'])})")
             cells = "; ".join(f"{version} at {', '.join(counts)}" for version, counts in by_version.items())
             lines.append(f"warning: the 95 % interval of the median is wider than ±{100 * stats.NOISE:.0f} % "
                          f"for {cells} threads ({where}; load average {load})")

@@ -1,98 +1,235 @@
 """The report's plots: sweep.dat and sweep.gp, and sweep.png and sweep.svg drawn by gnuplot from
-them: time and speed-up against threads, and where the time goes."""
+them: time (with each median's 95 % interval) and speed-up against threads, one key naming every
+line, and below them where each cell's time goes, every bar named.
 
+The picture is laid out in pixels, each part in a place of its own (panels, key, bars and their
+labels) sized to what it holds, so that nothing overlaps whatever the number of folders."""
+
+import math
 import shutil
 import subprocess
 
 from ..record import table_programs, version_name
 from ..results import write_atomically
 
+# Pixels of the picture's parts at the fonts below (10 points, 8 for the bars' labels); a
+# character's width is an upper bound of the font's.
+FONT_CHAR = 7
+SMALL_CHAR = 6
+KEY_ROW = 19
+KEY_SAMPLE = 80  # the line sample and the gaps around a key entry's text
+PANEL_WIDTH = 720
+PANEL_HEIGHT = 420
+PANEL_LEFT = 80  # the y axis' label and tics
+PANEL_TOP = 40  # the title
+PANEL_BOTTOM = 55  # the x axis' tics and label
+BAR_WIDTH = 14  # one bar and the gap to the next, wider than a label's line
+BARS_HEIGHT = 300
+BARS_KEY = 40
+EDGE = 20
+# Up to this many labels the key gives each a column.
+MOST_KEY_COLUMNS = 5
+# Lines of one label (folder and build) share a point shape, those of one series a dash; a
+# version has its colour. Filled shapes: square, circle, triangle, diamond, pentagon.
+SHAPES = (5, 7, 9, 13, 15)
+# Several labels' points at one thread count are set apart by this much (in powers of two), so
+# that their error bars don't cover each other.
+DODGE = 0.05
 
-def plot_files(report, png, svg):
-    """The gnuplot data and a script writing the named pictures: time and speed-up against
-    threads on log scales, and where each cell's measured time goes."""
-    data, time_plots, speed_up_plots, bars = [], [], [], []
-    threads = sorted({row["threads"] for block in report.compared for row in report.rows(block)})
-    index = 0
-    line_styles = {}
-    pictures = {block["series"]["picture"]["sha256"] for block in report.compared}
+
+def quoted(text):
+    """A gnuplot single-quoted string, which doubles a quote."""
+    return "'" + text.replace("'", "''") + "'"
+
+
+def number(value, digits):
+    return f"{value:.{digits}f}" if value is not None and value > 0 else "?"
+
+
+class Layout:
+    """Where the parts go, in pixels from the top left, and as gnuplot's screen fractions."""
+
+    def __init__(self, key_titles, labels, bars):
+        """key_titles: the key's entries, each label's together; labels: how many labels they are
+        of, each of which gets a column of its own when they are few; bars: the bars' labels."""
+        key_entry = FONT_CHAR * max(map(len, key_titles)) + KEY_SAMPLE
+        self.width = max(2 * PANEL_WIDTH, len(bars) * BAR_WIDTH + PANEL_LEFT + 2 * EDGE)
+        if 1 < labels <= MOST_KEY_COLUMNS:
+            self.width = max(self.width, labels * key_entry + 2 * EDGE)
+            self.key_rows = math.ceil(len(key_titles) / labels)
+        else:
+            self.key_rows = math.ceil(len(key_titles) / max(1, (self.width - 2 * EDGE) // key_entry))
+        self.panels_bottom = PANEL_TOP + PANEL_HEIGHT + PANEL_BOTTOM
+        self.key_top = self.panels_bottom + EDGE // 2
+        key_bottom = self.key_top + self.key_rows * KEY_ROW + EDGE
+        self.bars_top = key_bottom + PANEL_TOP
+        self.bars_bottom = self.bars_top + BARS_HEIGHT
+        self.labels_bottom = self.bars_bottom + SMALL_CHAR * max(map(len, bars), default=0) + EDGE
+        self.height = self.labels_bottom + EDGE + BARS_KEY if bars else key_bottom
+
+    def x(self, pixels):
+        return f"{pixels / self.width:.4f}"
+
+    def y(self, pixels):
+        return f"{1 - pixels / self.height:.4f}"
+
+    def margins(self, left, right, top, bottom):
+        return (f"set lmargin at screen {self.x(left)}\nset rmargin at screen {self.x(right)}\n"
+                f"set tmargin at screen {self.y(top)}\nset bmargin at screen {self.y(bottom)}")
+
+    def panel(self, column):
+        """The margins of the top row's panel in column 0 (time) or 1 (speed-up)."""
+        half = self.width // 2
+        return self.margins(column * half + PANEL_LEFT, (column + 1) * half - EDGE, PANEL_TOP,
+                            PANEL_TOP + PANEL_HEIGHT)
+
+
+def log_range(values, room=1.6):
+    """A logarithmic axis' range that holds values with room to spare at both ends, so that no point
+    sits on an edge."""
+    return f"[{min(values) / room:.6g}:{max(values) * room:.6g}]"
+
+
+def plot_lines(report):
+    """Per compared block and version: its key title, style and points."""
+    lines = []
+    labels = report.labels
+    series_names = list(dict.fromkeys(block["series"]["name"] for block in report.compared))
     for block in report.compared:
         rows = report.rows(block)
+        label_number = labels.index(block["label"])
         for entry in table_programs(block["build"]["record"]):
             points = [row for row in rows if row["entry"] is entry]
             if not points:
                 continue
-            data.append(f"# {block['label']} {block['series']['name']} {entry['name']}")
-            for row in points:
-                ratio = row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None
-                # A median of 0 has no place on the logarithmic axis: missing, as gnuplot is told.
-                median = f"{row['median']:.3f}" if row["median"] > 0 else "?"
-                data.append(f"{row['threads']} {median} {f'{ratio:.4f}' if ratio else '?'}")
-                if row["model"] and row["median"] > 0:
-                    regions = min(row["model"]["regions_time"], row["median"])
-                    work = min(row["model"]["work"], row["median"] - regions)
-                    owner = f"{block['label']} " if len(report.compared) > len(pictures) else ""
-                    bars.append((f"{owner}{block['series']['name']} V{entry['version']} {row['threads']}",
-                                 100 * regions / row["median"], 100 * work / row["median"]))
-            data += ["", ""]
-            dash = line_styles.setdefault((block["label"], block["series"]["name"]), len(line_styles) + 1)
-            # Gnuplot's single-quoted strings double a quote.
-            title = (f"{version_name(entry)} ({block['label']}, {block['series']['name']})"
-                     if len(report.compared) > 1 else version_name(entry)).replace("'", "''")
-            style = (f"with linespoints lc {entry['version']} dt {dash} pt {entry['version'] + 4}")
-            time_plots.append(f"'sweep.dat' index {index} using 1:2 {style} title '{title}'")
-            speed_up_plots.append(f"'sweep.dat' index {index} using 1:3 {style} title '{title}'")
-            index += 1
+            series = block["series"]["name"]
+            style = (f"lc {entry['version']} dt {series_names.index(series) + 1} "
+                     f"pt {SHAPES[label_number % len(SHAPES)]}")
+            lines.append({"block": block, "entry": entry, "points": points, "style": style,
+                          "title": f"{version_name(entry)}, {series}, {block['label']}",
+                          "dodge": 2 ** (DODGE * (label_number - (len(labels) - 1) / 2))})
+    return lines
+
+
+def time_shares(report):
+    """Per cell the model explains: its bar's label and the shares of its measured median in regions
+    and in work, each capped at what is left of it. Cells of one version and thread count stand
+    side by side, one bar per label."""
+    bars = []
+    pictures = list(report.picture_names())
+    for block in report.compared:
+        for row in report.rows(block):
+            if row["model"] and row["median"] > 0:
+                regions = min(row["model"]["regions_time"], row["median"])
+                work = min(row["model"]["work"], row["median"] - regions)
+                name = (f"V{row['entry']['version']} {row['threads']} "
+                        f"{'thread' if row['threads'] == 1 else 'threads'}, {block['series']['name']}, "
+                        f"{block['label']}")
+                order = (pictures.index(block["series"]["picture"]["sha256"]), row["entry"]["version"],
+                         row["threads"], report.labels.index(block["label"]))
+                bars.append((order, name, 100 * regions / row["median"], 100 * work / row["median"]))
+    return [bar[1:] for bar in sorted(bars, key=lambda bar: bar[0])]
+
+
+def plot_files(report, png, svg):
+    """The gnuplot data and a script writing the named pictures."""
+    lines = plot_lines(report)
+    bars = time_shares(report)
+    data, time_plots, speed_up_plots = [], [], []
+    threads = sorted({row["threads"] for line in lines for row in line["points"]})
+    times, speed_ups = [], []
+    for index, line in enumerate(lines):
+        block, entry = line["block"], line["entry"]
+        data.append(f"# {block['label']} {block['series']['name']} {entry['name']}: threads, median, "
+                    "speed-up, 95 % interval low and high, plotted threads")
+        for row in line["points"]:
+            ratio = row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None
+            low, high = row["interval"] or (None, None)
+            # A time of 0 has no place on the logarithmic axis: missing, as gnuplot is told.
+            data.append(f"{row['threads']} {number(row['median'], 4)} {number(ratio, 4)} {number(low, 3)} "
+                        f"{number(high, 3)} {row['threads'] * line['dodge']:.4f}")
+            times += [value for value in (row["median"], low, high) if value]
+            speed_ups += [ratio] if ratio else []
+        data += ["", ""]
+        plotted = f"'sweep.dat' index {index} using 6"
+        time_plots.append(f"{plotted}:2 with linespoints {line['style']} notitle")
+        if any(row["interval"] for row in line["points"]):
+            time_plots.append(f"{plotted}:2:4:5 with yerrorbars {line['style']} ps 0.6 notitle")
+        speed_up_plots.append(f"{plotted}:3 with linespoints {line['style']} notitle")
+    bars_index = len(lines)
     if bars:
         data.append("# share of the measured median in regions, in work and unexplained, per cell (%)")
-        data += [f"\"{name}\" {regions:.2f} {work:.2f} {100 - regions - work:.2f}"
+        data += [f"\"{name}\" {regions:.2f} {work:.2f} {max(100 - regions - work, 0):.2f}"
                  for name, regions, work in bars]
         data += ["", ""]
+
+    # Each label's lines together, so that a column of the key is a label's when it has one.
+    key = sorted(((line["title"], f"with linespoints {line['style']}", report.labels.index(line["block"]["label"]))
+                  for line in lines), key=lambda entry: entry[2])
+    layout = Layout([title for title, _, _ in key], len(report.labels), [bar[0] for bar in bars])
     tics = ", ".join(map(str, threads))
-    several = len(report.compared) > 1
-    # Several series put their longer key below the panels, which needs the height.
-    key = "set key below\nset bmargin 9" if several else "set key top left"
-    panels = 3 if bars else 2
-    width = 600 * panels + (12 * len(bars) if bars else 0)
-    height = 720 if several else 520
-    where = f"""\
-set title 'Where the time goes (share of the measured median)'
-unset logscale
-set autoscale x
-set xtics autofreq
-set style data histograms
-set style histogram rowstacked
-set style fill solid 0.8 border -1
-set boxwidth 0.8
-set yrange [0:100]
-set ylabel '%'
-unset xlabel
-set xtics rotate by -90 font ',7'
-set key below
-plot 'sweep.dat' index {index} using 2:xtic(1) title 'regions' lc rgb '#c04040', \\
-     '' index {index} using 3 title 'work' lc rgb '#4060c0', \\
-     '' index {index} using 4 title 'not explained' lc rgb '#b0b0b0'
-""" if bars else ""
-    body = f"""\
-set multiplot layout 1,{panels}
-set logscale x 2
-set xrange [{threads[0] / 1.2}:{threads[-1] * 1.2}]
-set xtics ({tics})
-set xlabel 'threads'
-set grid
-{key}
-set logscale y
-set title 'Filter time (median)'
-set ylabel 'seconds'
-plot {', '.join(time_plots)}
-set title 'Speed-up against one thread'
-set ylabel 'speed-up'
-plot x with lines lc rgb '#606060' dt 2 title 'ideal', {', '.join(speed_up_plots)}
-{where}unset multiplot
-"""
+    body = [
+        "set multiplot",
+        "set logscale x 2",
+        f"set xrange [{threads[0] / 1.3}:{threads[-1] * 1.3}]",
+        f"set xtics ({tics})",
+        "set xlabel 'threads'",
+        "set grid",
+        "unset key",
+        "set logscale y",
+        layout.panel(0),
+        f"set yrange {log_range(times)}",
+        "set title 'Filter time: median and its 95 % interval'",
+        "set ylabel 'seconds'",
+        f"plot {', '.join(time_plots)}",
+        layout.panel(1),
+        f"set yrange {log_range(speed_ups + [threads[-1]], 1.4)}",
+        "set title 'Speed-up against one thread (medians)'",
+        "set ylabel 'speed-up'",
+        # Above the ideal line's start, where no speed-up of a few threads reaches.
+        "set key top left Left reverse",
+        f"plot x with lines lc rgb '#606060' dt 2 title 'ideal', {', '.join(speed_up_plots)}",
+        "unset key",
+        # The key: one entry per line, in a place of its own under the panels.
+        "unset logscale",
+        "unset title",
+        "unset grid",
+        "unset border",
+        "unset tics",
+        "unset xlabel",
+        "unset ylabel",
+        "set xrange [0:1]",
+        "set yrange [0:1]",
+        layout.margins(0, layout.width, layout.key_top, layout.key_top + layout.key_rows * KEY_ROW),
+        f"set key at screen {layout.x(EDGE)},{layout.y(layout.key_top)} left top vertical Left reverse "
+        f"maxrows {layout.key_rows} samplen 4 spacing 1.1",
+        "plot " + ", ".join(f"NaN {style} title {quoted(title)}" for title, style, _ in key),
+    ]
+    if bars:
+        body += [
+            "set border",
+            "set ytics",
+            "set grid ytics",
+            layout.margins(PANEL_LEFT, layout.width - EDGE, layout.bars_top, layout.bars_bottom),
+            "set title 'Where the time goes: share of the measured median in the model''s regions and work'",
+            "set style data histograms",
+            "set style histogram rowstacked",
+            "set style fill solid 0.8 border -1",
+            "set boxwidth 0.8",
+            "set xrange [-0.6:" f"{len(bars) - 0.4}]",
+            "set yrange [0:100]",
+            "set ylabel '%'",
+            "set xtics rotate by 90 right font ',8' nomirror",
+            f"set key at screen {layout.x(PANEL_LEFT)},{layout.y(layout.labels_bottom)} left top horizontal maxrows 1",
+            f"plot 'sweep.dat' index {bars_index} using 2:xtic(1) title 'regions' lc rgb '#c04040', \\\n"
+            f"     '' index {bars_index} using 3 title 'work' lc rgb '#4060c0', \\\n"
+            f"     '' index {bars_index} using 4 title 'not explained' lc rgb '#b0b0b0'",
+        ]
+    body = "\n".join(body + ["unset multiplot", ""])
+    size = f"size {layout.width},{layout.height}"
     script = ["set datafile missing '?'",
-              f"set terminal pngcairo size {width},{height} font ',10'", f"set output '{png}'", body,
-              f"set terminal svg size {width},{height} font ',10'", f"set output '{svg}'", body]
+              f"set terminal pngcairo {size} font ',10'", f"set output '{png}'", body,
+              f"set terminal svg {size} font ',10'", f"set output '{svg}'", body]
     return "\n".join(data) + "\n", "\n".join(script)
 
 

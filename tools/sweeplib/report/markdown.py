@@ -6,7 +6,7 @@ import math
 from .. import model, stats
 from ..record import table_programs, version_name
 from .console import environment_lines
-from .content import build_facts, machine_facts, record_errors, run_facts
+from .content import build_facts, half_width_words, machine_facts, record_errors, run_facts
 
 
 def three_digits(value):
@@ -61,7 +61,7 @@ def interval_cells(row):
     wide or missing."""
     if row["interval"] is None:
         return f"none | **{row['flag']}**"
-    half_width = f"{100 * row['half_width']:.1f} %" if math.isfinite(row["half_width"]) else "∞"
+    half_width = half_width_words(row["half_width"])
     return (f"{row['interval'][0]:.3f}-{row['interval'][1]:.3f} | "
             + (f"**{half_width} {row['flag']}**" if row["flag"] else half_width))
 
