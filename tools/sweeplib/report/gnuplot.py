@@ -152,9 +152,10 @@ def plot_files(report, png, svg):
             speed_ups += [ratio] if ratio else []
         data += ["", ""]
         plotted = f"'sweep.dat' index {index} using 6"
-        time_plots.append(f"{plotted}:2 with linespoints {line['style']} notitle")
+        # The error bars first, so that the points are drawn over them.
         if any(row["interval"] for row in line["points"]):
-            time_plots.append(f"{plotted}:2:4:5 with yerrorbars {line['style']} ps 0.6 notitle")
+            time_plots.append(f"{plotted}:2:4:5 with yerrorbars {line['style']} ps 0 notitle")
+        time_plots.append(f"{plotted}:2 with linespoints {line['style']} notitle")
         speed_up_plots.append(f"{plotted}:3 with linespoints {line['style']} notitle")
     bars_index = len(lines)
     if bars:
