@@ -14,7 +14,9 @@
 # first prints the header and the row's start with its cell (report smooth1),
 # the last ends the row (last_cell), the others print their cell
 # (middle_cell). Any other program of a version, such as a second build with
-# a report of its own, names its REPORT (one of bench/report.h).
+# a report of its own, names its REPORT (one of bench/report.h). A version
+# whose loop has a plain twin in tools/benchmarks/plain_filter.h is benchmarked
+# beside it, one whose loop has none alone.
 #
 # suite_write_record() writes, once every target is defined, the build record
 # <build>/suite.json and the header suite_table.h that the suite_table target

@@ -110,7 +110,7 @@ class Loading(unittest.TestCase):
             (lambda record: record.update(programs=[]), r"programs is \[\], not a list of programs"),
             (lambda record: record.update(programs={f"smooth{n}": {} for n in range(100)}),
              r"programs is \{'smooth0'.{47}\.\.\., not a list of programs$"),
-            (lambda record: record["programs"].append("smooth5"), r"programs\[5\]: is 'smooth5', not an object"),
+            (lambda record: record["programs"].insert(0, "smooth0"), r"programs\[0\]: is 'smooth0', not an object"),
             (program(2, name=""), r"programs\[2\]: name is '', not a program's name"),
             (program(2, version="2"), r"programs\[2\] \(smooth2\): version is '2', not a whole number"),
             (program(2, path=None), r"programs\[2\] \(smooth2\): path is None, not a program's path"),
