@@ -9,7 +9,7 @@ endif()
 # any real run. Passive waiting keeps teams larger than the free cores from spinning against each
 # other and against parallel tests.
 foreach(case IN ITEMS Model Pinning TinySweep Report FailedChecks CopiedBuild TeamSize FullOutput
-                     Limits ThreadCaps UserErrors FailedWrite Interruption)
+                     Limits ThreadCaps UserErrors FailedWrite Interruption AdaptiveRepetitions)
   add_test(NAME sweep.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweep_test.py
                    --sweep ${PROJECT_SOURCE_DIR}/tools/sweep --build ${PROJECT_BINARY_DIR} ${case})
@@ -21,8 +21,8 @@ foreach(case IN ITEMS Results Stats Content Console Markdown Gnuplot Writing)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/sweeplib_test.py ${case})
 endforeach()
-# The sweep's plan and time-left estimate, on synthetic durations.
-foreach(case IN ITEMS TimeLeft Lazy)
+# The sweep's plan, its stopping rule and time-left estimate, on synthetic times and durations.
+foreach(case IN ITEMS TimeLeft Lazy Stopping)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/runner_test.py ${case})
 endforeach()

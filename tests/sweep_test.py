@@ -419,6 +419,74 @@ class CopiedBuild(unittest.TestCase):
                     self.assertTrue(all(Path(path).parent == copy / "bin" for path in ran_from.values()), ran_from)
 
 
+FAKE_TIMES = """\
+#!{python}
+# Runs the real program and prints, in place of its time, the next of its times, in turn.
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+result = subprocess.run([{real!r}], capture_output=True)
+counter = Path({counter!r})
+run = int(counter.read_text()) if counter.exists() else 0
+counter.write_text(str(run + 1))
+times = {times!r}
+sys.stdout.buffer.write(re.sub(rb"\\d+\\.\\d{{3}}", times[run % len(times)].encode(), result.stdout, count=1))
+sys.exit(result.returncode)
+"""
+
+
+def build_of_links(root, times=None):
+    """A folder of links to the real build, whose programs named in times print those times in
+    turn instead of their own."""
+    folder = root / "fake"
+    (folder / "bin").mkdir(parents=True)
+    (folder / "suite.json").symlink_to(BUILD / "suite.json")
+    for program in (BUILD / "bin").iterdir():
+        if program.name not in (times or {}):
+            (folder / "bin" / program.name).symlink_to(program)
+    for name, printed in (times or {}).items():
+        fake = folder / "bin" / name
+        fake.write_text(FAKE_TIMES.format(python=sys.executable, real=str(BUILD / "bin" / name),
+                                          counter=f"{name}-runs", times=printed))
+        fake.chmod(0o755)
+    return folder
+
+
+class AdaptiveRepetitions(unittest.TestCase):
+    def test_each_cell_runs_until_its_interval_is_narrow_and_then_drops_out(self):
+        # smooth4's steady time is narrow after the least runs; smooth3's, 0.1 and 0.2 in turn,
+        # never is, and its quick runs reach the most runs before their 5 s.
+        with tempfile.TemporaryDirectory() as root:
+            build = build_of_links(Path(root), {"smooth3": ["0.100", "0.200"], "smooth4": ["0.100"]})
+            output = Path(root) / "out"
+            result = subprocess.run([sys.executable, SWEEP, "--build", build, "--output", output, "--picture", "20x12",
+                                     "--threads", "1,2", "--programs", "smooth3,smooth4"],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            recorded = json.loads((output / "result.json").read_text())
+            runs = recorded["runs"]
+            counts = {}
+            for run in runs:
+                counts[run["program"], run["threads"]] = counts.get((run["program"], run["threads"]), 0) + 1
+            self.assertEqual(counts[("smooth4", 1)], 6)
+            self.assertEqual(counts[("smooth4", 2)], 6)
+            for threads in (1, 2):
+                self.assertGreater(counts[("smooth3", threads)], 6)
+                # Rounds interleave the programs until smooth4 is done; smooth3 goes on alone.
+                order = [(run["program"], run["repetition"]) for run in runs if run["threads"] == threads]
+                self.assertEqual(order[:12], [(name, repetition) for repetition in range(1, 7)
+                                              for name in ("smooth3", "smooth4")])
+                self.assertEqual(order[12:], [("smooth3", repetition)
+                                              for repetition in range(7, counts[("smooth3", threads)] + 1)])
+            self.assertEqual(recorded["options"]["repetitions"], "auto")
+            flags = {(cell["program"], cell["threads"]): cell["flag"] for cell in recorded["cells"]}
+            self.assertEqual(flags, {("smooth3", 1): "wide", ("smooth3", 2): "wide",
+                                     ("smooth4", 1): None, ("smooth4", 2): None})
+            self.assertIn("Repetitions:   auto: 6 to 20 per cell", result.stdout)
+
+
 class FailedChecks(unittest.TestCase):
     def test_a_failed_check_stops_the_sweep_naming_the_program_and_thread_count(self):
         where = r"smooth2 at 2 threads \(fake, chosen picture, repetition 1/1\)"

@@ -1,4 +1,5 @@
-"""Tests of the sweep's plan and time-left estimate (sweeplib.runner) on synthetic durations.
+"""Tests of the sweep's plan, its stopping rule and time-left estimate (sweeplib.runner) on
+synthetic times and durations.
 
 Usage: runner_test.py [unittest arguments]
 """
@@ -12,7 +13,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tools"))
 from sweeplib import model  # noqa: E402
 from sweeplib.record import Build  # noqa: E402
-from sweeplib.runner import CellModel, DurationEstimates, Plan, Step  # noqa: E402
+from sweeplib.runner import CellModel, DurationEstimates, Plan, Repetitions, Step  # noqa: E402
 
 BUILD = Build("b", Path("/nowhere"))
 REGION_COST_WALL = 0.27  # a region-cost run, whatever the count
@@ -84,7 +85,7 @@ class TimeLeft(unittest.TestCase):
                 warm_up += [step(kind, "region-cost", threads) for threads in counts for kind in kinds]
                 rounds = [[step(one, program, threads) for one, program in cells if runs(program, threads)]
                           + [step(kind, "region-cost", threads) for kind in kinds] for threads in counts]
-                plan = Plan(warm_up, rounds, repetitions)
+                plan = Plan(warm_up, rounds, Repetitions(repetitions))
 
                 def run(one):
                     if one.times_a_region:
@@ -94,15 +95,15 @@ class TimeLeft(unittest.TestCase):
 
                 estimates = DurationEstimates()
                 estimates.models.update({(BUILD.label, *key): cell.model() for key, cell in cells.items()})
-                walked = list(plan.walk())
-                walls = [run(one)[0] for one, _ in walked]
+                # What is left is asked right after each step, as the sweep asks it.
+                walls = [run(one)[0] for one, _ in Plan(warm_up, rounds, Repetitions(repetitions)).walk()]
                 first_count_done = len(warm_up) + repetitions * len(rounds[0])
-                for index, ((one, left), wall) in enumerate(zip(walked, walls)):
+                for index, ((one, left), wall) in enumerate(zip(plan.walk(), walls)):
                     estimates.add(one, wall, run(one)[1])
                     actual = sum(walls[index + 1:])
                     if index + 1 >= first_count_done and actual:
                         self.assertAlmostEqual(left(estimates.guess) / actual, 1, delta=0.25,
-                                               msg=f"after step {index + 1} of {len(walked)}")
+                                               msg=f"after step {index + 1} of {len(walls)}")
 
     def test_a_cell_without_its_model_or_region_costs_keeps_its_nearest_time(self):
         # (models, region costs measured): the guess for smooth2 at 4 threads, which ran at 1 and 2.
@@ -128,7 +129,7 @@ class TimeLeft(unittest.TestCase):
 class Lazy(unittest.TestCase):
     def test_a_plan_counts_and_makes_its_steps_as_they_run(self):
         rounds = [[step("s", "smooth4", threads), step("plain", "region-cost", threads)] for threads in (1, 2)]
-        plan = Plan([step("s", "smooth4", 1)], rounds, 10**8)
+        plan = Plan([step("s", "smooth4", 1)], rounds, Repetitions(10**8))
         self.assertEqual(len(plan), 1 + 4 * 10**8)
         self.assertEqual(plan.recorded_runs(), 2 * 10**8)
         first = [one for one, _ in itertools.islice(plan.walk(), 4)]
@@ -140,12 +141,108 @@ class Lazy(unittest.TestCase):
     def test_what_is_left_sums_the_steps_still_to_run(self):
         rounds = [[step("s", f"p{threads}", threads), step("plain", "region-cost", threads)]
                   for threads in (1, 2, 3)]
-        plan = Plan([step("s", "warm", 1), step("plain", "region-cost", 2)], rounds, 3)
+        plan = Plan([step("s", "warm", 1), step("plain", "region-cost", 2)], rounds, Repetitions(3))
         guess = lambda one: one.threads * (10 if one.times_a_region else 1)  # noqa: E731
-        walked = list(plan.walk())
+        walked = [one for one, _ in Plan(plan.first, plan.rounds, plan.repetitions).walk()]
         self.assertEqual(len(walked), len(plan))
-        for index, (_, left) in enumerate(walked):
-            self.assertEqual(left(guess), sum(guess(one) for one, _ in walked[index + 1:]), index)
+        for index, (_, left) in enumerate(plan.walk()):
+            self.assertEqual(left(guess), sum(map(guess, walked[index + 1:])), index)
+
+
+def alternating(low, high):
+    return lambda run: (low, high)[run % 2]
+
+
+def after(count, first, then):
+    return lambda run: first(run) if run < count else then(run)
+
+
+def constant(seconds):
+    return lambda run: seconds
+
+
+class Stopping(unittest.TestCase):
+    """Adaptive repetitions: at least 6 runs, for a 95 % interval of the median; then more until
+    its half-width is within 2 % of the median, or 20 runs, or 5 s of the cell's whole runs."""
+
+    def walk_cells(self, repetitions, cells, counts=(1,)):
+        """Walks a plan of these cells (name -> (printed time of run n, whole-run seconds)) at each
+        thread count, recording every run; returns the steps walked, as (name, threads, repetition)."""
+        rounds = [[step("s", name, threads) for name in cells] for threads in counts]
+        plan = Plan([], rounds, repetitions)
+        walked = []
+        for one, _ in plan.walk():
+            printed, wall = cells[one.program]
+            walked.append((one.program, one.threads, one.repetition))
+            plan.record(one, wall, printed(one.repetition - 1))
+        return walked
+
+    def test_each_cell_stops_at_the_first_run_its_rule_allows(self):
+        # (printed times by run, whole-run seconds, repetitions): the runs the cell gets.
+        cases = {
+            "steady: narrow at the least runs": (constant(0.100), 0.1, Repetitions(), 6),
+            "half-width 1.96 %: narrow": (alternating(0.100, 0.104), 0.1, Repetitions(), 6),
+            "half-width 2.44 %, quick runs: the most runs": (alternating(0.100, 0.105), 0.01, Repetitions(), 20),
+            "wide, 1 s runs: 5 s spent, but the least runs first": (alternating(1.0, 2.0), 1.0, Repetitions(), 6),
+            "wide, 0.4 s runs: 5 s spent after 13": (alternating(0.1, 0.2), 0.4, Repetitions(), 13),
+            "one slow run of six: narrow once the interval drops it, at 9": (
+                after(5, constant(0.1), after(6, constant(0.3), constant(0.1))), 0.1, Repetitions(), 9),
+            "three slow of six, then steady: narrow at 15": (
+                after(6, alternating(1.0, 1.5), constant(1.0)), 0.01, Repetitions(), 15),
+            "0.000 printed: a median of 0 is never narrow": (constant(0.0), 0.005, Repetitions(), 20),
+            "a fixed count, however wide": (alternating(0.1, 0.2), 0.1, Repetitions(3), 3),
+            "a fixed count, however narrow": (constant(0.1), 0.1, Repetitions(8), 8),
+        }
+        for name, (printed, wall, repetitions, runs) in cases.items():
+            with self.subTest(name):
+                walked = self.walk_cells(repetitions, {"smooth3": (printed, wall)})
+                self.assertEqual([repetition for _, _, repetition in walked], list(range(1, runs + 1)))
+
+    def test_an_empty_regions_timings_stop_at_the_least_runs(self):
+        plan = Plan([], [[step("plain", "region-cost", 1)]], Repetitions())
+        walked = []
+        for one, _ in plan.walk():
+            walked.append(one)
+            plan.record(one, 0.01, 1e-6 * (1 + one.repetition % 2))
+        self.assertEqual(len(walked), 6)
+
+    def test_a_finished_cell_drops_out_of_the_later_rounds(self):
+        cells = {"steady": (constant(0.1), 0.1), "wide": (alternating(0.1, 0.2), 0.1),
+                 "slow": (alternating(0.1, 0.2), 1.0)}
+        walked = self.walk_cells(Repetitions(), cells, counts=(1, 2))
+        for threads in (1, 2):
+            rounds = {}
+            for name, count, repetition in walked:
+                if count == threads:
+                    rounds.setdefault(repetition, []).append(name)
+            self.assertEqual(rounds, {**{run: ["steady", "wide", "slow"] for run in range(1, 7)},
+                                      **{run: ["wide"] for run in range(7, 21)}})
+        # Each thread count's rounds are done before the next count's begin.
+        self.assertEqual([count for _, count, _ in walked], sorted(count for _, count, _ in walked))
+
+    def test_what_is_left_is_at_most_the_cells_budgets_and_exactly_them_when_none_narrows(self):
+        # Whole runs of constant length: a wide cell runs max(6, ceil(5 s / run)) times, at most 20;
+        # the estimate counts every cell as wide, so a cell that narrows leaves less than it says.
+        for narrows in (False, True):
+            with self.subTest(narrows=narrows):
+                walls = {"p1": 0.3, "p2": 1.5, "p3": 0.01}
+                printed = constant(0.1) if narrows else alternating(0.1, 0.2)
+                rounds = [[step("s", name, threads) for name in walls] for threads in (1, 2)]
+                plan = Plan([step("s", "p1", 1)], rounds, Repetitions())
+                guess = lambda one: walls[one.program]  # noqa: E731
+                lefts, spent = [], []
+                for one, left in plan.walk():
+                    if one.repetition:
+                        plan.record(one, walls[one.program], printed(one.repetition))
+                    spent.append(walls[one.program])
+                    lefts.append(left(guess))
+                actual = [sum(spent[index + 1:]) for index in range(len(spent))]
+                for index, (estimate, rest) in enumerate(zip(lefts, actual)):
+                    if narrows:
+                        self.assertGreaterEqual(estimate, rest - 1e-9, index)
+                    else:
+                        self.assertAlmostEqual(estimate, rest, msg=index)
+                self.assertEqual(len(plan), len(spent))
 
 
 if __name__ == "__main__":

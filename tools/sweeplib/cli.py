@@ -10,6 +10,7 @@ from pathlib import Path
 from . import REPO
 from .record import Build
 
+AUTO = "auto"
 # The largest team size OMP_NUM_THREADS can ask for: the runtimes hold it in a C int.
 MOST_THREADS = 2**31 - 1
 
@@ -55,6 +56,16 @@ def positive_int(text):
     return value
 
 
+def repetition_count(text):
+    """auto (the default: as many runs as a cell's median needs) or a fixed count of runs."""
+    if text == AUTO:
+        return None
+    try:
+        return positive_int(text)
+    except argparse.ArgumentTypeError as error:
+        raise argparse.ArgumentTypeError(f"{error}, or {AUTO}") from None
+
+
 def program_cap(text):
     """PROGRAM=N: a program and the most threads it runs with."""
     name, separator, count = text.partition("=")
@@ -86,8 +97,11 @@ def sweep_parser():
         description=SWEEP_DESCRIPTION,
         formatter_class=argparse.RawDescriptionHelpFormatter,
         epilog="""\
-Each thread count runs the programs in version order, the given number of
-times, after one unrecorded warm-up round at the first thread count. Without
+Each thread count runs the programs in version order, round after round,
+after one unrecorded warm-up round at the first thread count: by default each
+cell at least 6 times, then until its median's 95 % interval is within 2 % of
+it, or it has had 20 runs or 5 s of runs; a finished cell drops out of the
+later rounds. --repetitions N runs every cell N times instead. Without
 --picture the sweep runs the bundled picture and, for the versions whose
 regions grow slower than the pixels, a larger picture sized so that the
 outermost version takes about a second at one thread here. Progress goes to
@@ -108,8 +122,10 @@ examples:
     parser.add_argument("--threads", type=parse_thread_list, default=default_threads, metavar="LIST",
                         help="comma-separated thread counts (default: 1, 2, 4, ... and the number "
                              f"of processors: {','.join(map(str, default_threads))})")
-    parser.add_argument("--repetitions", type=positive_int, default=3, metavar="N",
-                        help="recorded runs per program and thread count (default: %(default)s)")
+    parser.add_argument("--repetitions", type=repetition_count, default=None, metavar="auto|N",
+                        help="recorded runs per program and thread count: auto, as many as the "
+                             "cell's median needs (6 to 20, at most 5 s of runs), or N each "
+                             "(default: auto)")
     parser.add_argument("--picture", metavar="FILE|WxH",
                         help="run this one picture: a plain-text PPM file, or a size such as 640x480 "
                              "for the build's make-picture (default: data/Zelbo.ppm and a larger one)")

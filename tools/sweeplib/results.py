@@ -226,7 +226,8 @@ def check_result(result, path):
     threads = fields.list(options, "options.threads", "threads")
     for number in range(len(threads)):
         fields.whole(threads, f"options.threads[{number}]", number, 1, MOST_THREADS)
-    fields.whole(options, "options.repetitions", "repetitions", 1, MOST_THREADS)
+    if options.get("repetitions") != "auto":  # auto: each cell as many as its median needed
+        fields.whole(options, "options.repetitions", "repetitions", 1, MOST_THREADS)
     if options.get("smooth1_max_threads") is not None:
         fields.whole(options, "options.smooth1_max_threads", "smooth1_max_threads", 1, MOST_THREADS)
 

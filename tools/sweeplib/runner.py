@@ -16,6 +16,7 @@ import time
 import typing
 from pathlib import Path
 
+from . import stats
 from .record import CELL_START, ROW_START, Build, table_programs
 
 INPUT_NAME = "Zelbo.ppm"
@@ -295,39 +296,122 @@ def describe_difference(got, expected):
             f"{pixel_at(expected_items, first)}")
 
 
-class Plan:
-    """Steps in the order they run: `first` once each, then per thread count its round's steps
-    `repetitions` times. The rounds' steps are made as they run, so that the count of repetitions
-    costs no memory, and what is left is summed round by round."""
+@dataclasses.dataclass(frozen=True)
+class Repetitions:
+    """How many recorded runs a cell gets: a fixed count, or (count None) adaptively: at least
+    enough for a 95 % interval of its median, then more until the interval's half-width is within
+    stats.NOISE of the median, or the cell has had `most` runs or `seconds` of its own runs (whole
+    runs, from start to exit), whichever comes first. An empty region's timings are not a cell of
+    the table: adaptively, they are timed `least` times."""
+    count: typing.Optional[int] = None
+    least: int = stats.LEAST_RUNS
+    most: int = 20
+    seconds: float = 5.0
 
-    def __init__(self, first, rounds=(), repetitions=0):
+    @property
+    def adaptive(self):
+        return self.count is None
+
+    def finished(self, step, runs, times, seconds):
+        """Whether a cell that has had `runs` runs, with these recorded times of these whole-run
+        seconds in all, runs no more."""
+        if not self.adaptive:
+            return runs >= self.count
+        if runs < self.least:
+            return False
+        if step.times_a_region or runs >= self.most or seconds >= self.seconds:
+            return True
+        return stats.cell_summary(times)["flag"] is None
+
+    def most_runs(self, step):
+        if not self.adaptive:
+            return self.count
+        return self.least if step.times_a_region else self.most
+
+    def runs_left(self, step, runs, seconds, guess):
+        """How many more runs a cell not finished, of `runs` runs taking `seconds` so far, takes at
+        most, a run taking `guess` seconds: adaptively, what its time leaves, between its least
+        and most."""
+        if not self.adaptive:
+            return self.count - runs
+        if step.times_a_region:
+            return self.least - runs
+        by_time = math.ceil(max(0.0, self.seconds - seconds) / guess) if guess > 0 else self.most
+        return max(1, self.least - runs, min(self.most - runs, by_time))
+
+    def round_name(self, repetition):
+        if self.adaptive:
+            return f"repetition {repetition} of up to {self.most}"
+        return f"repetition {repetition}/{self.count}"
+
+
+def cell_key(step):
+    return step.build.label, step.series, step.program, step.threads
+
+
+class Plan:
+    """Steps in the order they run: `first` once each, then per thread count its round's steps,
+    round after round, each round running the cells (builds, series and programs interleaved) that
+    `repetitions` has not finished; a finished cell drops out of the later rounds. The rounds'
+    steps are made as they run, so that the count of repetitions costs no memory, and what is left
+    is summed cell by cell. record() tells the plan each recorded run, by which it finishes cells."""
+
+    def __init__(self, first, rounds=(), repetitions=Repetitions(0)):
         self.first = list(first)
         self.rounds = [list(steps) for steps in rounds]  # each with repetition 0
         self.repetitions = repetitions
+        self.started = {}  # cell key -> the runs walked to
+        self.times = {}  # cell key -> the recorded times
+        self.seconds = {}  # cell key -> the whole-run seconds of its recorded runs
+
+    def record(self, step, wall_seconds, seconds):
+        key = cell_key(step)
+        self.times.setdefault(key, []).append(seconds)
+        self.seconds[key] = self.seconds.get(key, 0.0) + wall_seconds
+
+    def runs(self, step):
+        return self.started.get(cell_key(step), 0)
+
+    def finished(self, step):
+        key = cell_key(step)
+        return self.repetitions.finished(step, self.runs(step), self.times.get(key, []),
+                                         self.seconds.get(key, 0.0))
 
     def __len__(self):
-        return len(self.first) + self.repetitions * sum(map(len, self.rounds))
+        """The most steps the plan takes, less those that finished cells leave out."""
+        return len(self.first) + sum(self.runs(step) if self.finished(step) else self.repetitions.most_runs(step)
+                                     for steps in self.rounds for step in steps)
 
     def recorded_runs(self):
-        return self.repetitions * sum(1 for steps in self.rounds for step in steps if not step.times_a_region)
+        """The most recorded runs of the programs."""
+        return sum(self.repetitions.most_runs(step) for steps in self.rounds for step in steps
+                   if not step.times_a_region)
+
+    def runs_left(self, step, guess):
+        """About how many seconds the runs the cell has left take, at most."""
+        if self.finished(step):
+            return 0.0
+        key = cell_key(step)
+        seconds = guess(step)
+        return seconds * self.repetitions.runs_left(step, self.runs(step), self.seconds.get(key, 0.0), seconds)
+
+    def rounds_left(self, number, guess):
+        return sum(self.runs_left(step, guess) for steps in self.rounds[number:] for step in steps)
 
     def walk(self):
         """Each step, with what is left after it: a function of a step's guessed seconds."""
-        def rounds_from(number, guess):
-            return self.repetitions * sum(guess(step) for steps in self.rounds[number:] for step in steps)
-
         for index, step in enumerate(self.first):
             yield step, lambda guess, index=index: (sum(map(guess, self.first[index + 1:]))
-                                                    + rounds_from(0, guess))
+                                                    + self.rounds_left(0, guess))
         for number, steps in enumerate(self.rounds):
-            for repetition in range(1, self.repetitions + 1):
-                round_name = f"repetition {repetition}/{self.repetitions}"
-                for index, step in enumerate(steps):
+            repetition = 0
+            while due := [step for step in steps if not self.finished(step)]:
+                repetition += 1
+                round_name = self.repetitions.round_name(repetition)
+                for step in due:
+                    self.started[cell_key(step)] = repetition
                     yield (dataclasses.replace(step, repetition=repetition, round_name=round_name),
-                           lambda guess, number=number, repetition=repetition, index=index: (
-                               sum(map(guess, self.rounds[number][index + 1:]))
-                               + (self.repetitions - repetition) * sum(map(guess, self.rounds[number]))
-                               + rounds_from(number + 1, guess)))
+                           lambda guess, number=number: self.rounds_left(number, guess))
 
 
 class Progress:
@@ -444,8 +528,10 @@ class Sweep:
         return measured
 
     def run_plan(self, plan, measured=lambda seconds: None):
-        """Runs the plan's steps in order and records the recorded ones."""
-        self.progress.total += len(plan)
+        """Runs the plan's steps in order and records the recorded ones. The progress counts the
+        most steps left, fewer as cells finish early."""
+        done_before = self.progress.done
+        self.progress.total = done_before + len(plan)
         try:
             for step, left in plan.walk():
                 started = time.monotonic()
@@ -454,6 +540,8 @@ class Sweep:
                 self.estimates.add(step, wall, seconds)
                 if step.repetition:
                     self.record(step, seconds)
+                    plan.record(step, wall, seconds)
+                self.progress.total = done_before + len(plan)
                 self.progress.report(step, wall, seconds, left(self.estimates.guess))
                 measured(seconds)
         finally:

@@ -18,13 +18,13 @@ import sys
 import tempfile
 from pathlib import Path
 
-from . import REPO, cli, model, record as suite_record, results
+from . import REPO, cli, model, record as suite_record, results, stats
 from .machine import machine_record, openmp_variables
 from .report import write_report
 from .report.console import environment_lines
-from .runner import (INPUT_NAME, TEAM_REPORT, CellModel, Plan, Series, Step, SweepError, make_picture,
-                     outermost_program, prepare_picture, program_problem, Runner, scaled_size, Sweep,
-                     window_path)
+from .runner import (INPUT_NAME, TEAM_REPORT, CellModel, Plan, Repetitions, Series, Step, SweepError,
+                     make_picture, outermost_program, prepare_picture, program_problem, Runner, scaled_size,
+                     Sweep, window_path)
 
 BUNDLED_PICTURE = REPO / "data" / INPUT_NAME
 PINNING = {"OMP_PROC_BIND": "close", "OMP_PLACES": "cores"}
@@ -158,7 +158,7 @@ def plan_steps(args, builds, series):
             if build.tool("region_cost"):
                 steps += [Step(build, kind, "region-cost", threads, 0, "") for kind in region_kinds(build)]
         rounds.append(steps)
-    return Plan(warm_up, rounds, args.repetitions)
+    return Plan(warm_up, rounds, Repetitions(args.repetitions))
 
 
 def cell_models(builds, series):
@@ -178,6 +178,14 @@ def cell_models(builds, series):
     return models
 
 
+def repetition_options(repetitions):
+    """The options record of the repetitions: a fixed count, or auto with its stopping rule."""
+    if not repetitions.adaptive:
+        return {"repetitions": repetitions.count, "adaptive": None}
+    return {"repetitions": cli.AUTO, "adaptive": {"least_runs": repetitions.least, "most_runs": repetitions.most,
+                                                  "cell_seconds": repetitions.seconds, "noise": stats.NOISE}}
+
+
 def result_record(args, machine, builds, series, environment, sweep, interrupted, started, ended):
     """The whole record of the sweep; before the end, without the end's load and time."""
     load = dict(machine["load_average"], end=list(os.getloadavg()) if ended else None)
@@ -188,7 +196,8 @@ def result_record(args, machine, builds, series, environment, sweep, interrupted
         "interrupted": interrupted,
         "machine": dict(machine, load_average=load),
         "environment": environment,
-        "options": {"threads": args.threads, "repetitions": args.repetitions, "picture": args.picture,
+        "options": {"threads": args.threads, **repetition_options(Repetitions(args.repetitions)),
+                    "picture": args.picture,
                     "large_picture": args.large_picture, "programs": args.programs,
                     "max_threads": args.max_threads, "smooth1_max_threads": args.smooth1_max_threads,
                     "no_pin": args.no_pin,
@@ -330,7 +339,8 @@ def sweep(argv):
             try:
                 sweep.run_plan(plan)
             except KeyboardInterrupt:
-                print(f"sweep: interrupted after {len(sweep.runs)} of {plan.recorded_runs()} recorded runs",
+                most = "" if plan.repetitions.count else "at most "
+                print(f"sweep: interrupted after {len(sweep.runs)} of {most}{plan.recorded_runs()} recorded runs",
                       file=sys.stderr)
                 write_results(args.output, record(True))
                 return EXIT_INTERRUPTED

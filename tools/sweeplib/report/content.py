@@ -104,6 +104,14 @@ def machine_facts(machine):
     return facts
 
 
+def repetition_words(options):
+    adaptive = options.get("adaptive")
+    if not adaptive:
+        return f"{options['repetitions']} per cell"
+    return (f"auto: {adaptive['least_runs']} to {adaptive['most_runs']} per cell, until the median's 95 % "
+            f"interval is within ±{100 * adaptive['noise']:g} % or the cell's runs took {adaptive['cell_seconds']:g} s")
+
+
 def run_facts(result):
     options, environment = result["options"], result["environment"]
     variables = environment["variables"]
@@ -113,7 +121,7 @@ def run_facts(result):
               f"{', '.join(series['programs'])}")
              for series in result["series"]]
     facts += [("Threads", ", ".join(map(str, options["threads"])) + capped),
-              ("Repetitions", f"{options['repetitions']} per cell, after one unrecorded warm-up round"),
+              ("Repetitions", f"{repetition_words(options)}, after one unrecorded warm-up round"),
               ("Variables set", " ".join(f"{k}={v}" for k, v in variables.items())
                or "no OMP_*, GOMP_* or KMP_* variable"),
               ("Set per run", " ".join(f"{k}={v}" for k, v in environment["per_run"].items())),
