@@ -487,6 +487,46 @@ class AdaptiveRepetitions(unittest.TestCase):
             self.assertIn("Repetitions:   auto: 6 to 20 per cell", result.stdout)
 
 
+class History(unittest.TestCase):
+    def test_each_sweep_keeps_its_folder_and_is_compared_with_the_last_one(self):
+        # A result written straight into BUILD/sweep (as sweeps did before they kept a history) is
+        # the oldest earlier sweep; then two sweeps of the history.
+        with tempfile.TemporaryDirectory() as root:
+            build = build_of_links(Path(root))
+            history = build / "sweep"
+            options = ["--build", build, "--picture", "20x12", "--threads", "1", "--programs", "smooth4",
+                       "--repetitions", "2"]
+            sweeps = [subprocess.run([sys.executable, SWEEP, *options, *extra], capture_output=True, text=True)
+                      for extra in (["--output", history], [], [])]
+            for made in sweeps:
+                self.assertEqual(made.returncode, 0, made.stderr)
+            folders = sorted(path for path in history.iterdir() if path.is_dir() and not path.is_symlink())
+            self.assertEqual(len(folders), 2, folders)
+            first, second = folders
+            self.assertRegex(first.name, r"^\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-20x12")
+            self.assertEqual((history / "latest").resolve(), second)
+            self.assertEqual(os.readlink(history / "latest"), second.name)
+            self.assertTrue((history / "result.json").is_file())
+            for folder, baseline, name in ((first, "..", "sweep"), (second, f"../{first.name}", first.name)):
+                self.assertEqual(json.loads((folder / "result.json").read_text())["baseline"], baseline)
+                self.assertIn(f"\n## Against {name} fake\n", (folder / "summary.md").read_text())
+            self.assertIn(f"Baseline: {first} (the last sweep of this build and picture)", sweeps[2].stdout)
+            self.assertIn(f"Results in {second}: ", sweeps[2].stdout)
+            # The history's folder reports its newest sweep, against its baseline, as the sweep did.
+            summary = (second / "summary.md").read_text()
+            (second / "summary.md").unlink()
+            again = run_report(history)
+            self.assertEqual(again.returncode, 0, again.stderr)
+            self.assertIn(f"Results in {second}: ", again.stdout)
+            self.assertEqual((second / "summary.md").read_text(), summary)
+            # --no-baseline leaves the comparison out.
+            alone = subprocess.run([sys.executable, SWEEP, *options, "--no-baseline"], capture_output=True, text=True)
+            self.assertEqual(alone.returncode, 0, alone.stderr)
+            newest = (history / "latest").resolve()
+            self.assertIsNone(json.loads((newest / "result.json").read_text())["baseline"])
+            self.assertNotIn("## Against", (newest / "summary.md").read_text())
+
+
 class FailedChecks(unittest.TestCase):
     def test_a_failed_check_stops_the_sweep_naming_the_program_and_thread_count(self):
         where = r"smooth2 at 2 threads \(fake, chosen picture, repetition 1/1\)"

@@ -9,6 +9,7 @@ thin commands over it.
     runner    running and checking one step at a time, the pictures, the progress lines
     cli       the commands' argument types, the sweep's parser, the interrupt handling
     sweep     the sweep: its plan of steps, its series, its result record (tools/sweep)
+    history   a build's sweeps, a folder each, `latest`, and the earlier sweep a new one is compared with
     cluster   the sweep on Slurm nodes, one job per node, reported side by side (tools/sweep-cluster)
     report    the report of result folders: content (what it says), console, markdown, gnuplot
               (tools/sweep-report)

@@ -11,6 +11,8 @@ from . import REPO
 from .record import Build
 
 AUTO = "auto"
+# The folder of a build's sweeps, each in a folder of its own.
+HISTORY_NAME = "sweep"
 # The largest team size OMP_NUM_THREADS can ask for: the runtimes hold it in a C int.
 MOST_THREADS = 2**31 - 1
 
@@ -106,7 +108,10 @@ later rounds. --repetitions N runs every cell N times instead. Without
 regions grow slower than the pixels, a larger picture sized so that the
 outermost version takes about a second at one thread here. Progress goes to
 standard error; Ctrl-C stops the running program, reports what was done and
-exits with status 130. A failed check or error exits with status 1.
+exits with status 130. A failed check or error exits with status 1. Without
+--output each sweep gets a folder of its own under BUILD/sweep/, named by its
+start and picture, BUILD/sweep/latest links to the newest, and the summary
+compares it with the last whole sweep of the same build and picture.
 
 examples:
   tools/sweep --smooth1-max-threads 4
@@ -135,7 +140,10 @@ examples:
     parser.add_argument("--no-large-picture", action="store_true",
                         help="run the bundled picture alone")
     parser.add_argument("--output", type=Path, metavar="DIR",
-                        help="folder for the results (default: sweep/ in the first build folder)")
+                        help="folder for the results, written there alone (default: a new folder "
+                             "under sweep/ in the first build folder, named by time and picture)")
+    parser.add_argument("--no-baseline", action="store_true",
+                        help="don't compare with the last sweep of the same build and picture")
     parser.add_argument("--programs", type=parse_name_list, metavar="LIST",
                         help="comma-separated programs to run (default: one per version)")
     parser.add_argument("--max-threads", action="append", type=program_cap, default=[], metavar="PROGRAM=N",
@@ -170,9 +178,13 @@ def parse_sweep_args(argv):
         if args.max_threads.setdefault(name, count) != count:
             parser.error(f"{name} is capped twice, at {args.max_threads[name]} and {count} threads: give one")
     args.smooth1_max_threads = args.max_threads.get("smooth1")
-    if args.output is None:
-        args.output = args.build[0].folder / "sweep"
-    args.output = args.output.resolve()
+    # Without --output the sweep makes its own folder in the first build's history of sweeps.
+    args.history = args.build[0].folder / HISTORY_NAME if args.output is None else None
+    if args.output is not None:
+        args.output = args.output.resolve()
+    if args.no_baseline and args.output is not None:
+        parser.error("--output writes one folder outside the history of sweeps, with no baseline: "
+                     "--no-baseline doesn't apply")
     return args
 
 

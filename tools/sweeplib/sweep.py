@@ -18,7 +18,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from . import REPO, cli, model, record as suite_record, results, stats
+from . import REPO, cli, history, model, record as suite_record, results, stats
 from .machine import machine_record, openmp_variables
 from .report import write_report
 from .report.console import environment_lines
@@ -186,7 +186,7 @@ def repetition_options(repetitions):
                                                   "cell_seconds": repetitions.seconds, "noise": stats.NOISE}}
 
 
-def result_record(args, machine, builds, series, environment, sweep, interrupted, started, ended):
+def result_record(args, machine, builds, series, environment, sweep, interrupted, started, ended, place):
     """The whole record of the sweep; before the end, without the end's load and time."""
     load = dict(machine["load_average"], end=list(os.getloadavg()) if ended else None)
     return {
@@ -208,6 +208,8 @@ def result_record(args, machine, builds, series, environment, sweep, interrupted
                    for one in series],
         "runs": sweep.runs,
         "region_costs": sweep.region_costs,
+        # The earlier sweep this one is compared with, relative to this folder, as the report finds it.
+        "baseline": os.path.relpath(place.baseline[0], place.output) if place.baseline else None,
     }
 
 
@@ -231,9 +233,53 @@ def environment_block(result, builds):
     return lines
 
 
-def write_results(output, result):
-    results.write_result_files(output, result)
-    write_report([output], output)
+class Place:
+    """Where the sweep's results go: --output's folder, or a new folder in the first build's
+    history of sweeps, with the earlier sweep it is compared with (its folder and result), once
+    the picture is known."""
+
+    def __init__(self, args, started):
+        self.history = args.history
+        self.compare = args.history is not None and not args.no_baseline
+        self.output = args.output or history.reserve(args.history, started, args.picture)
+        self.baseline = None
+        self.written = False
+
+    def find_baseline(self, builds, picture):
+        if self.compare:
+            self.baseline = history.baseline(self.history, self.output,
+                                             [{"folder": str(build.folder), "record": build.record}
+                                              for build in builds], picture.description()["sha256"])
+
+    def large_picture_size(self, host):
+        """The baseline's larger picture's size, so that the larger series compares with it, when the
+        baseline ran on this host (where the size was calibrated)."""
+        if self.baseline is None or self.baseline[1]["machine"]["host"] != host:
+            return None
+        large = next((one for one in self.baseline[1]["series"] if one["name"] == "large"), None)
+        return f"{large['picture']['cols']}x{large['picture']['rows']}" if large else None
+
+    def lines(self):
+        """What the environment block says of the history: the sweep it is compared with."""
+        if not self.compare:
+            return []
+        if self.baseline is None:
+            return [f"Baseline: none (no earlier whole sweep of this build and picture in {self.history})"]
+        return [f"Baseline: {self.baseline[0]} (the last sweep of this build and picture)"]
+
+    def write(self, result):
+        """The result files, the history's latest link, then the report, against the baseline."""
+        results.write_result_files(self.output, result)
+        self.written = True
+        if self.history:
+            history.point_latest(self.history, self.output)
+        folders, baseline, _ = history.comparison(self.output)
+        write_report(folders, self.output, baseline)
+
+    def abandon(self):
+        """A sweep that wrote nothing leaves no folder in the history."""
+        if self.history and not self.written:
+            history.release(self.output)
 
 
 def warn_if_busy():
@@ -242,12 +288,14 @@ def warn_if_busy():
         print(warning, file=sys.stderr)
 
 
-def prepare_series(args, builds, programs, sweep, scratch):
+def prepare_series(args, builds, programs, sweep, scratch, place, host):
     """The series to run, each with its reference picture made: the chosen picture alone, or the
-    bundled one and a larger one for the versions whose regions don't grow with the pixels."""
+    bundled one and a larger one for the versions whose regions don't grow with the pixels, as
+    large as the baseline's when there is one."""
     build = builds[0]
     main = Series("chosen" if args.picture else "bundled",
                   prepare_picture(args.picture or str(BUNDLED_PICTURE), build, scratch), tuple(programs))
+    place.find_baseline(builds, main.picture)
     for number, one in enumerate(builds):
         sweep.runner.add_series(number, one, main)
     (reference_seconds,) = sweep.measure([reference_step(build, main)])
@@ -255,7 +303,8 @@ def prepare_series(args, builds, programs, sweep, scratch):
         build.record, suite_record.program(build.record, name), main.picture.rows, main.picture.cols))
     if args.picture or args.no_large_picture or not large_programs:
         return [main]
-    size = args.large_picture or calibrate_large_picture(sweep, build, main, reference_seconds, scratch)
+    size = (args.large_picture or place.large_picture_size(host)
+            or calibrate_large_picture(sweep, build, main, reference_seconds, scratch))
     large = Series("large", make_picture(size, scratch / "large" / INPUT_NAME, build), large_programs)
     for number, one in enumerate(builds):
         sweep.runner.add_series(number, one, large)
@@ -311,9 +360,10 @@ def main(argv):
 def sweep(argv):
     args = cli.parse_sweep_args(argv)
     cli.stop_on_signals()
-    started = datetime.datetime.now().astimezone().isoformat(timespec="seconds")
+    started = datetime.datetime.now().astimezone()
+    place = None
     try:
-        results.check_output_folder(args.output)
+        results.check_output_folder(args.output or args.history)
         builds = load_builds(args)
         programs = table_programs(builds[0], args.programs)
         for build in builds[1:]:
@@ -324,17 +374,20 @@ def sweep(argv):
         settings, pinning = per_run_settings(args)
         environment = {"variables": openmp_variables(),
                        "per_run": {"OMP_NUM_THREADS": "<thread count>", **TEAM_REPORT, **settings}, "pinning": pinning}
+        place = Place(args, started)
         with tempfile.TemporaryDirectory(prefix="sweep-") as scratch:
             scratch = Path(scratch)
-            sweep = Sweep(Runner(settings, scratch, args.output))
-            series = prepare_series(args, builds, programs, sweep, scratch)
+            sweep = Sweep(Runner(settings, scratch, place.output))
+            series = prepare_series(args, builds, programs, sweep, scratch, place, machine["host"])
             plan = plan_steps(args, builds, series)
             if not plan.recorded_runs():
                 raise SweepError("nothing to run: no chosen program runs at any of the thread counts")
             sweep.estimates.models.update(cell_models(builds, series))
             record = lambda interrupted, ended=True: result_record(  # noqa: E731
-                args, machine, builds, series, environment, sweep, interrupted, started, ended)
-            print("\n".join(environment_block(record(False, ended=False), builds)) + "\n", flush=True)
+                args, machine, builds, series, environment, sweep, interrupted,
+                started.isoformat(timespec="seconds"), ended, place)
+            print("\n".join(environment_block(record(False, ended=False), builds) + place.lines()) + "\n",
+                  flush=True)
             warn_if_busy()
             try:
                 sweep.run_plan(plan)
@@ -342,13 +395,16 @@ def sweep(argv):
                 most = "" if plan.repetitions.count else "at most "
                 print(f"sweep: interrupted after {len(sweep.runs)} of {most}{plan.recorded_runs()} recorded runs",
                       file=sys.stderr)
-                write_results(args.output, record(True))
+                place.write(record(True))
                 return EXIT_INTERRUPTED
-            write_results(args.output, record(False))
+            place.write(record(False))
     except (SweepError, results.ResultError, suite_record.RecordError) as error:
         print(f"sweep: {error}", file=sys.stderr)
         return EXIT_FAILED_CHECK
     except KeyboardInterrupt:  # before the first recorded run or while writing the results
         print("sweep: interrupted", file=sys.stderr)
         return EXIT_INTERRUPTED
+    finally:
+        if place:
+            place.abandon()
     return 0

@@ -16,6 +16,7 @@ import sys
 import tempfile
 from pathlib import Path
 
+from .. import history
 from ..cli import stop_on_signals
 from ..record import RecordError
 from ..results import RESULT_NAME, RUNS_NAME, ResultError, load_result, make_output_folder, write_atomically
@@ -138,13 +139,15 @@ def main(argv):
                              "(\"HOST BUILD\" with several folders), or its folder's or build's name "
                              "alone when that names one (default: the first)")
     args = parser.parse_args(argv)
-    if args.output is None:
-        if len(args.folders) > 1:
-            parser.error("several folders need --output DIR for their common report")
-        args.output = args.folders[0]
+    if args.output is None and len(args.folders) > 1:
+        parser.error("several folders need --output DIR for their common report")
     stop_on_signals()
     try:
-        write_report(args.folders, args.output, args.baseline)
+        # A history's folder stands for its newest sweep, reported against its baseline.
+        folders, baseline, note = history.report_folders(args.folders, args.baseline)
+        if note:
+            print(note)
+        write_report(folders, args.output or folders[0], baseline)
     except KeyboardInterrupt:
         print("sweep-report: interrupted", file=sys.stderr)
         return EXIT_INTERRUPTED
