@@ -339,10 +339,10 @@ class Repetitions:
         by_time = math.ceil(max(0.0, self.seconds - seconds) / guess) if guess > 0 else self.most
         return max(1, self.least - runs, min(self.most - runs, by_time))
 
-    def round_name(self, repetition):
-        if self.adaptive:
+    def round_name(self, step, repetition):
+        if self.adaptive and not step.times_a_region:
             return f"repetition {repetition} of up to {self.most}"
-        return f"repetition {repetition}/{self.count}"
+        return f"repetition {repetition}/{self.most_runs(step)}"
 
 
 def cell_key(step):
@@ -407,10 +407,10 @@ class Plan:
             repetition = 0
             while due := [step for step in steps if not self.finished(step)]:
                 repetition += 1
-                round_name = self.repetitions.round_name(repetition)
                 for step in due:
                     self.started[cell_key(step)] = repetition
-                    yield (dataclasses.replace(step, repetition=repetition, round_name=round_name),
+                    yield (dataclasses.replace(step, repetition=repetition,
+                                               round_name=self.repetitions.round_name(step, repetition)),
                            lambda guess, number=number: self.rounds_left(number, guess))
 
 
