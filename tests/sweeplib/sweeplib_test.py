@@ -536,7 +536,8 @@ class Markdown(Scratch):
         summary = markdown.summary(report_of(ONE), no_plot="gnuplot is not installed")
         self.assertIn("```text\nEnvironment\n", summary)
         self.assertIn("| Version3 | 2 | 2 | 0.120 | none | **too few runs** | 0.110 | 0.130 | 1.75 | 87.5 % | 20 "
-                      "| 5.00 | 0.0001 | 0.1050 | 0.1051 | 1.14 |", summary)
+                      "| 5.00 | 0.0001 | - | 0.1050 | - | 0.1051 | 1.14 |", summary)
+        self.assertIn("\nThe serial parts and the cores' speeds were not measured in this folder", summary)
         self.assertIn("- warning: too few runs for a 95 % interval of the median: every cell", summary)
         self.assertIn("| Version | 2 threads |\n|---|---:|\n| Version3 | 1.14 |\n| Version4 | 1.00 |", summary)
         self.assertIn("| Version3 | smooth3 | 20 | `rows` | plain | output columns |", summary)

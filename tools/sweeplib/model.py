@@ -1,10 +1,27 @@
 """The cost model of a cell: the parallel regions a program enters on a picture, and its expected
-time, the regions entered times the measured cost of an empty region plus the one-thread arithmetic
-shared among the threads that get work."""
+time from parts measured apart from it. A run of the filter spends its time in four parts:
 
+- regions: the regions entered times the measured cost of an empty region of the same kind, at the
+  same team size and pinning;
+- serial parts: what the calling thread does alone, the copy-back between passes and the kernel,
+  routines and kept rings made once per call (model-parts serial);
+- work: the one-thread time less those two, the arithmetic, of which the busiest thread of a
+  work-shared loop gets its block of the static schedule on a core as fast as the first;
+- slowest core: what the pass waits beyond that for its slowest share, each thread's block at the
+  measured speed of the core it is pinned to (model-parts speeds).
+
+A result folder written before the serial parts and the cores' speeds were measured has neither:
+its cells get the model without them, regions and the work shared among cores of one speed."""
+
+import collections
 import math
 
 from . import record as suite_record
+
+# Measured / expected within this band is a cell the model explains.
+EXPLAINED = (0.8, 1.25)
+# The terms of an explained cell, by their keys, as the report names them.
+TERMS = {"regions_time": "regions", "serial": "serial parts", "work": "work", "slowest_core": "slowest core"}
 
 
 def regions_per_run(record, entry, rows, cols):
@@ -29,24 +46,103 @@ def loop_lengths(shared_loop, rows, cols, radius):
     return suite_record.window_spans(length, radius) if span == "window" else [length]
 
 
+def block_size(n, threads, thread):
+    """The iterations of a loop of n that thread `thread` of `threads` takes in the filter's static
+    block schedule (smoothing/block_range.h): blocks of ceil(n / threads), the last one shorter,
+    none for the threads behind it."""
+    block = -(-n // threads)
+    return max(0, min(block, n - thread * block))
+
+
 def share_factor(lengths, threads):
     """The part of one thread's work that the busiest thread does: a loop of n iterations gives each
     thread at most ceil(n / T) of them, so loops shorter than the team leave threads idle."""
     return sum(math.ceil(n / threads) for n in lengths) / sum(lengths)
 
 
-def explain_cell(record, entry, picture, medians, costs, build, threads):
-    """Regions entered, their measured cost, the work left and the sum as the expected time, or None
-    when the region cost or the one-thread time was not measured. medians: the program's median
-    seconds by thread count; costs: the median region costs by (build, kind, threads)."""
+def thread_cores(threads, cores):
+    """The core each thread of a team runs on, pinned close to one place per core: thread t on the
+    t-th core; a team larger than the cores puts consecutive threads on each core in turn."""
+    return [t if threads <= cores else t * cores // threads for t in range(threads)]
+
+
+def slowest_share_factor(lengths, threads, speeds):
+    """The part of the first core's one-thread time that a loop's slowest share takes: for each
+    loop, the longest of each thread's block times its core's relative time (speeds[c], the first
+    core's 1), times the threads that share that core."""
+    cores = thread_cores(threads, len(speeds))
+    sharing = collections.Counter(cores)
+    pace = [speeds[core] * sharing[core] for core in cores]
+    slowest = 0.0
+    for n, loops in collections.Counter(lengths).items():
+        # Threads from the n-th on get nothing of a loop of n.
+        slowest += loops * max(pace[t] * block_size(n, threads, t) for t in range(min(threads, n)))
+    return slowest / sum(lengths)
+
+
+def measured_parts(result, build, series):
+    """The parts a sweep measured for a build and series, as explain_cell takes them: each core's
+    time at the same arithmetic relative to the first core's, and the serial seconds of one run
+    less its passes' copy-backs (copy_back, setup); None for a folder without them."""
+    for parts in result.get("model_parts") or []:
+        serial = parts["series"].get(series)
+        if parts["build"] == build and serial is not None and parts["cores"]:
+            first = parts["cores"][0]["seconds"]
+            if first > 0:
+                return {"speeds": [core["seconds"] / first for core in parts["cores"]],
+                        "copy_back": serial["copy_back"], "setup": serial["setup"]}
+    return None
+
+
+def explain_cell(record, entry, picture, medians, costs, build, threads, parts=None):
+    """The cell's terms (regions_time, serial, work, slowest_core) and their sum as the expected
+    time, with the regions entered and their measured cost; None when the region cost or the
+    one-thread time was not measured. medians: the program's median seconds by thread count;
+    costs: the median region costs by (build, kind, threads); parts: measured_parts(), or None for
+    the model without serial parts and cores' speeds (serial and slowest_core None)."""
     kind = entry["region_kind"]
     regions = regions_per_run(record, entry, picture["rows"], picture["cols"])
     cost, one_thread_cost = costs.get((build, kind, threads)), costs.get((build, kind, 1))
     one_thread = medians.get(1)
     if cost is None or one_thread_cost is None or one_thread is None:
         return None
-    arithmetic = max(one_thread - regions * one_thread_cost, 0.0)
+    serial = (record["passes"] - 1) * parts["copy_back"] + parts["setup"] if parts else None
+    arithmetic = max(one_thread - regions * one_thread_cost - (serial or 0.0), 0.0)
     lengths = loop_lengths(entry["shared_loop"], picture["rows"], picture["cols"], record["radius"])
     work = arithmetic * share_factor(lengths, threads)
-    return {"regions": regions, "cost": cost, "regions_time": regions * cost, "work": work,
-            "expected": regions * cost + work}
+    slowest_core = (arithmetic * slowest_share_factor(lengths, threads, parts["speeds"]) - work
+                    if parts else None)
+    terms = {"regions_time": regions * cost, "serial": serial, "work": work, "slowest_core": slowest_core}
+    return {"regions": regions, "cost": cost, **terms,
+            "expected": sum(value for value in terms.values() if value is not None)}
+
+
+def explained(measured, cell):
+    """Whether measured / expected lies within EXPLAINED; False for an expected time of 0."""
+    return cell["expected"] > 0 and EXPLAINED[0] <= measured / cell["expected"] <= EXPLAINED[1]
+
+
+def missed_term(cells, threads):
+    """For a cell the model misses, the term whose measured part differs most from its expected
+    share, and by what factor: each term in turn takes the whole gap of the cell at `threads`
+    (scaled by the factor that makes its expected time the measured one); the term so scaled that
+    fits the version's other cells best is the one named. cells: per thread count (measured median,
+    explain_cell's terms) of one version on one picture; None when no term has time in the cell."""
+    measured, cell = cells[threads]
+    fits = []
+    for key, name in TERMS.items():
+        part = cell[key]
+        if not part:
+            continue
+        factor = max(measured - (cell["expected"] - part), 0.0) / part
+        misfit = 0.0
+        for other, (other_measured, other_cell) in cells.items():
+            scaled = other_cell["expected"] + (factor - 1) * (other_cell[key] or 0.0)
+            if other > 1 and other_measured > 0:
+                misfit += math.log(other_measured / scaled) ** 2 if scaled > 0 else math.inf
+        # Among equal fits, the term that changes least.
+        fits.append((misfit, abs(math.log(factor)) if factor > 0 else math.inf, name, factor))
+    if not fits:
+        return None
+    _, _, name, factor = min(fits)
+    return name, factor

@@ -237,6 +237,7 @@ class Report:
                 for series in result["series"]:
                     self.blocks.append({"folder": folder, "label": label, "build": build, "series": series,
                                         "costs": costs, "times": times,
+                                        "parts": model.measured_parts(result, build["label"], series["name"]),
                                         "compared": (index, series["name"]) not in left_out})
         # What the side-by-side tables and the plot hold.
         self.compared = [block for block in self.blocks if block["compared"]]
@@ -281,7 +282,7 @@ class Report:
             medians = {threads: statistics.median(values) for threads, values in times.items()}
             for threads in sorted(times):
                 explained = model.explain_cell(record, entry, block["series"]["picture"], medians,
-                                               block["costs"], block["build"]["label"], threads)
+                                               block["costs"], block["build"]["label"], threads, block["parts"])
                 rows.append({"entry": entry, "threads": threads, "times": times[threads],
                              "median": medians[threads], "one_thread": medians.get(1),
                              "model": explained, **stats.cell_summary(times[threads])})

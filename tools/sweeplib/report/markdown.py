@@ -38,16 +38,17 @@ def environment_table(names, results):
 def cell_table(report, block):
     """Every cell of the block with its spread, speed-up and the cost model's explanation."""
     lines = ["| Version | Threads | Runs | Median (s) | 95 % interval (s) | ± | Min (s) | Max (s) | Speed-up "
-             "| Efficiency | Regions | µs per region | Regions (s) | Work (s) | Expected (s) "
-             "| Measured / expected |",
-             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+             "| Efficiency | Regions | µs per region | Regions (s) | Serial (s) | Work (s) | Slowest core (s) "
+             "| Expected (s) | Measured / expected |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for row in report.rows(block):
         ratio = row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None
         cell = row["model"]
         explained = (f"{cell['regions']:,} | {three_digits(1e6 * cell['cost'])} | "
-                     f"{cell['regions_time']:.4f} | {cell['work']:.4f} | {cell['expected']:.4f} | "
+                     + " | ".join("-" if cell[key] is None else f"{cell[key]:.4f}" for key in model.TERMS)
+                     + f" | {cell['expected']:.4f} | "
                      + (f"{row['median'] / cell['expected']:.2f}" if cell["expected"] > 0 else "n/a")
-                     if cell else "n/a | n/a | n/a | n/a | n/a | n/a")
+                     if cell else " | ".join(["n/a"] * 8))
         lines.append(
             f"| {version_name(row['entry'])} | {row['threads']} | {len(row['times'])} | "
             f"{row['median']:.3f} | {interval_cells(row)} | {min(row['times']):.3f} | {max(row['times']):.3f} | "
@@ -94,10 +95,13 @@ def comparison_table(report):
 
 
 def distance_lines(report, block):
-    """Measured / expected per version and thread count; at one thread the model is the
-    measurement, so those cells are left out."""
-    ratios = {}
+    """Measured / expected per version and thread count, then per version the cells the model
+    misses, each with the term off most; at one thread the model is the measurement, so those
+    cells are left out."""
+    ratios, cells = {}, {}
     for row in report.rows(block):
+        if row["model"]:
+            cells.setdefault(version_name(row["entry"]), {})[row["threads"]] = (row["median"], row["model"])
         if row["threads"] > 1 and row["model"] and row["model"]["expected"] > 0:
             ratios.setdefault(version_name(row["entry"]), {})[row["threads"]] = (
                 row["median"] / row["model"]["expected"])
@@ -109,6 +113,26 @@ def distance_lines(report, block):
     lines += [f"| {version} | " + " | ".join(f"{by_threads[threads]:.2f}" if threads in by_threads else "-"
                                              for threads in counts) + " |"
               for version, by_threads in ratios.items()]
+    low, high = model.EXPLAINED
+    misses = []
+    for version, by_threads in ratios.items():
+        words = []
+        for threads, ratio in by_threads.items():
+            if model.explained(*cells[version][threads]):
+                continue
+            term = model.missed_term(cells[version], threads)
+            words.append(f"{threads} threads ({ratio:.2f}" + (f"; {term[0]}, about {term[1]:.2f} times its expected "
+                                                            "part" if term else "") + ")")
+        if words:
+            misses.append(f"- {version} misses at {', '.join(words)}")
+    if misses:
+        lines += ["", f"Outside {low:.2f}-{high:.2f}, with the term whose measured part differs most from its "
+                      "expected one (each term in turn scaled to close the cell's gap; the one that then fits the "
+                      "version's other cells best):", "", *misses]
+    if block["parts"] is None:
+        lines += ["", "The serial parts and the cores' speeds were not measured in this folder (a sweep from "
+                      "before they were, or a build without model-parts): expected is the model without them, "
+                      "the regions and the work shared among cores of one speed."]
     return lines
 
 
@@ -179,9 +203,14 @@ def summary(report, no_plot=None):
     parts += [f"95 % interval: of the median, from the order statistics of the runs (at least "
               f"{stats.LEAST_RUNS} runs); ±: its half-width as a share of the median, marked wide above "
               f"{100 * stats.NOISE:.0f} %.", ""]
-    parts += ["Expected = regions entered x the measured cost of one empty region of the same kind "
-              "+ the work left: the one-thread time less its regions, times the share of it that "
-              "the busiest thread gets. n/a: no region cost or no one-thread time was measured.", ""]
+    parts += ["Expected = regions + serial parts + work + slowest core. Regions: those entered x the measured "
+              "cost of one empty region of the same kind, at the same team size and pinning. Serial parts: "
+              "the copy-backs between passes and the setup of a call, timed by model-parts in the calling "
+              "thread. Work: the one-thread time less its regions and serial parts, times the share of it "
+              "that the busiest thread gets. Slowest core: what each loop waits beyond that for its slowest "
+              "share, every thread's block at the measured speed of the core it is pinned to. "
+              "-: not measured (the model without it); n/a: no region cost or no one-thread time was "
+              "measured.", ""]
     if no_plot is None:
         parts += ["![Time, speed-up and where the time goes](sweep.png)", ""]
     else:

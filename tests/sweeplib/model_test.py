@@ -1,0 +1,199 @@
+"""Tests of the sweep's cost model (tools/sweeplib/model.py) on synthetic parts: the static block
+schedule's shares, the cores' speeds the pinned threads land on, the expected time from measured
+parts, the term named where the model misses, and the summary's tables of one/ with parts added.
+
+Usage: model_test.py [unittest arguments]
+"""
+
+import sys
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(HERE.parent.parent / "tools"))
+from sweeplib import model, results  # noqa: E402
+from sweeplib.report import markdown  # noqa: E402
+from sweeplib.report.content import Report  # noqa: E402
+
+RECORD = {"passes": 5, "radius": 8}
+# Version 4's loop over 120 output rows, one region per pass.
+VERSION4 = {"version": 4, "regions_per_pass": "one", "region_kind": "plain", "shared_loop": "output_rows"}
+PICTURE = {"rows": 120, "cols": 200}
+THREADS = (1, 2, 4, 8, 15)
+
+
+def region_costs(per_thread=2e-6):
+    """Region costs that grow with the team, as measured ones do."""
+    return {("b", "plain", threads): per_thread * threads for threads in THREADS}
+
+
+def parts(speeds, copy_back=0.01, setup=1e-4):
+    return {"speeds": list(speeds), "copy_back": copy_back, "setup": setup}
+
+
+class Schedule(unittest.TestCase):
+    def test_block_sizes_are_the_filters_static_schedule(self):
+        # (n, threads): each thread's iterations; blocks of ceil(n / T), the last shorter, none after.
+        cases = {(10, 4): [3, 3, 3, 1], (9, 4): [3, 3, 3, 0], (17, 16): [2] * 8 + [1] + [0] * 7,
+                 (5, 8): [1] * 5 + [0] * 3, (7, 1): [7]}
+        for (n, threads), sizes in cases.items():
+            with self.subTest(n=n, threads=threads):
+                self.assertEqual([model.block_size(n, threads, t) for t in range(threads)], sizes)
+
+    def test_pinned_threads_land_on_the_cores_in_order_and_share_them_when_more(self):
+        cases = {(4, 15): [0, 1, 2, 3], (3, 3): [0, 1, 2], (6, 3): [0, 0, 1, 1, 2, 2], (5, 2): [0, 0, 0, 1, 1]}
+        for (threads, cores), expected in cases.items():
+            with self.subTest(threads=threads, cores=cores):
+                self.assertEqual(model.thread_cores(threads, cores), expected)
+
+    def test_a_loop_waits_for_its_slowest_share(self):
+        # (lengths, threads, speeds): the slowest share of the first core's one-thread time.
+        cases = [
+            ([10], 2, [1, 1], 0.5),
+            ([10], 2, [1, 1.5], 0.75),                 # the second core's half at its pace
+            ([10], 4, [1, 1, 1, 2], 0.3),              # the slow core's short block is no longer
+            ([9], 4, [1, 1, 1, 5], 1 / 3),             # nor is no block at all
+            ([9], 3, [1, 1], 2 / 3),                   # two threads share the first core
+            ([9, 9, 17], 2, [1, 1.2], (5 + 5 + 8 * 1.2) / 35),  # 9 taps: 5 and 4 x 1.2
+            ([120], 15, [1] * 14 + [1.85], 8 * 1.85 / 120),
+        ]
+        for lengths, threads, speeds, expected in cases:
+            with self.subTest(lengths=lengths, threads=threads, speeds=speeds):
+                self.assertAlmostEqual(model.slowest_share_factor(lengths, threads, speeds), expected)
+
+    def test_cores_of_one_speed_give_the_busiest_threads_share(self):
+        for loop, rows, cols in [("output_rows", 120, 200), ("output_columns", 7, 33), ("window_rows", 40, 3),
+                                 ("window_columns", 3, 25)]:
+            lengths = model.loop_lengths(loop, rows, cols, 8)
+            for threads in (1, 2, 5, 15):
+                with self.subTest(loop=loop, threads=threads):
+                    self.assertAlmostEqual(model.slowest_share_factor(lengths, threads, [1.0] * 15),
+                                           model.share_factor(lengths, threads))
+
+
+def simulated(threads, speeds, one_thread=1.0, costs=None, serial=0.0401, region_factor=1.0,
+              serial_factor=1.0, work_factor=1.0, slowest_factor=1.0):
+    """The cell time of Version 4 as the model's terms make it, each term scaled by its factor:
+    what a machine whose parts differ from the measured ones would show."""
+    cell = model.explain_cell(RECORD, VERSION4, PICTURE, {1: one_thread}, costs or region_costs(), "b", threads,
+                              parts(speeds))
+    return (region_factor * cell["regions_time"] + serial_factor * serial + work_factor * cell["work"]
+            + slowest_factor * cell["slowest_core"])
+
+
+class ExpectedTime(unittest.TestCase):
+    def test_the_expected_time_adds_its_measured_parts(self):
+        speeds = [1.0, 1.1, 1.0, 1.3]
+        cell = model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, region_costs(), "b", 4, parts(speeds))
+        serial = 4 * 0.01 + 1e-4  # four copy-backs between five passes, one setup
+        arithmetic = 1.0 - 5 * 2e-6 - serial
+        self.assertAlmostEqual(cell["regions_time"], 5 * 8e-6)
+        self.assertAlmostEqual(cell["serial"], serial)
+        self.assertAlmostEqual(cell["work"], arithmetic * 30 / 120)
+        self.assertAlmostEqual(cell["slowest_core"], arithmetic * 30 * 0.3 / 120)
+        self.assertAlmostEqual(cell["expected"], sum(cell[key] for key in model.TERMS))
+
+    def test_one_thread_is_the_measurement_and_without_parts_the_model_is_the_old_one(self):
+        one = model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, region_costs(), "b", 1, parts([1, 2]))
+        self.assertAlmostEqual(one["expected"], 1.0)
+        self.assertEqual(one["slowest_core"], 0.0)
+        old = model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, region_costs(), "b", 4)
+        self.assertIsNone(old["serial"])
+        self.assertIsNone(old["slowest_core"])
+        self.assertAlmostEqual(old["expected"], 5 * 8e-6 + (1.0 - 5 * 2e-6) * 30 / 120)
+
+    def test_serial_parts_longer_than_the_one_thread_time_leave_no_work(self):
+        cell = model.explain_cell(RECORD, VERSION4, PICTURE, {1: 0.01}, region_costs(), "b", 2, parts([1, 1]))
+        self.assertEqual(cell["work"], 0.0)
+        self.assertAlmostEqual(cell["expected"], 5 * 4e-6 + 4 * 0.01 + 1e-4)
+
+    def test_a_cell_without_its_region_cost_or_one_thread_time_is_not_explained(self):
+        costs = region_costs()
+        del costs["b", "plain", 8]
+        self.assertIsNone(model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, costs, "b", 8, parts([1])))
+        self.assertIsNone(model.explain_cell(RECORD, VERSION4, PICTURE, {}, costs, "b", 4, parts([1])))
+
+    def test_explained_means_within_the_band(self):
+        for measured, expected, inside in [(0.8, 1, True), (1.25, 1, True), (0.79, 1, False), (1.26, 1, False),
+                                           (1, 0, False)]:
+            with self.subTest(measured=measured, expected=expected):
+                self.assertIs(model.explained(measured, {"expected": expected}), inside)
+
+
+class MissedTerm(unittest.TestCase):
+    SPEEDS = [1.0, 1.05, 0.98, 1.1, 1.2, 1.0, 1.0, 1.6, 1.0, 1.1, 1.0, 1.0, 1.0, 1.3, 1.0]
+
+    def cells(self, **factors):
+        """Version 4's cells on a machine whose one term differs from its measured part by a factor;
+        the model from the measured parts."""
+        cells = {}
+        for threads in THREADS:
+            measured = simulated(threads, self.SPEEDS, **factors) if threads > 1 else 1.0
+            cells[threads] = (measured, model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, region_costs(),
+                                                           "b", threads, parts(self.SPEEDS)))
+        return cells
+
+    def test_the_term_that_differs_is_named_with_its_factor(self):
+        # (the term that differs, and by how much), checked at 15 threads, where every term has time.
+        cases = [({"region_factor": 4000}, "regions", 4000), ({"serial_factor": 2.5}, "serial parts", 2.5),
+                 ({"work_factor": 1.6}, "work", 1.6), ({"slowest_factor": 6}, "slowest core", 6),
+                 ({"serial_factor": 0.2}, "serial parts", 0.2)]
+        for factors, name, factor in cases:
+            with self.subTest(**factors):
+                cells = self.cells(**factors)
+                self.assertFalse(model.explained(*cells[15]))
+                named, found = model.missed_term(cells, 15)
+                self.assertEqual(named, name)
+                self.assertAlmostEqual(found, factor, places=6)
+
+    def test_a_cell_alone_names_the_term_that_changes_least(self):
+        cells = {1: self.cells()[1], 15: self.cells(serial_factor=3)[15]}
+        self.assertEqual(model.missed_term(cells, 15)[0], "work")
+
+    def test_a_cell_without_time_in_any_term_names_none(self):
+        empty = {"regions_time": 0.0, "serial": None, "work": 0.0, "slowest_core": None, "expected": 0.0}
+        self.assertIsNone(model.missed_term({2: (0.001, empty)}, 2))
+
+
+def one_with(change):
+    result = results.load_result(HERE / "one")
+    change(result)
+    return Report([HERE / "one"], [result])
+
+
+def with_parts(result, speeds=(1.0, 1.5), copy_back=0.005):
+    result["model_parts"] = [{"build": "b", "cores": [{"cpus": str(core), "seconds": 1e-3 * speed}
+                                                      for core, speed in enumerate(speeds)],
+                              "series": {"bundled": {"copy_back": copy_back, "setup": 0.0}}}]
+
+
+class Summary(unittest.TestCase):
+    def test_measured_parts_are_those_of_the_build_and_series(self):
+        result = {"model_parts": []}
+        with_parts(result, speeds=(2.0, 3.0))
+        self.assertEqual(model.measured_parts(result, "b", "bundled"),
+                         {"speeds": [1.0, 1.5], "copy_back": 0.005, "setup": 0.0})
+        for build, series, folder in [("a", "bundled", result), ("b", "large", result), ("b", "bundled", {}),
+                                      ("b", "bundled", {"model_parts": None})]:
+            with self.subTest(build=build, series=series, folder=folder):
+                self.assertIsNone(model.measured_parts(folder, build, series))
+
+    def test_the_summary_shows_every_term_and_names_the_term_of_a_miss(self):
+        summary = markdown.summary(one_with(with_parts), no_plot="none")
+        # smooth3 at 2 threads: 20 regions at 5 us; 4 copy-backs of 5 ms; of the work left after them and
+        # the 20 regions at 2 us, the busiest of 2 threads takes 3 of the 6 columns, the second core's
+        # at 1.5 times the first's time: the model expects 0.163 s, one/ took 0.120.
+        work = (0.210 - 20 * 2e-6 - 0.02) / 2
+        expected = 20 * 5e-6 + 0.02 + 1.5 * work
+        self.assertIn(f"| 20 | 5.00 | 0.0001 | 0.0200 | {work:.4f} | {work / 2:.4f} | {expected:.4f} | 0.74 |",
+                      summary)
+        self.assertIn("| Version | 2 threads |\n|---|---:|\n| Version3 | 0.74 |", summary)
+        # One cell beyond one thread fits any term: the one that changes least is named.
+        self.assertIn("- Version3 misses at 2 threads (0.74; work, about "
+                      f"{(0.120 - (expected - work)) / work:.2f} times its expected part)", summary)
+        self.assertNotIn("were not measured in this folder", summary)
+
+
+if __name__ == "__main__":
+    unittest.main()
