@@ -18,7 +18,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from . import REPO, cli, history, model, record as suite_record, results, stats
+from . import REPO, cli, history, model, parts, record as suite_record, results, stats
 from .machine import machine_record, openmp_variables
 from .report import write_report
 from .report.console import environment_lines
@@ -102,8 +102,7 @@ def check_builds(builds, programs):
     for build in builds:
         needed = [build.program(name) for name in dict.fromkeys([*programs, outermost_program(build)])]
         needed.append(build.tool("make_picture") or build.folder / "bin" / "make-picture")
-        if build.tool("region_cost"):
-            needed.append(build.tool("region_cost"))
+        needed += [build.tool(tool) for tool in ("region_cost", "model_parts") if build.tool(tool)]
         for path in needed:
             problem = program_problem(path)
             if problem:
@@ -208,6 +207,7 @@ def result_record(args, machine, builds, series, environment, sweep, interrupted
                    for one in series],
         "runs": sweep.runs,
         "region_costs": sweep.region_costs,
+        "model_parts": sweep.model_parts,
         # The earlier sweep this one is compared with, relative to this folder, as the report finds it.
         "baseline": os.path.relpath(place.baseline[0], place.output) if place.baseline else None,
     }
@@ -379,6 +379,7 @@ def sweep(argv):
             scratch = Path(scratch)
             sweep = Sweep(Runner(settings, scratch, place.output))
             series = prepare_series(args, builds, programs, sweep, scratch, place, machine["host"])
+            sweep.model_parts = parts.measure(sweep.runner, builds, series, max(args.threads))
             plan = plan_steps(args, builds, series)
             if not plan.recorded_runs():
                 raise SweepError("nothing to run: no chosen program runs at any of the thread counts")
