@@ -48,4 +48,8 @@ window_path(avx2 ARCHITECTURE ${x86_64_processors} SOURCE window_avx2.cpp FLAGS 
 window_path(sse2 ARCHITECTURE ${x86_64_processors} SOURCE window_sse2.cpp)
 window_path(avx2-unpacked ARCHITECTURE ${x86_64_processors} SOURCE window_avx2_unpacked.cpp
             FLAGS -mavx2)
+set(aarch64_processors "^(aarch64|arm64|ARM64)$")
+window_path(neon-dotprod ARCHITECTURE ${aarch64_processors} SOURCE window_neon_dotprod.cpp
+            FLAGS -march=armv8.2-a+dotprod)
+window_path(neon ARCHITECTURE ${aarch64_processors} SOURCE window_neon.cpp)
 list(APPEND SMOOTHING_WINDOW_PATHS plain)

@@ -61,7 +61,7 @@ struct Layout {
   int strip_pixels;
   int side;  // ring slots: rows a window can hold
   // The packed weights of group g of window row dy: light[dy - dy_begin][g],
-  // and for byte weights the part of each above 127 in heavy.
+  // and for byte weights the part of each above what a byte holds in heavy.
   std::array<std::array<std::uint32_t, max_groups>, max_side> light;
   std::array<std::array<std::uint32_t, max_groups>, max_side> heavy;
 };
@@ -111,6 +111,7 @@ void make_layout(const PassFrame& frame, Taps taps, Layout& layout) {
   layout.group_stride *= layout.routines.element_bytes;
 
   const bool byte_weights = per_group == 4;
+  const auto byte_weight_max = static_cast<std::uint32_t>(layout.routines.byte_weight_max);
   for (int dy = taps.dy_begin; dy < taps.dy_end; ++dy) {
     const std::int32_t* w = frame.kernel[frame.radius + dy] + frame.radius + taps.dx_begin;
     for (int g = 0; g < layout.groups; ++g) {
@@ -119,7 +120,7 @@ void make_layout(const PassFrame& frame, Taps taps, Layout& layout) {
         const int j = g * per_group + lane;
         const auto weight = j < taps_per_row ? static_cast<std::uint32_t>(w[j]) : 0u;
         if (byte_weights) {
-          const std::uint32_t low = std::min(weight, 127u);
+          const std::uint32_t low = std::min(weight, byte_weight_max);
           light |= low << 8 * lane;
           heavy |= (weight - low) << 8 * lane;
         } else {

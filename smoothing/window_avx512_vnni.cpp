@@ -130,7 +130,7 @@ const WindowPathDescriptor avx512_vnni_window_path{
     .processor_runs = processor_has_avx512_vnni,
     .lacking = "the processor lacks AVX-512 BW or VNNI",
     .routines = {&avx512_vnni_window_path, 4, 4, 128, rearrange_quads_avx512, sum_quads_avx512_vnni,
-                 divide_avx512},
+                 divide_avx512, 127},
     .max_weight = 2 * 127,
     .heavier_weights = "avx2",
     .multiplies_per_term_sample = 1.0 / 16,

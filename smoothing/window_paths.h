@@ -26,7 +26,7 @@ struct WindowPathDescriptor;
 using WindowPath = const WindowPathDescriptor*;
 
 // One term of a path's sum: `weight` packs the weights of the taps of one
-// group (four signed bytes for quads, two 16-bit halves, the first tap low,
+// group (four bytes for quads, two 16-bit halves, the first tap low,
 // otherwise), and `at` is that group's first element in a rearranged row.
 struct TapTerm {
   const std::uint8_t* at;
@@ -55,6 +55,10 @@ struct WindowPathRoutines {
   // the sums of the radii the path takes; null for the portable division.
   void (*divide)(const std::int32_t* channel, const std::int32_t* weight, int pixels,
                  std::uint8_t* out);
+  // For quads, the heaviest weight that one byte of a term holds: 127 where
+  // sum_terms takes the bytes as signed, 255 where as unsigned. A heavier
+  // weight's rest goes to a second term.
+  int byte_weight_max = 0;
 };
 
 // Everything about one path, as its source defines it under the name
@@ -64,8 +68,9 @@ struct WindowPathDescriptor {
   // Whether the running processor (and its operating system) runs the path's
   // instructions; null where every processor that the path is built for
   // does. `lacking` says why not. Compiled with its source's flags, the test
-  // only reads the runtime's record of the processor (__builtin_cpu_supports),
-  // which takes no instruction of the path's own.
+  // only reads the runtime's or the kernel's record of the processor
+  // (__builtin_cpu_supports, getauxval), which takes no instruction of the
+  // path's own.
   bool (*processor_runs)();
   const char* lacking;
   WindowPathRoutines routines;
@@ -84,7 +89,7 @@ struct WindowPathDescriptor {
 // first, those kept for comparison among them), then the plain path.
 std::span<const WindowPath> window_paths();
 
-// As window-path prints it: "avx512-vnni", "avx2", "sse2", "plain", ...
+// As window-path prints it: "avx512-vnni", "avx2", "sse2", "neon-dotprod", "neon", "plain", ...
 const char* window_path_name(WindowPath path);
 
 // Whether the running processor can run the path; if not, `why` (when given)

@@ -84,7 +84,8 @@ class EveryPath : public ::testing::TestWithParam<WindowPath> {
 
 TEST_P(EveryPath, AddsExactlyTheTapsInsideThePicture) {
   // Radius 11 is the largest whose weights the byte paths take, with a second
-  // term for every weight above 127; radius 12 goes to 16-bit weights.
+  // term for every weight above 127 where bytes are signed; radius 12 goes to
+  // 16-bit weights.
   const struct {
     int rows;
     int cols;
@@ -246,9 +247,11 @@ TEST_P(EveryPath, SumsTermsWhereverTheirElementsStart) {
       // Aligned to a line, 16, 32 or 48 bytes past one, or elsewhere.
       const int place = pick(0, 4) < 4 ? 16 * pick(0, 3) : 4 * pick(0, 15);
       term.at = block + 64 * pick(0, lines - 1) + place;
-      term.weight = quads ? static_cast<std::uint32_t>(pick(0, 127) | pick(0, 127) << 8 |
-                                                       pick(0, 127) << 16 | pick(0, 127) << 24)
-                          : static_cast<std::uint32_t>(pick(0, 1000) | pick(0, 1000) << 16);
+      // Quads: four bytes up to the heaviest that the path's bytes hold.
+      term.weight = 0;
+      for (int k = 0; k < routines.taps_per_group; ++k)
+        term.weight |= static_cast<std::uint32_t>(pick(0, quads ? routines.byte_weight_max : 1000))
+                       << 32 / routines.taps_per_group * k;
     }
     std::vector<std::int32_t> sums(static_cast<std::size_t>(samples), -1);
     routines.sum_terms(terms.data(), count, samples, sums.data());

@@ -62,8 +62,9 @@ MultiplyBound multiply_bound(WindowPath path) {
   constexpr int radius = 8, side = 2 * radius + 1, weight_limit = 2 * radius * radius + 1;
   const WindowPathRoutines routines = window_path_routines(path, weight_limit);
   const int groups = (side + routines.taps_per_group - 1) / routines.taps_per_group;
-  // Byte weights: the centre's 129 needs a second term.
-  const int terms = side * groups + (routines.taps_per_group == 4 ? 1 : 0);
+  // Byte weights: the centre's 129 needs a second term where bytes are signed.
+  const bool quads = routines.taps_per_group == 4;
+  const int terms = side * groups + (quads && weight_limit > routines.byte_weight_max ? 1 : 0);
   constexpr std::pair<std::string_view, double> issue_rates[] = {
       {"avx512-vnni", 1}, {"avx2", 2}, {"avx2-unpacked", 2}, {"sse2", 2}};
   double per_cycle = 0;
