@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <ranges>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -74,8 +73,11 @@ ProgramRun run_program(const std::filesystem::path& program, const std::filesyst
   // library to preload is the program's, so it goes to qemu's option that sets
   // the program's environment: this machine's loader can't load it into qemu.
   std::vector<std::string> words;
-  for (const auto word : std::views::split(std::string_view(PROGRAM_EMULATOR), ';'))
-    if (!word.empty()) words.emplace_back(word.begin(), word.end());
+  for (std::string_view rest = PROGRAM_EMULATOR; !rest.empty();) {
+    const std::size_t end = std::min(rest.find(';'), rest.size());
+    if (end > 0) words.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
   const bool emulated = !words.empty();
   std::vector<std::string> environment;
   for (const std::string& setting : settings.environment)
