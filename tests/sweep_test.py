@@ -514,17 +514,24 @@ class History(unittest.TestCase):
             self.assertIn(f"Results in {second}: ", sweeps[2].stdout)
             # The history's folder reports its newest sweep, against its baseline, as the sweep did.
             summary = (second / "summary.md").read_text()
-            (second / "summary.md").unlink()
-            again = run_report(history)
-            self.assertEqual(again.returncode, 0, again.stderr)
-            self.assertIn(f"Results in {second}: ", again.stdout)
-            self.assertEqual((second / "summary.md").read_text(), summary)
+            for folder in (history, history / "latest"):
+                (second / "summary.md").unlink()
+                again = run_report(folder)
+                self.assertEqual(again.returncode, 0, again.stderr)
+                self.assertIn(f"Results in {second}: ", again.stdout)
+                self.assertEqual((second / "summary.md").read_text(), summary)
             # --no-baseline leaves the comparison out.
             alone = subprocess.run([sys.executable, SWEEP, *options, "--no-baseline"], capture_output=True, text=True)
             self.assertEqual(alone.returncode, 0, alone.stderr)
             newest = (history / "latest").resolve()
             self.assertIsNone(json.loads((newest / "result.json").read_text())["baseline"])
             self.assertNotIn("## Against", (newest / "summary.md").read_text())
+            # A folder whose baseline was removed is reported alone, saying so.
+            shutil.rmtree(first)
+            alone = run_report(second)
+            self.assertEqual(alone.returncode, 0, alone.stderr)
+            self.assertIn(f"the baseline {first} is gone: {second} is reported alone", alone.stdout)
+            self.assertNotIn("## Against", (second / "summary.md").read_text())
 
 
 class FailedChecks(unittest.TestCase):

@@ -63,11 +63,13 @@ def point_latest(root, folder):
 
 
 def resolve(folder):
-    """A history's newest sweep for the history's folder (one holding `latest`), else the folder."""
+    """A history's newest sweep for the history's folder (one holding `latest`), else the folder;
+    the folder a link names for a link (`latest` itself), so that the report names it as the sweep
+    did."""
     latest = Path(folder) / LATEST
     if latest.is_symlink() and (latest / results.RESULT_NAME).is_file():
         return latest.resolve()
-    return Path(folder)
+    return Path(folder).resolve() if Path(folder).is_symlink() else Path(folder)
 
 
 def build_identity(build):
