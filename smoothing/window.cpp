@@ -50,6 +50,11 @@ constexpr std::ptrdiff_t max_row_elements =
 // radii far below the largest.
 constexpr int max_groups = max_side / 2 + 1;
 constexpr int max_terms = max_side * max_groups;
+// Two rows' terms: one window row more, 16-bit weights only.
+constexpr int max_term_pairs = (max_side + 1) * max_groups;
+// The sums of a strip's row: its samples rounded up to the widest chunk.
+constexpr std::ptrdiff_t strip_sums = samples_per_pixel * max_strip_pixels + 128;
+static_assert(strip_sums == KeptRings::ahead_sums);
 
 // How one call lays out its taps for its path.
 struct Layout {
@@ -71,9 +76,11 @@ struct Layout {
 // source row, and the layout.
 struct CallRoom {
   std::array<std::uint32_t, ring_elements> ring;
-  std::array<std::int32_t, samples_per_pixel * max_strip_pixels + 128> channel;
+  std::array<std::int32_t, strip_sums> channel;
+  std::array<std::int32_t, strip_sums> second_channel;
   std::array<std::int32_t, max_strip_pixels> weight;
   std::array<TapTerm, max_terms> terms;
+  std::array<TapTermPair, max_term_pairs> term_pairs;
   std::array<Sample, max_row_elements + rearrange_reach> padded;
   Layout layout;
 };
@@ -94,7 +101,8 @@ void make_layout(const PassFrame& frame, Taps taps, Layout& layout) {
   const int taps_per_row = taps.dx_end - taps.dx_begin;
   layout.groups = (taps_per_row + per_group - 1) / per_group;
   layout.group_stride = std::ptrdiff_t{samples_per_pixel} * per_group;
-  layout.side = taps.dy_end - taps.dy_begin;
+  // Two rows at once hold one window row more.
+  layout.side = taps.dy_end - taps.dy_begin + (layout.routines.sum_term_pairs != nullptr ? 1 : 0);
   // Elements of a strip's row beyond its own samples: those that the last
   // group reaches, and one group more for the bytes layout's second tap.
   const std::ptrdiff_t reach = layout.group_stride * layout.groups;
@@ -189,6 +197,40 @@ int make_terms(const Layout& layout, int y, int dy_begin, int dy_end, const std:
   return count;
 }
 
+// The terms of output rows y and y + 1 over the ring, for their window rows
+// [rows.first, rows.last) and [second_rows.first, second_rows.last) from each:
+// the first row's alone, then those the two share, then the second's alone.
+// For 16-bit weights, which need no heavy part.
+TermPairs make_term_pairs(const Layout& layout, int y, WindowExtent rows, WindowExtent second_rows,
+                          const std::uint8_t* ring, TapTermPair* terms) {
+  // The source rows of each output row's window, and what they share.
+  const int first_begin = y + rows.first, first_end = std::max(y + rows.last, first_begin);
+  const int second_begin = y + 1 + second_rows.first;
+  const int second_end = std::max(y + 1 + second_rows.last, second_begin);
+  const int shared_begin = std::max(first_begin, second_begin);
+  const int shared_end = std::max(std::min(first_end, second_end), shared_begin);
+  int count = 0;
+  const auto add = [&](int k_begin, int k_end, bool first, bool second) {
+    const int start = count;
+    for (int k = k_begin; k < k_end; ++k) {
+      const std::uint8_t* row = ring + k % layout.side * layout.row_bytes;
+      const int dy = k - y - layout.taps.dy_begin;
+      for (int g = 0; g < layout.groups; ++g) {
+        const std::uint32_t first_weight = first ? layout.light[dy][g] : 0;
+        const std::uint32_t second_weight = second ? layout.light[dy - 1][g] : 0;
+        if (first_weight != 0 || second_weight != 0)
+          terms[count++] = {row + g * layout.group_stride, first_weight, second_weight};
+      }
+    }
+    return count - start;
+  };
+  TermPairs pairs{terms, 0, 0, 0};
+  pairs.first_only = add(first_begin, std::min(first_end, shared_begin), true, false);
+  pairs.both = add(shared_begin, shared_end, true, true);
+  pairs.second_only = add(std::max(shared_end, second_begin), second_end, false, true);
+  return pairs;
+}
+
 // For each output row y of [y_begin, y_end) and each strip of its pixels
 // [x_begin, x_end), calls sink(y, strip_begin, strip_end, channel, weight)
 // with the sums over `taps` inside the picture: weight[i] and
@@ -229,7 +271,40 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
   const std::ptrdiff_t kept_strips = static_cast<std::ptrdiff_t>(KeptRings::bytes) / ring_bytes;
   KeptRings::Key key{frame.src,           frame.pass, frame.rows, frame.cols, frame.radius,
                      frame.routines.path, x_begin,    x_end,      taps,       y_begin};
-  const int kept_next_row = kept->key == key ? kept->next_row : 0;
+  const bool continues = kept->key == key;
+  const int kept_next_row = continues ? kept->next_row : 0;
+  const bool pairs = layout.routines.sum_term_pairs != nullptr;
+  const bool kept_ahead = continues && kept->ahead;
+
+  // The rows of output row y's window inside the picture, as offsets.
+  const auto row_taps = [&](int y) {
+    return WindowExtent{std::max(taps.dy_begin, -y), std::min(taps.dy_end, frame.rows - y)};
+  };
+  // The weights of a strip's pixels over the taps of window rows `rows`.
+  const int taps_per_row = taps.dx_end - taps.dx_begin;
+  const auto strip_weights = [&](WindowExtent rows, int strip_begin, int strip_end,
+                                 std::int32_t* weight) {
+    // The weights of the taps' first j columns, summed over their rows.
+    std::array<std::int32_t, max_side + 1> column_prefix{};
+    for (int dy = rows.first; dy < rows.last; ++dy) {
+      const std::int32_t* w = frame.kernel[frame.radius + dy] + frame.radius + taps.dx_begin;
+      for (int j = 0; j < taps_per_row; ++j) column_prefix[j + 1] += w[j];
+    }
+    for (int j = 0; j < taps_per_row; ++j) column_prefix[j + 1] += column_prefix[j];
+    // Pixels whose taps all lie inside the picture get all the weights;
+    // those near an edge, the columns inside it.
+    const int inner_begin = std::clamp(-taps.dx_begin, strip_begin, strip_end);
+    const int inner_end = std::clamp(frame.cols - taps.dx_end + 1, inner_begin, strip_end);
+    std::fill(weight + (inner_begin - strip_begin), weight + (inner_end - strip_begin),
+              column_prefix[taps_per_row]);
+    auto clip = [&](int x) {
+      const int low = std::max(taps.dx_begin, -x) - taps.dx_begin;
+      const int high = std::min(taps.dx_end, frame.cols - x) - taps.dx_begin;
+      weight[x - strip_begin] = low < high ? column_prefix[high] - column_prefix[low] : 0;
+    };
+    for (int x = strip_begin; x < inner_begin; ++x) clip(x);
+    for (int x = inner_end; x < strip_end; ++x) clip(x);
+  };
 
   std::ptrdiff_t strip = 0;
   for (int strip_begin = x_begin; strip_begin < x_end;
@@ -241,49 +316,62 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
     const bool kept_strip = strip < kept_strips;
     std::uint8_t* const ring = kept_strip ? kept_ring + strip * ring_bytes : own_ring;
     int next_row = kept_strip ? kept_next_row : 0;  // the first source row not yet in the ring
-    for (int y = y_begin; y < y_end; ++y) {
-      const int dy_begin = std::max(taps.dy_begin, -y);
-      const int dy_end = std::min(taps.dy_end, frame.rows - y);
-      if (dy_begin >= dy_end) continue;
-      for (int k = std::max(next_row, y + dy_begin); k < y + dy_end; ++k)
+    bool computed_ahead = false;
+    // Where the path sums two rows at once, a kept strip's call ends with
+    // its last row and the next, whose sums it keeps for the call that
+    // continues it, as Version 3's next call does.
+    const bool keeps_ahead = kept_strip && strip < KeptRings::ahead_strips && pairs;
+    std::int32_t* const ahead = keeps_ahead ? kept->ahead_channel[strip] : nullptr;
+    for (int y = y_begin; y < y_end;) {
+      const WindowExtent rows = row_taps(y);
+      if (keeps_ahead && y == y_begin && kept_ahead) {
+        if (rows.count() > 0) {
+          strip_weights(rows, strip_begin, strip_end, room.weight.data());
+          sink(y, strip_begin, strip_end, ahead, room.weight.data());
+        }
+        ++y;
+        continue;
+      }
+      const bool second = pairs && y + 1 < frame.rows && (y + 1 < y_end || keeps_ahead);
+      const WindowExtent second_rows = second ? row_taps(y + 1) : rows;
+      const int last_row = second ? std::max(y + rows.last, y + 1 + second_rows.last) : y + rows.last;
+      for (int k = std::max(next_row, y + rows.first); k < last_row; ++k)
         rearrange_row(layout, frame.src[k], row_samples, first,
                       ring + k % layout.side * layout.row_bytes, room);
-      next_row = std::max(next_row, y + dy_end);
-
-      const int count = make_terms(layout, y, dy_begin, dy_end, ring, room.terms.data());
-      layout.routines.sum_terms(room.terms.data(), count,
-                                round_up(samples, layout.routines.chunk_samples),
-                                room.channel.data());
-
-      // The weights of the taps' first j columns, summed over their rows.
-      std::array<std::int32_t, max_side + 1> column_prefix{};
-      const int taps_per_row = taps.dx_end - taps.dx_begin;
-      for (int dy = dy_begin; dy < dy_end; ++dy) {
-        const std::int32_t* w = frame.kernel[frame.radius + dy] + frame.radius + taps.dx_begin;
-        for (int j = 0; j < taps_per_row; ++j) column_prefix[j + 1] += w[j];
+      next_row = std::max(next_row, last_row);
+      const std::ptrdiff_t summed = round_up(samples, layout.routines.chunk_samples);
+      if (!second) {
+        if (rows.count() > 0) {
+          const int count = make_terms(layout, y, rows.first, rows.last, ring, room.terms.data());
+          layout.routines.sum_terms(room.terms.data(), count, summed, room.channel.data());
+          strip_weights(rows, strip_begin, strip_end, room.weight.data());
+          sink(y, strip_begin, strip_end, room.channel.data(), room.weight.data());
+        }
+        ++y;
+        continue;
       }
-      for (int j = 0; j < taps_per_row; ++j) column_prefix[j + 1] += column_prefix[j];
-      // Pixels whose taps all lie inside the picture get all the weights;
-      // those near an edge, the columns inside it.
-      const int inner_begin = std::clamp(-taps.dx_begin, strip_begin, strip_end);
-      const int inner_end = std::clamp(frame.cols - taps.dx_end + 1, inner_begin, strip_end);
-      std::array<std::int32_t, max_strip_pixels>& weight = room.weight;
-      std::fill(weight.begin() + (inner_begin - strip_begin),
-                weight.begin() + (inner_end - strip_begin), column_prefix[taps_per_row]);
-      auto clip = [&](int x) {
-        const int low = std::max(taps.dx_begin, -x) - taps.dx_begin;
-        const int high = std::min(taps.dx_end, frame.cols - x) - taps.dx_begin;
-        weight[x - strip_begin] = low < high ? column_prefix[high] - column_prefix[low] : 0;
-      };
-      for (int x = strip_begin; x < inner_begin; ++x) clip(x);
-      for (int x = inner_end; x < strip_end; ++x) clip(x);
-      sink(y, strip_begin, strip_end, room.channel.data(), weight.data());
+      std::int32_t* const second_channel =
+          y + 1 < y_end ? room.second_channel.data() : ahead;
+      const TermPairs terms =
+          make_term_pairs(layout, y, rows, second_rows, ring, room.term_pairs.data());
+      layout.routines.sum_term_pairs(terms, summed, room.channel.data(), second_channel);
+      if (rows.count() > 0) {
+        strip_weights(rows, strip_begin, strip_end, room.weight.data());
+        sink(y, strip_begin, strip_end, room.channel.data(), room.weight.data());
+      }
+      if (y + 1 < y_end && second_rows.count() > 0) {
+        strip_weights(second_rows, strip_begin, strip_end, room.weight.data());
+        sink(y + 1, strip_begin, strip_end, second_channel, room.weight.data());
+      }
+      y += 2;
+      computed_ahead = y > y_end;
     }
     // Every kept strip took the same rows.
     if (kept_strip) {
       key.y = y_end;
       kept->key = key;
       kept->next_row = next_row;
+      if (strip == 0) kept->ahead = computed_ahead;
     }
   }
 }

@@ -104,10 +104,19 @@ struct KeptRings {
   static constexpr std::size_t bytes = 2 * 128 * 1024;
   // A call's room: its own ring, half the size of the kept ones, and the
   // layout, terms and sums of a strip (window.cpp checks that they fit).
-  static constexpr std::size_t call_bytes = 256 * 1024;
+  static constexpr std::size_t call_bytes = 320 * 1024;
+
+  // Where the path sums two output rows at once, the sums of the row after
+  // the last call's, of each of the first strips (samples rounded up to the
+  // widest chunk): that call's last row was summed with it, and a call that
+  // continues it takes them.
+  static constexpr int ahead_strips = 2;
+  static constexpr std::ptrdiff_t ahead_sums = 3 * 1024 + 128;
 
   Key key;
   int next_row = 0;  // the first source row not yet in the kept rings
+  bool ahead = false;  // whether `ahead` holds the sums of row key.y
+  std::int32_t ahead_channel[ahead_strips][ahead_sums];
   // Rows start on cache lines: the rings begin at the first in `storage`, the
   // call's room right after them.
   std::uint8_t storage[bytes + call_bytes + 64];

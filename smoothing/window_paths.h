@@ -33,6 +33,24 @@ struct TapTerm {
   std::uint32_t weight;
 };
 
+// A term of two consecutive output rows: the weights of one group for the
+// first row and for the second, for the same elements.
+struct TapTermPair {
+  const std::uint8_t* at;
+  std::uint32_t first;
+  std::uint32_t second;
+};
+
+// The terms of two output rows, by the rows they weigh: terms[0, first_only)
+// the first row's alone, the next `both` both rows', the next `second_only`
+// the second row's alone.
+struct TermPairs {
+  const TapTermPair* terms;
+  int first_only;
+  int both;
+  int second_only;
+};
+
 // The bytes that a rearrangement reads beyond its last position.
 inline constexpr int rearrange_reach = 48;
 
@@ -59,6 +77,10 @@ struct WindowPathRoutines {
   // sum_terms takes the bytes as signed, 255 where as unsigned. A heavier
   // weight's rest goes to a second term.
   int byte_weight_max = 0;
+  // As sum_terms, for two consecutive output rows at once: their sums into
+  // first_out and second_out. Null where the path sums one row at a time.
+  void (*sum_term_pairs)(const TermPairs& terms, std::ptrdiff_t samples, std::int32_t* first_out,
+                         std::int32_t* second_out) = nullptr;
 };
 
 // Everything about one path, as its source defines it under the name

@@ -272,6 +272,54 @@ TEST_P(EveryPath, SumsTermsWhereverTheirElementsStart) {
   }
 }
 
+// Two rows' sums at once, where the path has them: terms of the first row
+// alone, of both and of the second alone, in any mix (none of a kind
+// included), with elements that start anywhere in a cache line.
+TEST_P(EveryPath, SumsTheTermsOfTwoRowsAtOnce) {
+  const WindowPathRoutines routines = window_path_routines(GetParam(), 1000);
+  if (routines.sum_term_pairs == nullptr)
+    GTEST_SKIP() << window_path_name(GetParam()) << " sums one row at a time";
+  const std::ptrdiff_t samples = 2 * routines.chunk_samples;
+  constexpr std::ptrdiff_t lines = 64;
+  std::vector<std::uint8_t> storage(64 * (2 * lines + 1) + 4 * samples);
+  auto* block = reinterpret_cast<std::uint8_t*>(
+      (reinterpret_cast<std::uintptr_t>(storage.data()) + 63) / 64 * 64);
+  std::mt19937 random(17);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+  // Pairs of 16-bit samples: every second byte zero.
+  for (std::ptrdiff_t i = 0; i < 64 * 2 * lines; ++i)
+    block[i] = i % 2 == 1 ? 0 : static_cast<std::uint8_t>(pick(0, 255));
+  const std::array<int, 3> mixes[] = {{9, 144, 9}, {0, 5, 0}, {3, 0, 0}, {0, 0, 4}, {0, 0, 0},
+                                      {1, 300, 2}};
+  for (const auto& mix : mixes) {
+    std::vector<TapTermPair> terms;
+    for (int kind = 0; kind < 3; ++kind)
+      for (int t = 0; t < mix[static_cast<std::size_t>(kind)]; ++t) {
+        const auto weights = [&] {
+          return static_cast<std::uint32_t>(pick(0, 1000) | pick(0, 1000) << 16);
+        };
+        terms.push_back({block + 64 * pick(0, lines - 1) + 4 * pick(0, 15),
+                         kind < 2 ? weights() : 0u, kind > 0 ? weights() : 0u});
+      }
+    const TermPairs pairs{terms.data(), mix[0], mix[1], mix[2]};
+    std::vector<std::int32_t> first(static_cast<std::size_t>(samples), -1), second = first;
+    routines.sum_term_pairs(pairs, samples, first.data(), second.data());
+    for (std::ptrdiff_t i = 0; i < samples; ++i) {
+      std::int64_t expected_first = 0, expected_second = 0;
+      for (const TapTermPair& term : terms) {
+        const std::uint8_t* element = term.at + 4 * i;
+        expected_first += (term.first & 0xFFFF) * element[0] + (term.first >> 16) * element[2];
+        expected_second += (term.second & 0xFFFF) * element[0] + (term.second >> 16) * element[2];
+      }
+      const auto at = static_cast<std::size_t>(i);
+      ASSERT_EQ(first[at], expected_first) << mix[0] << ", " << mix[1] << ", " << mix[2]
+                                           << " terms, sample " << i;
+      ASSERT_EQ(second[at], expected_second) << mix[0] << ", " << mix[1] << ", " << mix[2]
+                                             << " terms, sample " << i;
+    }
+  }
+}
+
 // The terms' order that the AVX-512 VNNI path sums in, taken on any processor:
 // each place's run holds exactly the terms of that place, and the terms are
 // those given, however many and wherever they lie.
