@@ -32,3 +32,5 @@ foreach(case IN ITEMS Schedule ExpectedTime MissedTerm Summary)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/model_test.py ${case})
 endforeach()
+# The machine facts, on an Arm node's /proc/cpuinfo and hwloc output.
+add_test(NAME sweeplib.Machine COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/machine_test.py)

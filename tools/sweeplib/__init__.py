@@ -5,7 +5,8 @@ thin commands over it.
     results   the result folder: result.json and runs.csv, loaded and written whole
     stats     the recorded runs' times per cell and their medians
     model     regions entered per run and each cell's expected time
-    machine   the machine's facts: host, processors, load, hwloc's topology, OpenMP variables
+    machine   the machine's facts: host, the processor (/proc/cpuinfo), load, hwloc's topology, OpenMP
+              variables
     runner    running and checking one step at a time, the pictures, the progress lines
     cli       the commands' argument types, the sweep's parser, the interrupt handling
     sweep     the sweep: its plan of steps, its series, its result record (tools/sweep)
