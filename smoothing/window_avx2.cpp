@@ -97,5 +97,8 @@ const WindowPathDescriptor avx2_window_path{
     .max_weight = 0,
     .heavier_weights = nullptr,
     .multiplies_per_term_sample = 1.0 / 8,
+    .multiply_instruction = "vpmaddwd ymm",
+    .loads_per_term_sample = 1.0 / 8,
+    .load_bytes = 32,
     .compared_only = false,
 };

@@ -134,5 +134,9 @@ const WindowPathDescriptor avx512_vnni_window_path{
     .max_weight = 2 * 127,
     .heavier_weights = "avx2",
     .multiplies_per_term_sample = 1.0 / 16,
+    .multiply_instruction = "vpdpbusd zmm",
+    // Nine aligned lines for the eight registers of a term.
+    .loads_per_term_sample = 9.0 / 128,
+    .load_bytes = 64,
     .compared_only = false,
 };

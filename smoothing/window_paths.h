@@ -103,6 +103,13 @@ struct WindowPathDescriptor {
   // Multiply instructions per term and output sample: the benchmark's count
   // of the path's multiplies per pixel and pass.
   double multiplies_per_term_sample;
+  // The instruction that those multiplies are, as the benchmark's table of
+  // issue rates names it ("vpmaddwd ymm", ...); null where the compiler
+  // picks it. And the vector loads of `load_bytes` bytes per term and output
+  // sample, which two output rows share where the path sums two at once.
+  const char* multiply_instruction = nullptr;
+  double loads_per_term_sample = 0;
+  int load_bytes = 0;
   // Kept to compare with: never the program's choice.
   bool compared_only;
 };

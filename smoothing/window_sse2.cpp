@@ -59,5 +59,8 @@ const WindowPathDescriptor sse2_window_path{
     .max_weight = 0,
     .heavier_weights = nullptr,
     .multiplies_per_term_sample = 1.0 / 4,
+    .multiply_instruction = "pmaddwd xmm",
+    .loads_per_term_sample = 1.0 / 4,
+    .load_bytes = 16,
     .compared_only = false,
 };

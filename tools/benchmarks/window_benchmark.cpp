@@ -5,7 +5,6 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "benchmark_pictures.h"
+#include "core_cycles.h"
 #include "empty_regions.h"
 #include "passes.h"
 #include "window.h"
@@ -38,44 +38,45 @@ void row_by_row_pass(const PassFrame& frame) {
   for (int y = 0; y < frame.rows; ++y) smooth_rows(frame, y, y + 1, 0, frame.cols);
 }
 
-// The clock that /proc/cpuinfo reports, in cycles per second; 0 if unknown.
-double reported_clock() {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  for (std::string line; std::getline(cpuinfo, line);)
-    if (line.rfind("cpu MHz", 0) == 0) return std::stod(line.substr(line.find(':') + 1)) * 1e6;
-  return 0;
-}
-
-// A path's multiply instructions per pixel and pass with radius 8 inside the
-// picture, from its descriptor, and how many of them a core issues per cycle.
-// The issue rates are those of Intel's tables for Golden Cove cores (Sapphire
-// Rapids): one 512-bit byte dot product, two 256-bit or 128-bit 16-bit
-// multiply-adds per cycle. A path without one, such as the plain loops' scalar
-// multiplies that the compiler turns into vector ones of its choosing, has no
-// bound.
-struct MultiplyBound {
-  double per_pixel_pass;
-  double per_cycle;
+// A path's bound in cycles per pixel and pass with radius 8 inside the
+// picture: its multiply instructions, from its descriptor, over the running
+// core's issue rate for that instruction, or its vector loads over the core's
+// loads per cycle where that takes longer. 0 where the path's instruction or
+// the core's rate is unknown, as for the plain loops' scalar multiplies that
+// the compiler turns into vector ones of its choosing.
+struct PathBound {
+  double multiplies;  // per pixel and pass
+  double loads;       // per pixel and pass
+  double cycles;
 };
 
-MultiplyBound multiply_bound(WindowPath path) {
+PathBound path_bound(WindowPath path, const IssueRates& rates) {
   constexpr int radius = 8, side = 2 * radius + 1, weight_limit = 2 * radius * radius + 1;
   const WindowPathRoutines routines = window_path_routines(path, weight_limit);
+  const WindowPathDescriptor& descriptor = *routines.path;
   const int groups = (side + routines.taps_per_group - 1) / routines.taps_per_group;
   // Byte weights: the centre's 129 needs a second term where bytes are signed.
   const bool quads = routines.taps_per_group == 4;
   const int terms = side * groups + (quads && weight_limit > routines.byte_weight_max ? 1 : 0);
-  constexpr std::pair<std::string_view, double> issue_rates[] = {
-      {"avx512-vnni", 1}, {"avx2", 2}, {"avx2-unpacked", 2}, {"sse2", 2}};
-  double per_cycle = 0;
-  for (const auto& [name, rate] : issue_rates)
-    if (name == window_path_name(routines.path)) per_cycle = rate;
-  return {terms * 3.0 * routines.path->multiplies_per_term_sample, per_cycle};
+  // Two output rows at once load the rows of a window one row taller, once
+  // for both.
+  const double loaded_terms =
+      routines.sum_term_pairs != nullptr ? (side + 1) * groups / 2.0 : terms;
+  PathBound bound{terms * 3.0 * descriptor.multiplies_per_term_sample,
+                  loaded_terms * 3.0 * descriptor.loads_per_term_sample, 0};
+  const double multiply_rate = descriptor.multiply_instruction != nullptr
+                                   ? rates.multiply_rate(descriptor.multiply_instruction)
+                                   : 0;
+  const double load_rate = rates.load_rate(descriptor.load_bytes);
+  if (multiply_rate > 0 && load_rate > 0)
+    bound.cycles = std::max(bound.multiplies / multiply_rate, bound.loads / load_rate);
+  return bound;
 }
 
 // Five passes by the stretch routine on one path, in one thread and without
-// any parallel region, with the cycles per pixel and pass at the reported
-// clock and the path's bound from its multiply instructions.
+// any parallel region, with the core's cycles per pixel and pass and the
+// path's bound on the running core; the label names the core's family and
+// how the cycles were counted.
 void WindowPathPasses(benchmark::State& state, WindowPath path, PassBody pass) {
   const char* why = nullptr;
   if (!window_path_runs(path, &why)) {
@@ -83,18 +84,35 @@ void WindowPathPasses(benchmark::State& state, WindowPath path, PassBody pass) {
     return;
   }
   const BenchmarkPictures pictures(filter_rows, filter_cols);
-  double seconds = 0;
+  CoreCycles counter;
+  double cycles = 0, clock = 0;
   for (auto _ : state) {
-    const double start = omp_get_wtime();
+    // Measuring the clock takes its own time, outside the timed one.
+    state.PauseTiming();
+    counter.start();
+    state.ResumeTiming();
     run_passes(5, 8, pictures.src.table, pictures.dst.table, pictures.rows, pictures.cols, pass,
                path);
-    seconds += omp_get_wtime() - start;
+    state.PauseTiming();
+    cycles += counter.stop();
+    clock += counter.clock();
+    state.ResumeTiming();
   }
-  const double pixel_passes = 5.0 * pictures.rows * pictures.cols * state.iterations();
-  state.counters["cycles_per_pixel_pass"] = seconds * reported_clock() / pixel_passes;
-  const MultiplyBound bound = multiply_bound(path);
-  state.counters["multiplies"] = bound.per_pixel_pass;
-  if (bound.per_cycle > 0) state.counters["bound_cycles"] = bound.per_pixel_pass / bound.per_cycle;
+  const auto iterations = static_cast<double>(state.iterations());
+  const double pixel_passes = 5.0 * pictures.rows * pictures.cols * iterations;
+  const IssueRates rates = running_core_rates();
+  const PathBound bound = path_bound(path, rates);
+  state.counters["cycles_per_pixel_pass"] = cycles / pixel_passes;
+  state.counters["multiplies"] = bound.multiplies;
+  state.counters["loads"] = bound.loads;
+  if (clock > 0) state.counters["clock_ghz"] = clock / iterations / 1e9;
+  if (bound.cycles > 0) {
+    state.counters["bound_cycles"] = bound.cycles;
+    state.counters["over_bound"] = cycles / pixel_passes / bound.cycles;
+  }
+  const std::string family = rates.family.empty() ? "unknown core " + running_core_id()
+                                                  : std::string(rates.family);
+  state.SetLabel(family + ", cycles by " + std::string(counter.source()));
 }
 
 // Every thread of a region runs the window routine on pictures of its own,
