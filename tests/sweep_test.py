@@ -578,17 +578,23 @@ class TeamSize(unittest.TestCase):
 
 class FullOutput(unittest.TestCase):
     def test_standard_output_that_takes_nothing_ends_with_status_4_and_one_line(self):
+        lost = "cannot write standard output: No space left on device\n"
+        # Buffered, as Python's standard output is unless told otherwise: what --help prints fails
+        # only when the interpreter flushes it.
+        buffered = {name: value for name, value in os.environ.items() if name != "PYTHONUNBUFFERED"}
         with tempfile.TemporaryDirectory() as root:
             cases = [
                 ([sys.executable, SWEEP, "--build", BUILD, "--output", Path(root) / "out", "--picture", "20x12",
-                  "--threads", "1", "--repetitions", "1"], "sweep: cannot write standard output: No space left on "
-                                                           "device\n"),
-                ([sys.executable, SWEEP, "--help"], "sweep: cannot write standard output: No space left on device\n"),
+                  "--threads", "1", "--repetitions", "1"], f"sweep: {lost}"),
+                ([sys.executable, SWEEP, "--help"], f"sweep: {lost}"),
+                ([sys.executable, report_tool(), "--help"], f"sweep-report: {lost}"),
+                ([sys.executable, Path(SWEEP).with_name("sweep-cluster"), "--help"], f"sweep-cluster: {lost}"),
                 ([BUILD / "bin" / "window-path"], "Error al escribir la salida estandar\n"),
             ]
             for command, message in cases:
                 with self.subTest(command=command[1:]), open("/dev/full", "w") as full:
-                    result = subprocess.run(command, stdout=full, stderr=subprocess.PIPE, text=True)
+                    result = subprocess.run(command, stdout=full, stderr=subprocess.PIPE, text=True,
+                                            env=buffered)
                     self.assertEqual(result.returncode, 4, result.stderr)
                     self.assertTrue(result.stderr.endswith(message), result.stderr)
                     self.assertNotIn("Traceback", result.stderr)

@@ -5,6 +5,7 @@ import argparse
 import os
 import re
 import signal
+import sys
 from pathlib import Path
 
 from . import REPO
@@ -13,6 +14,8 @@ from .record import Build
 AUTO = "auto"
 # The folder of a build's sweeps, each in a folder of its own.
 HISTORY_NAME = "sweep"
+# As the programs: standard output did not take what the command printed.
+EXIT_OUTPUT_LOST = 4
 # The largest team size OMP_NUM_THREADS can ask for: the runtimes hold it in a C int.
 MOST_THREADS = 2**31 - 1
 
@@ -198,3 +201,28 @@ def stop_on_signals():
     kill -INT stop it all the same."""
     signal.signal(signal.SIGINT, signal.default_int_handler)
     signal.signal(signal.SIGTERM, raise_interrupt)
+
+
+def lose_output():
+    """Points standard output at /dev/null, so that what is left in its buffer goes nowhere and
+    leaving does not fail again."""
+    if sys.__stdout__ is not None:
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.__stdout__.fileno())
+
+
+def run_command(name, main, argv):
+    """main(argv)'s status, with what it printed delivered: standard output that can't take it (a
+    full disk, a closed pipe) ends the command with status 4 and one line on standard error, also
+    after --help or a usage error, whose text would otherwise fail only as the interpreter leaves."""
+    try:
+        status = main(argv)
+    except SystemExit as leaving:
+        status = leaving.code
+    try:
+        if sys.stdout is not None:
+            sys.stdout.flush()
+    except OSError as error:
+        lose_output()
+        print(f"{name}: cannot write standard output: {error.strerror}", file=sys.stderr)
+        return EXIT_OUTPUT_LOST
+    return status

@@ -34,7 +34,6 @@ LARGE_PICTURE_SECONDS = 1.0
 CALIBRATION_SECONDS = 0.125
 CALIBRATION_RUNS = 3
 EXIT_FAILED_CHECK = 1
-EXIT_OUTPUT_LOST = 4
 EXIT_INTERRUPTED = 130
 
 
@@ -349,10 +348,9 @@ def main(argv):
         sys.stdout.flush()
         return status
     except OutputLost as error:
+        cli.lose_output()
         print(f"sweep: cannot write standard output: {error}", file=sys.stderr)
-        # What stays buffered would fail again when the interpreter flushes it on exit.
-        os.dup2(os.open(os.devnull, os.O_WRONLY), stdout.fileno())
-        return EXIT_OUTPUT_LOST
+        return cli.EXIT_OUTPUT_LOST
     finally:
         sys.stdout = stdout
 

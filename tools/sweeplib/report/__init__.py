@@ -17,7 +17,7 @@ import tempfile
 from pathlib import Path
 
 from .. import history
-from ..cli import stop_on_signals
+from ..cli import EXIT_OUTPUT_LOST, lose_output, stop_on_signals
 from ..record import RecordError
 from ..results import RESULT_NAME, RUNS_NAME, ResultError, load_result, make_output_folder, write_atomically
 from . import console, gnuplot, markdown
@@ -25,7 +25,6 @@ from .content import Report
 
 REPORT_FILES = ("summary.md", "sweep.dat", "sweep.gp", "sweep.png", "sweep.svg")
 EXIT_ERROR = 1
-EXIT_OUTPUT_LOST = 4  # as the programs: standard output did not take the report
 EXIT_INTERRUPTED = 130
 # The longest error line; a record's formula can be far longer.
 LONGEST_MESSAGE = 400
@@ -152,9 +151,7 @@ def main(argv):
         print("sweep-report: interrupted", file=sys.stderr)
         return EXIT_INTERRUPTED
     except OutputLost as error:
-        if sys.__stdout__ is not None:
-            # What is left in the buffer goes nowhere, so that leaving does not fail again.
-            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.__stdout__.fileno())
+        lose_output()
         print(f"sweep-report: cannot write standard output: {error.strerror}", file=sys.stderr)
         return EXIT_OUTPUT_LOST
     except (ResultError, RecordError) as error:
