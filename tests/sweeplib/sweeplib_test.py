@@ -331,6 +331,22 @@ class Content(Scratch):
         report = report_of(self.changed_copy(ONE, "fewer", without_smooth4_at_two_threads))
         self.assertEqual(report.table_lines(report.blocks[0])[2], "Numero de hilos: 2\t\t0.120\t\t-")
 
+    def test_the_table_and_its_warnings_take_the_format_the_builds_record_carries(self):
+        def another_format(result):
+            for build in result["builds"]:
+                build["record"].update(row_start="Threads ", cell_start=" | ", cell_decimals=5)
+
+        report = report_of(self.changed_copy(ONE, "format", another_format))
+        (block,) = report.blocks
+        self.assertEqual(report.table_lines(block),
+                         [HEADER, "Threads 1 | 0.21000 | 0.16000", "Threads 2 | 0.12000 | 0.08000"])
+        # Five decimals give a median three significant digits from a millisecond up.
+        self.assertEqual(report.short_cell_warnings(block), [])
+        summary = markdown.summary(report)
+        self.assertIn("| Version3 | 2 | ", summary)
+        self.assertIn(" | 0.12000 | ", summary)
+        self.assertNotIn(" | 0.120 | ", summary)
+
     def test_cells_under_a_tenth_of_a_second_are_warned_of_with_their_rounding_error(self):
         report = report_of(ONE)
         self.assertEqual(report.short_cell_warnings(report.blocks[0]),

@@ -8,13 +8,27 @@ import statistics
 from pathlib import Path
 
 from .. import model, stats
-from ..record import CELL_START, RecordError, cell, row_start, table_programs, version_name
+from ..record import RecordError, table_format, table_programs, version_name
 from ..results import ResultError, busy_warning
 
-# A median under this is printed with fewer than three significant digits.
-SHORT_CELL_SECONDS = 0.100
-# Half a unit of the last printed decimal: the most rounding can move a time.
-ROUNDING_SECONDS = 0.0005
+# The significant digits a median should be printed with; one with fewer gets a warning.
+SIGNIFICANT_DIGITS = 3
+DECIMALS_WORDS = ("no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine")
+
+
+def block_format(block):
+    """The table's format that the block's build prints (its record's)."""
+    return table_format(block["build"]["record"])
+
+
+def short_cell_seconds(decimals):
+    """A median under this is printed, with decimals decimals, with fewer than SIGNIFICANT_DIGITS."""
+    return 10.0 ** (SIGNIFICANT_DIGITS - 1 - decimals)
+
+
+def rounding_seconds(decimals):
+    """Half a unit of the last printed decimal: the most rounding can move a time."""
+    return 0.5 * 10.0 ** -decimals
 
 
 def folder_names(folders, results):
@@ -299,29 +313,33 @@ class Report:
     def table_lines(self, block):
         """The programs' own table: their header and one row per thread count."""
         record = block["build"]["record"]
+        table = table_format(record)
         programs = table_programs(record)
         cells = {(row["entry"]["name"], row["threads"]): row["median"] for row in self.rows(block)}
         lines = [record["header"]]
         for threads in sorted({threads for _, threads in cells}):
-            lines.append(row_start(threads) + "".join(
-                cell(cells[entry["name"], threads]) if (entry["name"], threads) in cells else CELL_START + "-"
-                for entry in programs))
+            lines.append(table.row(threads) + "".join(
+                table.cell(cells[entry["name"], threads]) if (entry["name"], threads) in cells
+                else table.cell_start + "-" for entry in programs))
         return lines
 
     def short_cell_warnings(self, block):
         warnings = []
         by_version = {}
+        decimals = block_format(block).cell_decimals
+        short = short_cell_seconds(decimals)
         for row in self.rows(block):
-            if row["median"] < SHORT_CELL_SECONDS:
+            if row["median"] < short:
                 by_version.setdefault(version_name(row["entry"]), []).append(row)
         for version, rows in by_version.items():
             shortest = min(row["median"] for row in rows)
-            error = (f"up to {100 * ROUNDING_SECONDS / shortest:.0f} % rounding error" if shortest > 0
+            error = (f"up to {100 * rounding_seconds(decimals) / shortest:.0f} % rounding error" if shortest > 0
                      else "no significant digit")
             counts = [row["threads"] for row in rows]
             warnings.append(f"warning: {version} ({block['label']}, {block['series']['name']}) is under "
-                            f"{SHORT_CELL_SECONDS:.3f} s at {', '.join(map(str, counts))} "
-                            f"{'thread' if counts == [1] else 'threads'}: three decimals leave {error}")
+                            f"{short:.{decimals}f} s at {', '.join(map(str, counts))} "
+                            f"{'thread' if counts == [1] else 'threads'}: {DECIMALS_WORDS[decimals]} "
+                            f"{'decimal' if decimals == 1 else 'decimals'} leave {error}")
         return warnings
 
     def flagged_cells(self, block):

@@ -6,7 +6,7 @@ import math
 from .. import model, stats
 from ..record import table_programs, version_name
 from .console import environment_lines
-from .content import build_facts, half_width_words, machine_facts, record_errors, run_facts
+from .content import block_format, build_facts, half_width_words, machine_facts, record_errors, run_facts
 
 
 def three_digits(value):
@@ -41,6 +41,7 @@ def cell_table(report, block):
              "| Efficiency | Regions | µs per region | Regions (s) | Serial (s) | Work (s) | Slowest core (s) "
              "| Expected (s) | Measured / expected |",
              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    decimals = block_format(block).cell_decimals  # the seconds as the programs print them
     for row in report.rows(block):
         ratio = row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None
         cell = row["model"]
@@ -51,19 +52,20 @@ def cell_table(report, block):
                      if cell else " | ".join(["n/a"] * 8))
         lines.append(
             f"| {version_name(row['entry'])} | {row['threads']} | {len(row['times'])} | "
-            f"{row['median']:.3f} | {interval_cells(row)} | {min(row['times']):.3f} | {max(row['times']):.3f} | "
+            f"{row['median']:.{decimals}f} | {interval_cells(row, decimals)} | "
+            f"{min(row['times']):.{decimals}f} | {max(row['times']):.{decimals}f} | "
             f"{f'{ratio:.2f}' if ratio else 'n/a'} | "
             f"{three_digits(100 * ratio / row['threads']) + ' %' if ratio else 'n/a'} | {explained} |")
     return lines
 
 
-def interval_cells(row):
-    """A cell's 95 % interval and its half-width as a share of the median, flagged in bold when
-    wide or missing."""
+def interval_cells(row, decimals):
+    """A cell's 95 % interval, its seconds with decimals decimals, and its half-width as a share of
+    the median, flagged in bold when wide or missing."""
     if row["interval"] is None:
         return f"none | **{row['flag']}**"
     half_width = half_width_words(row["half_width"])
-    return (f"{row['interval'][0]:.3f}-{row['interval'][1]:.3f} | "
+    return (f"{row['interval'][0]:.{decimals}f}-{row['interval'][1]:.{decimals}f} | "
             + (f"**{half_width} {row['flag']}**" if row["flag"] else half_width))
 
 
@@ -162,13 +164,13 @@ def side_by_side_lines(report):
             key = (picture_names[block["series"]["picture"]["sha256"]], version_name(row["entry"]), row["threads"])
             if key not in keys:
                 keys.append(key)
-            cells[key + (block["label"],)] = row["median"]
+            cells[key + (block["label"],)] = f"{row['median']:.{block_format(block).cell_decimals}f}"
     lines = ["| Series | Version | Threads | " + " | ".join(labels) + " |",
              "|---|---|---:|" + "---:|" * len(labels)]
     series_order = list(dict.fromkeys(series for series, _, _ in keys))
     for key in sorted(keys, key=lambda k: (series_order.index(k[0]), k[1], k[2])):
         lines.append(f"| {key[0]} | {key[1]} | {key[2]} | " + " | ".join(
-            f"{cells[key + (label,)]:.3f}" if key + (label,) in cells else "-" for label in labels) + " |")
+            cells.get(key + (label,), "-") for label in labels) + " |")
     return lines
 
 
