@@ -29,9 +29,23 @@ namespace {
 
 const std::filesystem::path program_dir = PROGRAM_DIR;
 
-const std::string smooth1_header = std::string(table_header) + "\n";
-const std::string verbose_header = std::string(verbose_table_header) + "\n";
-const std::string time3 = "\t\t[0-9]+\\.[0-9]{3}";
+// Text that a pattern matches as it stands.
+std::string literal(std::string_view text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+// The table as the programs print it (suite_table.h): the headers, a row's
+// start and a cell, its seconds with cell_decimals decimals.
+const std::string smooth1_header = literal(table_header) + "\n";
+const std::string verbose_header = literal(verbose_table_header) + "\n";
+const std::string row = literal(row_start);
+const std::string table_cell =
+    literal(cell_start) + "[0-9]+\\.[0-9]{" + std::to_string(cell_decimals) + "}";
 
 struct Program {
   const char* name;
@@ -42,11 +56,11 @@ struct Program {
 
 // What a successful run prints, by the program's report.
 const std::map<std::string_view, std::string> report_outputs = {
-    {"smooth1", smooth1_header + "Numero de hilos: {threads}" + time3},
+    {"smooth1", smooth1_header + row + "{threads}" + table_cell},
     {"smooth1_verbose", "Abierta una imagen de n:{rows}, m:{cols}\n" + verbose_header +
-                            "Numero de hilos: {threads}\t[0-9]+\\.[0-9]{6}"},
-    {"middle_cell", time3},
-    {"last_cell", time3 + "\n"},
+                            row + "{threads}\t[0-9]+\\.[0-9]{6}"},
+    {"middle_cell", table_cell},
+    {"last_cell", table_cell + "\n"},
 };
 
 const std::vector<Program> programs = [] {
@@ -72,7 +86,7 @@ std::vector<std::string> table_row(const std::string& first = suite_programs[0].
 // The times of the row's cells after the first.
 std::string other_cells() {
   std::string cells;
-  for (std::size_t i = 1; i < table_row().size(); ++i) cells += time3;
+  for (std::size_t i = 1; i < table_row().size(); ++i) cells += table_cell;
   return cells;
 }
 
@@ -169,14 +183,14 @@ TEST_F(Programs, RunInOrderPrintTheHeaderAndOneRowWithTheDefaultThreadCount) {
   for (const std::string& name : table_row()) out += run(name, std::nullopt).out;
   const std::string threads = std::to_string(omp_get_num_procs());
   EXPECT_TRUE(std::regex_match(
-      out, std::regex(smooth1_header + "Numero de hilos: " + threads + time3 + other_cells() + "\n")))
+      out, std::regex(smooth1_header + row + threads + table_cell + other_cells() + "\n")))
       << out;
 
   std::string verbose_out;
   for (const std::string& name : table_row("smooth1-verbose")) verbose_out += run(name, 2).out;
   EXPECT_TRUE(std::regex_match(
       verbose_out, std::regex("Abierta una imagen de n:12, m:14\n" + verbose_header +
-                              "Numero de hilos: 2\t[0-9]+\\.[0-9]{6}" + other_cells() + "\n")))
+                              row + "2\t[0-9]+\\.[0-9]{6}" + other_cells() + "\n")))
       << verbose_out;
 }
 
