@@ -25,13 +25,14 @@ from pathlib import Path
 # The module beside this script, imported without leaving its bytecode in the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
 import private_slurm  # noqa: E402
+from sweeplib import record as suite_record  # noqa: E402
 
 EXIT_SKIPPED = 77
 TOOL_SECONDS = 120
 PICTURE = "24x16"
 THREADS = (1, 2)
-PROGRAMS = ("smooth1", "smooth2", "smooth3", "smooth4")
 SWEEP_OPTIONS = ["--picture", PICTURE, "--threads", ",".join(map(str, THREADS)), "--repetitions", "1"]
 
 options = None  # set from the command line before the cases run
@@ -44,6 +45,11 @@ def tool_environment(slurm):
 def sweep_cluster(slurm, *arguments):
     return subprocess.run([str(options.sweep_cluster), "--poll", "0.5", *arguments], env=tool_environment(slurm),
                           capture_output=True, text=True, timeout=TOOL_SECONDS)
+
+
+def swept_programs():
+    """The programs a sweep of the build runs: one per version, as its build record lists them."""
+    return [entry["name"] for entry in suite_record.table_programs(suite_record.load(options.build))]
 
 
 def recorded_cells(folder):
@@ -92,7 +98,7 @@ class ClusterCase(unittest.TestCase):
 
     def assert_node_folder(self, node):
         self.assertEqual(recorded_cells(self.output / node),
-                         {(program, threads) for program in PROGRAMS for threads in THREADS}, node)
+                         {(program, threads) for program in swept_programs() for threads in THREADS}, node)
 
     def assert_reports_node1_alone(self):
         summary = (self.output / "summary.md").read_text()
