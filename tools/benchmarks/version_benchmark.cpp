@@ -1,7 +1,8 @@
 // One version's Filtro against the plain loop nest with the parallel loop at
 // the same place, when plain_filter.h has one, at one thread, two threads and
-// the default team size. Built once per version; SMOOTHING_SHARED_LOOP names
-// the loop it work-shares (from the suite's list of programs).
+// the default team size, with the passes and radius the programs run
+// (suite_table.h). Built once per version; SMOOTHING_SHARED_LOOP names the loop
+// it work-shares (from the suite's list of programs).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -11,6 +12,7 @@
 #include "benchmark_pictures.h"
 #include "filtro.h"
 #include "plain_filter.h"
+#include "suite_table.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ void run_filter(benchmark::State& state) {
                                    static_cast<int>(state.range(1)));
   omp_set_num_threads(static_cast<int>(state.range(2)));
   for (auto _ : state)
-    filter(5, 8, pictures.src.table, pictures.dst.table, pictures.rows, pictures.cols);
+    filter(suite_passes, suite_radius, pictures.src.table, pictures.dst.table, pictures.rows, pictures.cols);
 }
 
 void pictures_and_threads(benchmark::internal::Benchmark* benchmark) {
