@@ -12,6 +12,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -44,6 +45,44 @@ class RegionCounts(unittest.TestCase):
                     entry = {"regions_per_pass": count}
                     self.assertEqual(suite_record.regions_per_pass(entry, rows, cols, radius),
                                      regions_entered(count, rows, cols, radius), (count, rows, cols, radius))
+
+    def test_counts_and_shares_of_huge_pictures_come_at_once(self):
+        # (count, rows, cols, radius): regions per pass, in closed form by hand. A window of radius 8
+        # on an axis of n >= 17 positions spans 17 taps except 8 + 7 + ... + 1 short at each edge;
+        # one of 5 positions spans 5 everywhere.
+        huge = 2 * 10**9
+        cases = {("window_rows_of_each_pixel", huge, 1, 8): 17 * huge - 72,
+                 ("window_rows_of_each_pixel", huge, huge, 8): huge * (17 * huge - 72),
+                 ("window_rows_of_each_pixel", 5, huge, 8): 25 * huge,
+                 ("window_rows_of_each_pixel", huge, 1, huge): huge * huge,
+                 ("pixels", huge, huge, 8): huge * huge,
+                 ("rows", huge, 1, 8): huge,
+                 ("one", huge, huge, 8): 1}
+        from sweeplib import model
+        started = time.monotonic()
+        for (count, rows, cols, radius), expected in cases.items():
+            self.assertEqual(suite_record.regions_per_pass({"regions_per_pass": count}, rows, cols, radius),
+                             expected, (count, rows, cols, radius))
+        # The busiest of T threads' share of a loop along one window: 17 taps give ceil(17 / T), and
+        # the edges' 9 to 16 taps, twice each, at 16 threads 1 each, at 7 threads 2 (9 to 14) or 3.
+        shares = {("window_rows", huge, 1, 16): (2 * (huge - 16) + 2 * 8) / (17 * huge - 72),
+                  ("window_columns", 1, huge, 7): (3 * (huge - 16) + 2 * (6 * 2 + 2 * 3)) / (17 * huge - 72),
+                  ("window_rows", 5, huge, 2): 3 / 5,
+                  ("output_rows", huge, huge, 3): (huge // 3 + 1) / huge}
+        for (loop, rows, cols, threads), expected in shares.items():
+            lengths = model.loop_lengths(loop, rows, cols, 8)
+            self.assertAlmostEqual(model.share_factor(lengths, threads), expected, 12, (loop, rows, cols, threads))
+            # On as many cores of one speed as threads, the slowest share is the busiest one.
+            self.assertAlmostEqual(model.slowest_share_factor(lengths, threads, [1.0] * threads), expected, 12)
+        self.assertLess(time.monotonic() - started, 1.0, "the counts walked the picture")
+
+    def test_window_spans_are_those_of_each_position(self):
+        for length in range(40):
+            for radius in (0, 1, 2, 8, 50):
+                spans = suite_record.window_spans(length, radius)
+                one_by_one = [min(i + radius, length - 1) - max(i - radius, 0) + 1 for i in range(length)]
+                self.assertEqual(list(spans), one_by_one, (length, radius))
+                self.assertEqual(spans.total(), sum(one_by_one), (length, radius))
 
     def test_reads_the_formulas_of_earlier_records_as_their_counts(self):
         for formula, count in suite_record.FORMULA_COUNTS.items():

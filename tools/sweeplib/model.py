@@ -54,10 +54,41 @@ def block_size(n, threads, thread):
     return max(0, min(block, n - thread * block))
 
 
+def ceiling_sum(n, threads):
+    """The sum of ceil(v / threads) for v in 1..n, in closed form: q whole blocks of threads values
+    add threads x (1 + ... + q), the rest q + 1 each."""
+    whole, rest = divmod(n, threads)
+    return threads * whole * (whole + 1) // 2 + rest * (whole + 1)
+
+
+def length_runs(lengths):
+    """A loop's lengths as runs (low, high, times): each of low..high, times times. lengths: a list,
+    or runs already (record.WindowSpans, a window's spans along a whole axis of any size)."""
+    return lengths.runs() if hasattr(lengths, "runs") else [(n, n, 1) for n in lengths]
+
+
+def length_counts(lengths):
+    """The loops by length, {length: loops}: for a window's spans at most radius + 1 lengths."""
+    counts = collections.Counter()
+    for low, high, times in length_runs(lengths):
+        for n in range(low, high + 1):
+            counts[n] += times
+    return counts
+
+
+def length_total(lengths):
+    """The sum of the loops' lengths."""
+    return sum(times * (low + high) * (high - low + 1) // 2 for low, high, times in length_runs(lengths))
+
+
 def share_factor(lengths, threads):
     """The part of one thread's work that the busiest thread does: a loop of n iterations gives each
-    thread at most ceil(n / T) of them, so loops shorter than the team leave threads idle."""
-    return sum(math.ceil(n / threads) for n in lengths) / sum(lengths)
+    thread at most ceil(n / T) of them, so loops shorter than the team leave threads idle. lengths:
+    the loops' lengths, a list or runs of them (record.WindowSpans), which are summed in closed form
+    whatever the picture's size."""
+    busiest = sum(times * (ceiling_sum(high, threads) - ceiling_sum(low - 1, threads))
+                  for low, high, times in length_runs(lengths))
+    return busiest / length_total(lengths)
 
 
 def thread_cores(threads, cores):
@@ -74,10 +105,10 @@ def slowest_share_factor(lengths, threads, speeds):
     sharing = collections.Counter(cores)
     pace = [speeds[core] * sharing[core] for core in cores]
     slowest = 0.0
-    for n, loops in collections.Counter(lengths).items():
+    for n, loops in length_counts(lengths).items():
         # Threads from the n-th on get nothing of a loop of n.
         slowest += loops * max(pace[t] * block_size(n, threads, t) for t in range(min(threads, n)))
-    return slowest / sum(lengths)
+    return slowest / length_total(lengths)
 
 
 def measured_parts(result, build, series):

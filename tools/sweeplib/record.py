@@ -13,6 +13,7 @@ A program's regions_per_pass names one of the counts of REGION_COUNTS, which
 the build's table of shared loops (cmake/suite.cmake) gives each loop. The
 record's fields are checked when it is loaded.
 """
+import collections.abc
 import dataclasses
 import json
 import os
@@ -256,15 +257,51 @@ class Build:
         return path
 
 
+@dataclasses.dataclass(frozen=True)
+class WindowSpans(collections.abc.Sequence):
+    """The taps of each position's window along an axis of length positions, clipped at the
+    picture's edges: position i's window spans min(i + radius, length - 1) - max(i - radius, 0) + 1.
+    A sequence of length numbers held in closed form, so that an axis of 2 x 10^9 pixels costs no
+    more than one of 10: from each edge the spans climb by one, radius + 1, radius + 2, ..., and
+    between them stand those the edges don't clip, 2 x radius + 1 (or the whole axis when the
+    window covers it)."""
+    length: int
+    radius: int
+
+    def __len__(self):
+        return self.length
+
+    def __getitem__(self, index):
+        if isinstance(index, slice):
+            return [self[i] for i in range(*index.indices(self.length))]
+        if index < 0:
+            index += self.length
+        if not 0 <= index < self.length:
+            raise IndexError("window span index out of range")
+        return min(index + self.radius, self.length - 1) - max(index - self.radius, 0) + 1
+
+    def runs(self):
+        """The spans as (low, high, times): each of low..high appears times times; at most two runs."""
+        climbing = max(0, min(self.length - 1 - self.radius, self.radius))  # the climb from one edge
+        middle = min(self.length, 2 * self.radius + 1)
+        runs = [(self.radius + 1, self.radius + climbing, 2)] if climbing else []
+        remaining = self.length - 2 * climbing
+        return runs + [(middle, middle, remaining)] if remaining else runs
+
+    def total(self):
+        """The sum of the spans."""
+        return sum(times * (low + high) * (high - low + 1) // 2 for low, high, times in self.runs())
+
+
 def window_spans(length, radius):
-    """Taps of each position's window along one axis, clipped at the picture's edges."""
-    return [min(i + radius, length - 1) - max(i - radius, 0) + 1 for i in range(length)]
+    """Taps of each position's window along one axis, clipped at the picture's edges (WindowSpans)."""
+    return WindowSpans(length, radius)
 
 
 # The parallel regions that one pass enters on a picture of rows x cols, by the name a build record
 # gives the count. A placement whose regions follow another rule adds its count here.
 REGION_COUNTS = {
-    "window_rows_of_each_pixel": lambda rows, cols, radius: cols * sum(window_spans(rows, radius)),
+    "window_rows_of_each_pixel": lambda rows, cols, radius: cols * window_spans(rows, radius).total(),
     "pixels": lambda rows, cols, radius: rows * cols,
     "rows": lambda rows, cols, radius: rows,
     "one": lambda rows, cols, radius: 1,
