@@ -120,6 +120,18 @@ class Results(Scratch):
              "has result format 2; this report reads format 1"),
             (self.changed_copy(ONE, "older", older), "the build record of b lacks programs' shared_loop"),
         ]
+        # Fields that the record's own checks refuse (record.field_problem), named with the folder.
+        program = ["builds", 0, "record", "programs", 1]
+        record_cases = [
+            (spoil(program, "regions_per_pass", "rows * cols * 17"),
+             r"programs\[1\] \(smooth4\): regions per pass 'rows \* cols \* 17' of smooth4 is not one of the counts"),
+            (spoil(program, "shared_loop", "diagonals"), r"programs\[1\] \(smooth4\): a build record's work-shared loop"),
+            (spoil(["builds", 0, "record"], "cell_decimals", 12), r"cell_decimals is 12, not a whole number from 0 to 9"),
+            (spoil(["builds", 0, "record"], "row_start", 5), r"row_start is 5, not a row's start"),
+        ]
+        for number, (change, message) in enumerate(record_cases):
+            folder = self.changed_copy(ONE, f"record{number}", change)
+            cases.append((folder, f"^{folder}: the build record of b: {message}"))
         for folder, message in cases:
             with self.subTest(folder=folder.name):
                 with self.assertRaisesRegex(results.ResultError, message):
@@ -430,8 +442,9 @@ class Content(Scratch):
         for number, change in enumerate(cases):
             with self.subTest(case=number):
                 folder = self.changed_copy(ONE, f"record{number}", change)
-                report = report_of(folder)
+                # Refused as the folder is read, or at the latest when the model evaluates it.
                 with self.assertRaisesRegex(results.ResultError, f"^{folder}: the build record of b: "):
+                    report = report_of(folder)
                     report.rows(report.blocks[0])
 
 

@@ -93,7 +93,8 @@ def _program_problem(entry, table):
                 + (f"one of {', '.join(kinds)}" if kinds else "a kind of region"))
     for key in ("region_kind", "regions_per_pass"):
         if loop and key in entry and entry[key] != loop.get(key):
-            return f"{key} is {entry[key]!r}, where its shared loop {entry['shared_loop']} gives {loop.get(key)!r}"
+            return (f"{key} is {_shown(entry[key])}, where its shared loop {entry['shared_loop']} gives "
+                    f"{_shown(loop.get(key))}")
     return None
 
 
@@ -326,7 +327,7 @@ def loop_axis(shared_loop):
     """What a work-shared loop runs along, from its name: ("window" or "output", "rows" or "columns")."""
     match = SHARED_LOOP.fullmatch(shared_loop) if isinstance(shared_loop, str) else None
     if match is None:
-        raise RecordError(f"a build record's work-shared loop runs along {shared_loop!r}, not one of "
+        raise RecordError(f"a build record's work-shared loop runs along {_shown(shared_loop)}, not one of "
                           "window_rows, window_columns, output_rows, output_columns")
     return match["span"], match["axis"]
 
@@ -336,8 +337,8 @@ def region_count(program_entry):
     given = program_entry["regions_per_pass"]
     name = FORMULA_COUNTS.get(given, given) if isinstance(given, str) else None
     if name not in REGION_COUNTS:
-        raise RecordError(f"regions per pass {given!r} of {program_entry.get('name', 'a program')} is not "
-                          f"one of the counts {', '.join(REGION_COUNTS)}")
+        raise RecordError(f"regions per pass {_shown(given)} of {program_entry.get('name', 'a program')} is "
+                          f"not one of the counts {', '.join(REGION_COUNTS)}")
     return name
 
 

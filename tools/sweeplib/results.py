@@ -110,7 +110,7 @@ def write_result_files(output, result):
 
 def load_result(folder):
     """The result.json of folder, refused when it is not a whole sweep result of this format or its
-    build records lack what the report reads."""
+    build records lack what the report reads or fail the record's field checks."""
     path = Path(folder) / RESULT_NAME
     try:
         result = json.loads(path.read_text())
@@ -130,6 +130,11 @@ def load_result(folder):
             raise ResultError(f"{path}: the build record of {build.get('label')} lacks {', '.join(missing)} "
                               "(an older build's); sweep again with a build configured from this checkout")
     check_result(result, path)
+    for build in result["builds"]:
+        # The record's own checks, as the sweep's on a build folder's suite.json.
+        problem = record.field_problem(build["record"])
+        if problem:
+            raise ResultError(f"{folder}: the build record of {build['label']}: {problem}")
     return result
 
 
