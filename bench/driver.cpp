@@ -15,7 +15,13 @@
 // right after the report (whose row a cell may leave open): cut off, it leaves
 // the usual output. The sweep checks it for programs whose cell doesn't show it.
 //
-// Exit status: 0 success, 1 the picture can't be read, 2 the filter failed,
+// SMOOTHING_WINDOW_PATH, when set and not empty, names the stretch routine's
+// path to take instead of the best one; a name that this build doesn't carry
+// or the processor can't run ends the run before anything else, with one line
+// that lists the paths it runs, and status 1.
+//
+// Exit status: 0 success, 1 the picture can't be read or the path named can't
+// be taken, 2 the filter failed,
 // 3 the smoothed picture can't be written, 4 standard output can't take the
 // report.
 #include <omp.h>
@@ -27,6 +33,7 @@
 #include "ppm.h"
 #include "report.h"
 #include "suite_table.h"
+#include "window_path_choice.h"
 
 namespace {
 
@@ -46,6 +53,11 @@ int probe_thread_count() {
 int run() {
   // The program's report is chosen by its build (see bench/CMakeLists.txt).
   const Report& report = SMOOTHING_REPORT;
+
+  if (const WindowPathChoice path = chosen_window_path(); !path.refusal.empty()) {
+    std::printf("%s\n", path.refusal.c_str());
+    return 1;
+  }
 
   RasterHandle source;
   int rows = 0;

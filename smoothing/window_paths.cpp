@@ -1,11 +1,14 @@
 // The plain path, which needs no particular instruction set, and what every
 // path's descriptor tells: its name, whether the processor runs it, which path
-// takes the weights it can't hold.
+// takes the weights it can't hold; and the path that the programs take.
 #include "window_paths.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "window_path_choice.h"
 
 namespace {
 
@@ -54,8 +57,29 @@ bool window_path_runs(WindowPath path, const char** why) {
   return runs;
 }
 
+WindowPathChoice chosen_window_path() {
+  const char* name = std::getenv("SMOOTHING_WINDOW_PATH");
+  if (name == nullptr || *name == '\0') return {nullptr, ""};
+  std::string runs;
+  const char* why = "no such path in this build";
+  WindowPath named = nullptr;
+  for (const WindowPath path : window_paths()) {
+    const char* lacking = nullptr;
+    const bool path_runs = window_path_runs(path, &lacking);
+    if (std::strcmp(path->name, name) == 0) {
+      if (path_runs) named = path;
+      why = lacking;
+    }
+    if (path_runs) runs += (runs.empty() ? "" : ", ") + std::string(path->name);
+  }
+  if (named != nullptr) return {named, ""};
+  return {nullptr, "SMOOTHING_WINDOW_PATH=" + std::string(name) + ": " + why +
+                       "; this processor runs " + runs};
+}
+
 WindowPath best_window_path() {
   static const WindowPath best = [] {
+    if (const WindowPath chosen = chosen_window_path().path; chosen != nullptr) return chosen;
     for (const WindowPath path : window_paths())
       if (!path->compared_only && window_path_runs(path)) return path;
     return &plain_window_path;

@@ -125,8 +125,10 @@ const char* window_path_name(WindowPath path);
 // receives the reason.
 bool window_path_runs(WindowPath path, const char** why = nullptr);
 
-// The first path of window_paths() that the running processor runs, of those
-// not kept only for comparison.
+// The path that the programs take: the one that SMOOTHING_WINDOW_PATH names
+// where it names one that the processor runs, otherwise the first path of
+// window_paths() that the running processor runs, of those not kept only for
+// comparison.
 WindowPath best_window_path();
 
 // The routines of `path` for taps no heavier than `max_weight`. A path whose

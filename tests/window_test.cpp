@@ -12,16 +12,20 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "block_range.h"
+#include "files.h"
 #include "kernel.h"
 #include "passes.h"
 #include "picture.h"
 #include "reference_filter.h"
+#include "window_path_choice.h"
 #include "window_paths.h"
 
 // A path, in the tests' names and messages, by its name.
@@ -430,6 +434,68 @@ TEST_P(EveryPath, KeepsRingsOnlyForTheCallThatContinuesThem) {
     ASSERT_EQ(status, 0) << where;
     EXPECT_EQ(from_raster(dst.table, c.rows, c.cols), expected) << where;
     EXPECT_EQ(from_raster(src.table, c.rows, c.cols), expected_src) << where;
+  }
+}
+
+// SMOOTHING_WINDOW_PATH's values, as window-path takes them (the path it
+// prints) and as a smoothing program does (the same picture on every path it
+// runs); any other name, or that of a path the processor lacks, ends both with
+// status 1 and the same one line, and the program writes no picture.
+TEST(ChosenWindowPath, IsTakenByTheProgramsOrRefusedWithStatus1) {
+  const std::filesystem::path program_dir = PROGRAM_DIR;
+  std::string runs;
+  WindowPath best = nullptr, lacked = nullptr;
+  for (const WindowPath path : window_paths()) {
+    if (!window_path_runs(path)) {
+      lacked = path;
+      continue;
+    }
+    runs += (runs.empty() ? "" : ", ") + std::string(window_path_name(path));
+    if (best == nullptr && !path->compared_only) best = path;
+  }
+  const auto refusal = [&](const std::string& value, const std::string& why) {
+    return "SMOOTHING_WINDOW_PATH=" + value + ": " + why + "; this processor runs " + runs + "\n";
+  };
+  struct Case {
+    std::optional<std::string> value;  // none: unset
+    std::string out;                   // window-path's output
+    int status;
+  };
+  std::vector<Case> cases = {
+      {std::nullopt, std::string(window_path_name(best)) + "\n", 0},
+      {"", std::string(window_path_name(best)) + "\n", 0},
+      {"fastest", refusal("fastest", "no such path in this build"), 1},
+      {"PLAIN", refusal("PLAIN", "no such path in this build"), 1},
+      {"plain ", refusal("plain ", "no such path in this build"), 1},
+  };
+  for (const WindowPath path : window_paths())
+    if (window_path_runs(path))
+      cases.push_back({window_path_name(path), std::string(window_path_name(path)) + "\n", 0});
+  if (lacked != nullptr)
+    cases.push_back({window_path_name(lacked), refusal(window_path_name(lacked), lacked->lacking), 1});
+
+  ScratchDir dir;
+  write_file(dir / "Zelbo.ppm", p3_text(random_picture(30, 70, 9)));
+  std::optional<std::string> default_picture;
+  for (const Case& c : cases) {
+    const std::string where = c.value ? "'" + *c.value + "'" : "unset";
+    RunSettings settings;
+    settings.threads = 1;
+    if (c.value) settings.environment.push_back("SMOOTHING_WINDOW_PATH=" + *c.value);
+    const ProgramRun path_run = run_program(program_dir / "window-path", dir.path(), settings);
+    EXPECT_EQ(path_run.status, c.status) << where;
+    EXPECT_EQ(path_run.out, c.out) << where;
+    std::filesystem::remove(dir / "zelbo-fil.ppm");
+    const ProgramRun smoothed = run_program(program_dir / "smooth4", dir.path(), settings);
+    EXPECT_EQ(smoothed.status, c.status) << where;
+    if (c.status != 0) {
+      EXPECT_EQ(smoothed.out, c.out) << where;
+      EXPECT_FALSE(std::filesystem::exists(dir / "zelbo-fil.ppm")) << where;
+      continue;
+    }
+    const std::string picture = read_file(dir / "zelbo-fil.ppm");
+    if (!default_picture) default_picture = picture;
+    EXPECT_EQ(picture, *default_picture) << where;
   }
 }
 

@@ -137,5 +137,7 @@ def machine_record():
 
 
 def openmp_variables():
+    """The OpenMP runtime's variables set, and SMOOTHING_WINDOW_PATH, the window routine's path that
+    the programs take when it names one."""
     return {name: value for name, value in sorted(os.environ.items())
-            if name.startswith(("OMP_", "GOMP_", "KMP_"))}
+            if name.startswith(("OMP_", "GOMP_", "KMP_")) or name == "SMOOTHING_WINDOW_PATH"}
