@@ -3,8 +3,8 @@
 //
 //   model-parts speeds         one line per core, "CPUS SECONDS": the seconds
 //                              that the stretch routine takes over a small
-//                              block, the calling thread pinned to the core's
-//                              CPUs alone; cores in the order of the runtime's
+//                              block, the quickest of a few rounds, the
+//                              calling thread pinned to the core's CPUs alone; cores in the order of the runtime's
 //                              places (OMP_PLACES), or of the allowed CPUs
 //                              where there are none.
 //   model-parts serial ROWS COLS
@@ -15,8 +15,10 @@
 //                              and releases; both in the calling thread on the
 //                              first core.
 //
-// Each time is a median, the cores' taken in interleaved rounds, so that
-// another program's burst on the machine lengthens one round, not one core.
+// A core's speed is the quickest of interleaved rounds over all cores: other
+// work on the machine only ever lengthens a timing, and a burst of it falls on
+// one round of every core rather than on all of one core's. The serial parts
+// are medians: the copy-back's time varies with where the picture's lines sit.
 #include <omp.h>
 #include <sched.h>
 
@@ -144,7 +146,7 @@ int print_speeds() {
   for (std::size_t core = 0; core < found.size(); ++core) {
     for (std::size_t i = 0; i < found[core].size(); ++i)
       std::printf("%s%d", i == 0 ? "" : ",", found[core][i]);
-    std::printf("%s %.9f\n", found[core].empty() ? "any" : "", median(seconds[core]));
+    std::printf("%s %.9f\n", found[core].empty() ? "any" : "", std::ranges::min(seconds[core]));
   }
   return 0;
 }
