@@ -5,7 +5,10 @@ parts, the term named where the model misses, and the summary's tables of one/ w
 Usage: model_test.py [unittest arguments]
 """
 
+import json
+import shutil
 import sys
+import tempfile
 import unittest
 from pathlib import Path
 
@@ -178,6 +181,29 @@ class Summary(unittest.TestCase):
                                       ("b", "bundled", {"model_parts": None})]:
             with self.subTest(build=build, series=series, folder=folder):
                 self.assertIsNone(model.measured_parts(folder, build, series))
+
+    def test_spoilt_parts_are_refused_naming_the_field(self):
+        def spoilt(change):
+            def spoil(result):
+                with_parts(result)
+                change(result["model_parts"][0])
+            return spoil
+        cases = [
+            (lambda parts: parts.update(build="other"), r"model_parts\[0\]\.build is \"other\", not one of the builds"),
+            (lambda parts: parts["cores"][1].update(seconds=-1), r"model_parts\[0\]\.cores\[1\]\.seconds is -1"),
+            (lambda parts: parts["cores"][0].pop("cpus"), r"model_parts\[0\]\.cores\[0\]\.cpus is missing"),
+            (lambda parts: parts["series"].update(large={}), r"model_parts\[0\]\.series is \"large\", not one"),
+            (lambda parts: parts["series"]["bundled"].update(setup="0"), r"series\.bundled\.setup is \"0\""),
+        ]
+        with tempfile.TemporaryDirectory() as scratch:
+            for number, (change, message) in enumerate(cases):
+                folder = Path(scratch) / str(number)
+                shutil.copytree(HERE / "one", folder)
+                result = json.loads((folder / "result.json").read_text())
+                spoilt(change)(result)
+                (folder / "result.json").write_text(json.dumps(result))
+                with self.subTest(message=message), self.assertRaisesRegex(results.ResultError, message):
+                    results.load_result(folder)
 
     def test_the_summary_shows_every_term_and_names_the_term_of_a_miss(self):
         summary = markdown.summary(one_with(with_parts), no_plot="none")

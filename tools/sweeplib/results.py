@@ -300,6 +300,23 @@ def check_result(result, path):
         fields.whole(cost, f"{field}.threads", "threads", 1, MOST_THREADS)
         fields.whole(cost, f"{field}.repetition", "repetition", 1, MOST_THREADS)
         fields.seconds(cost, f"{field}.seconds", "seconds")
+    # The cost model's measured parts, which a sweep before them did not record.
+    all_parts = result.get("model_parts") or []
+    if not isinstance(all_parts, list):
+        fields.refuse("model_parts", all_parts, "a list")
+    for number in range(len(all_parts)):
+        field = f"model_parts[{number}]"
+        parts = fields.object(all_parts, field, number)
+        fields.name(parts, f"{field}.build", "build", list(programs), "builds")
+        cores = fields.list(parts, f"{field}.cores", "cores")
+        for index in range(len(cores)):
+            fields.text(fields.object(cores, f"{field}.cores[{index}]", index), f"{field}.cores[{index}].cpus", "cpus")
+            fields.seconds(cores[index], f"{field}.cores[{index}].seconds", "seconds")
+        for name, serial in fields.object(parts, f"{field}.series", "series").items():
+            fields.name({"series": name}, f"{field}.series", "series", list(series_programs), "series")
+            for key in ("copy_back", "setup"):
+                fields.seconds(fields.object(parts["series"], f"{field}.series.{name}", name),
+                               f"{field}.series.{name}.{key}", key)
 
 
 def check_output_folder(output):
