@@ -2,13 +2,14 @@
 the sweep's options with) and the interrupt handling of every command."""
 
 import argparse
+import dataclasses
 import os
 import re
 import signal
 import sys
 from pathlib import Path
 
-from . import REPO
+from . import REPO, compilers, settings
 from .record import Build
 
 AUTO = "auto"
@@ -79,6 +80,26 @@ def program_cap(text):
     return name.strip(), positive_int(count)
 
 
+def positive_minutes(text):
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a number of minutes: {text!r}")
+    if not value > 0 or value == float("inf"):
+        raise argparse.ArgumentTypeError(f"must be a number of minutes above 0: {text}")
+    return value
+
+
+def checked(parse):
+    """An argument type of a parser that returns the problem in words or the value."""
+    def parse_argument(text):
+        value = parse(text)
+        if isinstance(value, str):
+            raise argparse.ArgumentTypeError(value)
+        return value
+    return parse_argument
+
+
 def picture_size(text):
     if not re.fullmatch(r"\d+x\d+", text):
         raise argparse.ArgumentTypeError(f"not a size such as 3200x2400: {text!r}")
@@ -121,11 +142,26 @@ examples:
   tools/sweep --max-threads smooth1=4 --max-threads smooth2=8
   tools/sweep --threads 1,4,15 --repetitions 5 --programs smooth2,smooth3,smooth4
   tools/sweep --picture 960x720 --programs smooth3,smooth4 --no-pin
-  tools/sweep --build build --build build-clang --smooth1-max-threads 2""")
+  tools/sweep --build build --build build-clang --smooth1-max-threads 2
+  tools/sweep --compiler gcc=g++ --compiler clang=clang++ --setting OMP_WAIT_POLICY=active \\
+              --setting OMP_WAIT_POLICY=passive --programs smooth2,smooth3,smooth4 --threads 1,2,4""")
     parser.add_argument("--build", action="append", type=parse_build, metavar="[LABEL=]DIR",
                         help="a CMake build folder (its suite.json names the programs); give it again "
                              "to compare builds; each series is labelled LABEL, by default the "
                              "folder's name (default: build)")
+    parser.add_argument("--compiler", action="append", type=checked(compilers.parse_compiler), default=[],
+                        dest="compilers", metavar="LABEL=CXX",
+                        help="configure and build build-LABEL beside the default build folder with the "
+                             "C++ compiler CXX (reused when its record names the same compiler and source "
+                             "commit) and sweep it as --build does; give it again to compare compilers")
+    parser.add_argument("--setting", action="append", type=checked(settings.parse_setting), default=[],
+                        dest="settings", metavar="NAME=VALUE",
+                        help="run every build under this runtime variable, each value given (one option "
+                             "per value) a variant of its own, interleaved; several names give every "
+                             "combination of their values")
+    parser.add_argument("--max-minutes", type=positive_minutes, metavar="N",
+                        help="refuse a plan estimated to take more than N minutes (estimated after the "
+                             "warm-up round)")
     default_threads = default_thread_counts()
     parser.add_argument("--threads", type=parse_thread_list, default=default_threads, metavar="LIST",
                         help="comma-separated thread counts (default: 1, 2, 4, ... and the number "
@@ -166,11 +202,25 @@ def parse_sweep_args(argv):
     """tools/sweep's options, checked; exits with argparse's usage message when they don't fit."""
     parser = sweep_parser()
     args = parser.parse_args(argv)
-    if not args.build:
+    # The compilers' folders go beside the default build folder: the first --build's, else build.
+    default_folder = args.build[0].folder if args.build else (REPO / "build").resolve()
+    args.compilers = [dataclasses.replace(compiler, folder=default_folder.with_name(f"build-{compiler.label}"))
+                      for compiler in args.compilers]
+    if not args.build and not args.compilers:
         args.build = [parse_build(str(REPO / "build"))]
+    args.build = (args.build or []) + [Build(compiler.label, compiler.folder) for compiler in args.compilers]
     labels = [build.label for build in args.build]
     if len(set(labels)) != len(labels):
         parser.error(f"two builds share a label ({', '.join(labels)}): name them with LABEL=DIR")
+    placement = [name for name in settings.PLACEMENT if name in dict(args.settings)]
+    chosen = [option for option, given in (("--proc-bind", args.proc_bind), ("--places", args.places),
+                                           ("--no-pin", args.no_pin)) if given]
+    if placement and chosen:
+        parser.error(f"--setting {placement[0]} and {chosen[0]} both choose the threads' placement: give one")
+    try:
+        args.combinations = settings.combinations(args.settings)
+    except ValueError as error:
+        parser.error(str(error))
     if args.large_picture and args.no_large_picture:
         parser.error("--large-picture sizes the larger picture that --no-large-picture leaves out: give one")
     if args.picture and (args.large_picture or args.no_large_picture):

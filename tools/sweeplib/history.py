@@ -74,10 +74,11 @@ def resolve(folder):
 
 def build_identity(build):
     """What makes two sweeps' builds the same build: its folder, the commit it was built from, its
-    compiler, build type and flags."""
+    compiler, build type and flags, and the runtime settings it ran under (--setting)."""
     record = build["record"]
     return (str(build["folder"]), record["source"]["commit"], record["build_type"], record["compiler"]["id"],
-            record["compiler"]["version"], record["openmp"]["flags"], record["filter_flags"])
+            record["compiler"]["version"], record["openmp"]["flags"], record["filter_flags"],
+            sorted((build.get("settings") or {}).items()))
 
 
 def earlier_sweeps(root, new):

@@ -14,7 +14,7 @@ SERIAL_OUTPUT = re.compile(r"copy_back (\d+\.\d{9})\nsetup (\d+\.\d{9})\n")
 
 def run_tool(runner, build, team, arguments):
     where = f"model-parts {' '.join(arguments)} ({build.label})"
-    result = subprocess.run([build.tool("model_parts"), *arguments], env=runner.environment(team),
+    result = subprocess.run([build.tool("model_parts"), *arguments], env=runner.environment(team, build),
                             capture_output=True)
     printed = result.stdout.decode(errors="replace")
     check_exit(where, result, printed)

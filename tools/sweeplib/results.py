@@ -13,7 +13,7 @@ import re
 import tempfile
 from pathlib import Path
 
-from . import record, stats
+from . import record, settings, stats
 
 RESULT_FORMAT = 1
 RESULT_NAME = "result.json"
@@ -79,9 +79,11 @@ def cell_summaries(runs):
 
 
 def with_summary(result):
-    """The result with its cells' summaries and its warnings, derived from its runs and machine."""
+    """The result with its cells' summaries and its warnings, derived from its runs, machine and
+    builds' settings."""
     warning = busy_warning(result["machine"]["load_average"]["start"][0])
-    return dict(result, cells=cell_summaries(result["runs"]), warnings=[warning] if warning else [])
+    return dict(result, cells=cell_summaries(result["runs"]),
+                warnings=([warning] if warning else []) + settings.warnings(result["builds"]))
 
 
 def runs_csv_text(runs):

@@ -49,6 +49,20 @@ class Picture:
 
 
 @dataclasses.dataclass(frozen=True)
+class Variant(Build):
+    """A build run under runtime settings of its own (--setting), labelled by the build's label and
+    the settings; without settings, the build itself under its label."""
+    build_label: str = None
+    settings: tuple = ()  # (name, value) pairs, set for each of its runs over the sweep's own
+
+    @classmethod
+    def of(cls, build, settings=()):
+        words = " ".join(f"{name}={value}" for name, value in settings)
+        return cls(f"{build.label} {words}" if words else build.label, build.folder, build.record,
+                   build.window_path, build.label, tuple(settings))
+
+
+@dataclasses.dataclass(frozen=True)
 class Series:
     name: str
     picture: Picture
@@ -180,8 +194,10 @@ class Runner:
         shutil.copyfile(series.picture.path, workdir / INPUT_NAME)
         self.workdirs[build.label, series.name] = workdir
 
-    def environment(self, threads):
-        return dict(os.environ, OMP_NUM_THREADS=str(threads), **TEAM_REPORT, **self.settings)
+    def environment(self, threads, build=None):
+        """A run's environment: the sweep's settings, then the build's own (a variant's)."""
+        return dict(os.environ, OMP_NUM_THREADS=str(threads), **TEAM_REPORT, **self.settings,
+                    **dict(getattr(build, "settings", ())))
 
     def run(self, step):
         """Runs the step's program once and returns the time it printed, or for a region-cost step
@@ -195,7 +211,7 @@ class Runner:
                  f"{step.series} picture, {step.round_name})")
         # subprocess.run kills the program when an interruption arrives while it waits.
         result = subprocess.run([step.build.program(step.program)], cwd=workdir,
-                                env=self.environment(step.threads), capture_output=True)
+                                env=self.environment(step.threads, step.build), capture_output=True)
         printed = result.stdout.decode(errors="replace")
         check_exit(where, result, printed)
         printed = check_team(where, printed, step.threads)
@@ -210,7 +226,7 @@ class Runner:
     def time_region(self, step):
         where = f"region-cost {step.series} at {threads_word(step.threads)} ({step.build.label})"
         result = subprocess.run([step.build.tool("region_cost"), step.series],
-                                env=self.environment(step.threads), capture_output=True)
+                                env=self.environment(step.threads, step.build), capture_output=True)
         printed = result.stdout.decode(errors="replace")
         check_exit(where, result, printed)
         seconds = REGION_COST_OUTPUT.fullmatch(printed)
@@ -386,6 +402,21 @@ class Plan:
         """The most recorded runs of the programs."""
         return sum(self.repetitions.most_runs(step) for steps in self.rounds for step in steps
                    if not step.times_a_region)
+
+    def estimate(self, guess):
+        """The rounds' recorded runs of the programs, their timings of empty regions and how long
+        they all take, each as (least, most), a step taking guess(step) seconds: adaptively, every
+        cell at its least runs, and at what its time leaves up to its most; a fixed count both."""
+        runs, regions, seconds = [0, 0], [0, 0], [0.0, 0.0]
+        for steps in self.rounds:
+            for step in steps:
+                took = guess(step)
+                counts = ((self.repetitions.least if self.repetitions.adaptive else self.repetitions.count),
+                          self.repetitions.runs_left(step, 0, 0.0, took))
+                for bound, count in enumerate(counts):
+                    (regions if step.times_a_region else runs)[bound] += count
+                    seconds[bound] += count * took
+        return tuple(runs), tuple(regions), tuple(seconds)
 
     def runs_left(self, step, guess):
         """About how many seconds the runs the cell has left take, at most."""

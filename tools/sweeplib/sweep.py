@@ -18,13 +18,13 @@ import sys
 import tempfile
 from pathlib import Path
 
-from . import REPO, cli, history, model, parts, record as suite_record, results, stats
+from . import REPO, cli, compilers, history, model, parts, record as suite_record, results, settings as runtime_settings, stats
 from .machine import machine_record, openmp_variables
 from .report import write_report
 from .report.console import environment_lines
-from .runner import (INPUT_NAME, TEAM_REPORT, CellModel, Plan, Repetitions, Series, Step, SweepError,
-                     make_picture, outermost_program, prepare_picture, program_problem, Runner, scaled_size,
-                     Sweep, window_path)
+from .runner import (INPUT_NAME, TEAM_REPORT, CellModel, Plan, Repetitions, Series, Step, SweepError, Variant,
+                     format_duration, make_picture, outermost_program, prepare_picture, program_problem, Runner,
+                     scaled_size, Sweep, window_path)
 
 BUNDLED_PICTURE = REPO / "data" / INPUT_NAME
 PINNING = {"OMP_PROC_BIND": "close", "OMP_PLACES": "cores"}
@@ -39,11 +39,15 @@ EXIT_INTERRUPTED = 130
 
 def per_run_settings(args):
     """What the sweep sets for every run besides the thread count, and how placement is chosen.
-    The user's own OMP_PROC_BIND and OMP_PLACES win over the sweep's pinning."""
+    The user's own OMP_PROC_BIND and OMP_PLACES win over the sweep's pinning, and a --setting of one
+    over both, in each variant."""
     chosen = {"OMP_PROC_BIND": args.proc_bind, "OMP_PLACES": args.places}
+    varied = {name for name, _ in args.settings}
     settings, words = {}, []
     for name, value in chosen.items():
-        if value is not None:
+        if name in varied:
+            words.append(f"{name} as each variant's --setting gives it")
+        elif value is not None:
             settings[name] = value
             words.append(f"{name}={value} (--{'proc-bind' if name == 'OMP_PROC_BIND' else 'places'})")
         elif name in os.environ:
@@ -65,12 +69,21 @@ def check_record(folder, record):
 
 
 def load_builds(args):
+    """The builds, the compilers' made first, each with its record and window path."""
+    if args.compilers:
+        compilers.make_builds(args.compilers, lambda record: compilers.targets(record, args.programs))
     builds = []
     for build in args.build:
         build = dataclasses.replace(build, record=suite_record.load(build.folder))
         check_record(build.folder, build.record)
         builds.append(dataclasses.replace(build, window_path=window_path(build)))
     return builds
+
+
+def variants(builds, combinations):
+    """Every build under every combination of settings, the builds outermost: a build against the
+    others under the same settings, and each setting against the others of the same build."""
+    return [Variant.of(build, combination) for build in builds for combination in combinations]
 
 
 def table_programs(build, chosen):
@@ -187,6 +200,7 @@ def repetition_options(repetitions):
 def result_record(args, machine, builds, series, environment, sweep, interrupted, started, ended, place):
     """The whole record of the sweep; before the end, without the end's load and time."""
     load = dict(machine["load_average"], end=list(os.getloadavg()) if ended else None)
+    compiler_of = {compiler.label: compiler.command for compiler in args.compilers}
     return {
         "format": results.RESULT_FORMAT,
         "started": started,
@@ -199,9 +213,15 @@ def result_record(args, machine, builds, series, environment, sweep, interrupted
                     "large_picture": args.large_picture, "programs": args.programs,
                     "max_threads": args.max_threads, "smooth1_max_threads": args.smooth1_max_threads,
                     "no_pin": args.no_pin,
-                    "proc_bind": args.proc_bind, "places": args.places},
+                    "proc_bind": args.proc_bind, "places": args.places,
+                    "compilers": [{"label": compiler.label, "compiler": compiler.command} for compiler in args.compilers],
+                    "settings": [f"{name}={value}" for name, value in args.settings],
+                    "max_minutes": args.max_minutes},
+        # One per variant: a build under one combination of the settings.
         "builds": [{"label": build.label, "folder": str(build.folder), "record": build.record,
-                    "window_path": build.window_path, "ran_from": build.programs_run()} for build in builds],
+                    "window_path": build.window_path, "ran_from": build.programs_run(),
+                    "build": build.build_label, "settings": dict(build.settings),
+                    "compiler": compiler_of.get(build.build_label)} for build in builds],
         "series": [{"name": one.name, "picture": one.picture.description(), "programs": list(one.programs)}
                    for one in series],
         "runs": sweep.runs,
@@ -224,7 +244,10 @@ def programs_run_lines(build):
 def environment_block(result, builds):
     """The report's environment block, each build's part ending with where its programs ran from."""
     lines = environment_lines(result)
+    described = {build.build_label: build for build in reversed(builds)}.values()
     for build in reversed(builds):
+        if build not in described:
+            continue
         start = lines.index(f"Build {build.label}: {build.folder}")
         end = next((index for index in range(start + 1, len(lines)) if not lines[index].startswith(" ")),
                    len(lines))
@@ -247,8 +270,9 @@ class Place:
     def find_baseline(self, builds, picture):
         if self.compare:
             self.baseline = history.baseline(self.history, self.output,
-                                             [{"folder": str(build.folder), "record": build.record}
-                                              for build in builds], picture.description()["sha256"])
+                                             [{"folder": str(build.folder), "record": build.record,
+                                               "settings": dict(build.settings)} for build in builds],
+                                             picture.description()["sha256"])
 
     def large_picture_size(self, host):
         """The baseline's larger picture's size, so that the larger series compares with it, when the
@@ -287,17 +311,24 @@ def warn_if_busy():
         print(warning, file=sys.stderr)
 
 
-def prepare_series(args, builds, programs, sweep, scratch, place, host):
-    """The series to run, each with its reference picture made: the chosen picture alone, or the
-    bundled one and a larger one for the versions whose regions don't grow with the pixels, as
-    large as the baseline's when there is one."""
-    build = builds[0]
+def references(run, series):
+    """The series' reference run of each build (its first variant), the first build's first: every
+    build must write the same pictures."""
+    firsts = list({variant.build_label: variant for variant in reversed(run)}.values())[::-1]
+    return [reference_step(variant, series) for variant in firsts]
+
+
+def prepare_series(args, run, programs, sweep, scratch, place, host):
+    """The series to run, each with its reference picture made by each build: the chosen picture
+    alone, or the bundled one and a larger one for the versions whose regions don't grow with the
+    pixels, as large as the baseline's when there is one. run: the builds' variants."""
+    build = run[0]
     main = Series("chosen" if args.picture else "bundled",
                   prepare_picture(args.picture or str(BUNDLED_PICTURE), build, scratch), tuple(programs))
-    place.find_baseline(builds, main.picture)
-    for number, one in enumerate(builds):
+    place.find_baseline(run, main.picture)
+    for number, one in enumerate(run):
         sweep.runner.add_series(number, one, main)
-    (reference_seconds,) = sweep.measure([reference_step(build, main)])
+    reference_seconds = sweep.measure(references(run, main))[0]
     large_programs = tuple(name for name in programs if model.grows_slower_than_pixels(
         build.record, suite_record.program(build.record, name), main.picture.rows, main.picture.cols))
     if args.picture or args.no_large_picture or not large_programs:
@@ -305,10 +336,32 @@ def prepare_series(args, builds, programs, sweep, scratch, place, host):
     size = (args.large_picture or place.large_picture_size(host)
             or calibrate_large_picture(sweep, build, main, reference_seconds, scratch))
     large = Series("large", make_picture(size, scratch / "large" / INPUT_NAME, build), large_programs)
-    for number, one in enumerate(builds):
+    for number, one in enumerate(run):
         sweep.runner.add_series(number, one, large)
-    sweep.measure([reference_step(build, large)])
+    sweep.measure(references(run, large))
     return [main, large]
+
+
+def plan_words(plan, guess):
+    """The rounds' runs and how long they take, as the sweep prints them before the first recorded
+    run; with adaptive repetitions each as the range from every cell's least runs to its most.
+    Returns the words and the most seconds."""
+    runs, regions, seconds = plan.estimate(guess)
+    span = lambda pair, show=str: show(pair[0]) if pair[0] == pair[1] else f"{show(pair[0])} to {show(pair[1])}"  # noqa: E731
+    cells = sum(1 for steps in plan.rounds for step in steps if not step.times_a_region)
+    timings = f" and {span(regions)} timings of empty regions" if regions[1] else ""
+    return (f"Plan: {span(runs)} recorded runs of {cells} cells{timings}, about "
+            f"{span(seconds, format_duration)} (min:s)", seconds[1])
+
+
+def check_plan(plan, guess, max_minutes):
+    """Prints the plan, estimated from the warm-up round; refuses one that may take longer than
+    max_minutes."""
+    words, most = plan_words(plan, guess)
+    print(words, flush=True)
+    if max_minutes is not None and most > 60 * max_minutes:
+        raise SweepError(f"the plan may take up to {format_duration(most)} (min:s), beyond --max-minutes "
+                         f"{max_minutes:g}: fewer thread counts, programs, builds or settings shorten it")
 
 
 class OutputLost(Exception):
@@ -368,6 +421,7 @@ def sweep(argv):
             table_programs(build, programs)
         check_caps(builds, args.max_threads)
         check_builds(builds, programs)
+        run = variants(builds, args.combinations)
         machine = machine_record()
         settings, pinning = per_run_settings(args)
         environment = {"variables": openmp_variables(),
@@ -376,20 +430,24 @@ def sweep(argv):
         with tempfile.TemporaryDirectory(prefix="sweep-") as scratch:
             scratch = Path(scratch)
             sweep = Sweep(Runner(settings, scratch, place.output))
-            series = prepare_series(args, builds, programs, sweep, scratch, place, machine["host"])
-            sweep.model_parts = parts.measure(sweep.runner, builds, series, max(args.threads))
-            plan = plan_steps(args, builds, series)
+            series = prepare_series(args, run, programs, sweep, scratch, place, machine["host"])
+            sweep.model_parts = parts.measure(sweep.runner, run, series, max(args.threads))
+            plan = plan_steps(args, run, series)
             if not plan.recorded_runs():
                 raise SweepError("nothing to run: no chosen program runs at any of the thread counts")
-            sweep.estimates.models.update(cell_models(builds, series))
+            sweep.estimates.models.update(cell_models(run, series))
             record = lambda interrupted, ended=True: result_record(  # noqa: E731
-                args, machine, builds, series, environment, sweep, interrupted,
+                args, machine, run, series, environment, sweep, interrupted,
                 started.isoformat(timespec="seconds"), ended, place)
-            print("\n".join(environment_block(record(False, ended=False), builds) + place.lines()) + "\n",
-                  flush=True)
+            before = record(False, ended=False)
+            print("\n".join(environment_block(before, run) + place.lines()) + "\n", flush=True)
             warn_if_busy()
+            for warning in runtime_settings.warnings(before["builds"]):
+                print(warning, file=sys.stderr)
             try:
-                sweep.run_plan(plan)
+                sweep.run_plan(Plan(plan.first))
+                check_plan(plan, sweep.estimates.guess, args.max_minutes)
+                sweep.run_plan(Plan([], plan.rounds, plan.repetitions))
             except KeyboardInterrupt:
                 most = "" if plan.repetitions.count else "at most "
                 print(f"sweep: interrupted after {len(sweep.runs)} of {most}{plan.recorded_runs()} recorded runs",

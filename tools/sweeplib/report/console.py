@@ -1,6 +1,6 @@
 """The report on standard output: the environment block and each block's table with its warnings."""
 
-from .content import build_facts, machine_facts, run_facts
+from .content import build_facts, machine_facts, run_facts, variant_facts
 
 
 def environment_lines(result):
@@ -9,9 +9,13 @@ def environment_lines(result):
     lines = ["Environment"]
     lines += [f"  {name + ':':<{width}}{value}" for name, value in machine_facts(result["machine"])
               + run_facts(result)]
+    first_of = {}
     for build in result["builds"]:
         lines.append(f"Build {build['label']}: {build['folder']}")
-        lines += [f"  {name + ':':<{width}}{value}" for name, value in build_facts(build)]
+        # A build under several settings is described once, at its first variant.
+        first = first_of.setdefault(build.get("build", build["label"]), build["label"])
+        facts = variant_facts(build) + ([("Same build as", first)] if first != build["label"] else build_facts(build))
+        lines += [f"  {name + ':':<{width}}{value}" for name, value in facts]
     return lines
 
 

@@ -161,6 +161,14 @@ def build_facts(build):
     return facts
 
 
+def variant_facts(build):
+    """How the sweep made the build (--compiler) and the runtime settings it ran under (--setting)."""
+    facts = [("Made with", f"--compiler {build['build']}={build['compiler']}")] if build.get("compiler") else []
+    if build.get("settings"):
+        facts.append(("Settings", " ".join(f"{name}={value}" for name, value in build["settings"].items())))
+    return facts
+
+
 @contextlib.contextmanager
 def record_errors(block):
     """Errors of evaluating a block's build record (its formulas, its counts) as one line naming the

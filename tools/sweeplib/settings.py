@@ -1,0 +1,95 @@
+"""The runtime settings a sweep compares (--setting NAME=VALUE): each combination of one value per
+name is run as a variant of every build, and the OpenMP runtimes that read a variable, by which a
+setting that a build's runtime ignores is warned of."""
+
+import itertools
+import re
+
+from .runner import TEAM_REPORT
+
+# Which runtimes read a variable, by its prefix: the standard's variables both, each runtime its own.
+READERS = (("OMP_", ("libgomp", "libomp")), ("GOMP_", ("libgomp",)), ("KMP_", ("libomp",)))
+# The OpenMP standard's variables, which both runtimes read.
+STANDARD = frozenset("""OMP_AFFINITY_FORMAT OMP_ALLOCATOR OMP_CANCELLATION OMP_DEBUG OMP_DEFAULT_DEVICE
+OMP_DISPLAY_AFFINITY OMP_DISPLAY_ENV OMP_DYNAMIC OMP_MAX_ACTIVE_LEVELS OMP_MAX_TASK_PRIORITY OMP_NESTED
+OMP_NUM_TEAMS OMP_NUM_THREADS OMP_PLACES OMP_PROC_BIND OMP_SCHEDULE OMP_STACKSIZE OMP_TARGET_OFFLOAD
+OMP_TEAMS_THREAD_LIMIT OMP_THREAD_LIMIT OMP_TOOL OMP_TOOL_LIBRARIES OMP_TOOL_VERBOSE_INIT
+OMP_WAIT_POLICY""".split())
+# What the sweep sets itself, per run: a setting of these would undo what it checks.
+SET_BY_THE_SWEEP = {"OMP_NUM_THREADS": "the thread count of each run (--threads)",
+                    **{name: "the programs' report of their team size" for name in TEAM_REPORT}}
+PLACEMENT = ("OMP_PROC_BIND", "OMP_PLACES")
+NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+
+
+def parse_setting(text):
+    """NAME=VALUE, one value, which may hold commas ({0,1},{2,3}); the problem in words, or the pair."""
+    name, separator, value = text.partition("=")
+    if not separator or not NAME.fullmatch(name):
+        return f"not NAME=VALUE, such as OMP_WAIT_POLICY=passive: {text!r}"
+    if value == "":
+        return f"{name}= has an empty value: give {name}=VALUE"
+    if name in SET_BY_THE_SWEEP:
+        return f"the sweep sets {name} itself, to {SET_BY_THE_SWEEP[name]}"
+    return name, value
+
+
+def combinations(settings):
+    """Every combination of one value per name, the names in the order given, the first name's
+    values outermost; one empty combination without settings. Refuses a value given twice."""
+    values = {}
+    for name, value in settings:
+        if value in values.setdefault(name, []):
+            raise ValueError(f"--setting {name}={value} is given twice")
+        values[name].append(value)
+    return [tuple(zip(values, chosen)) for chosen in itertools.product(*values.values())]
+
+
+def words(combination):
+    return " ".join(f"{name}={value}" for name, value in combination)
+
+
+def runtime(record):
+    """libgomp or libomp, the OpenMP runtime a build record's libraries or flags name, or None."""
+    openmp = record.get("openmp", {})
+    names = [str(path).rsplit("/", 1)[-1] for path in openmp.get("libraries", [])]
+    names.append(str(openmp.get("flags", "")).rpartition("-fopenmp=")[2])
+    for name in names:
+        if name.startswith("libgomp"):
+            return "libgomp"
+        if name.startswith(("libomp", "libiomp")):
+            return "libomp"
+    return None
+
+
+def readers(name):
+    return next((runtimes for prefix, runtimes in READERS if name.startswith(prefix)), ())
+
+
+def table_words():
+    return ", ".join(f"{prefix}* {' and '.join(runtimes)}" for prefix, runtimes in READERS)
+
+
+def warnings(builds):
+    """The warnings of settings that a build's runtime does not read, naming the runtimes that read
+    them; builds as result.json holds them (label, record, settings), each variant of a build
+    with its own settings. A setting is run and recorded as given all the same."""
+    found = []
+    warned = set()
+    for build in builds:
+        for name, value in (build.get("settings") or {}).items():
+            who = readers(name)
+            if not who:
+                key, why = name, f"{name} is no OpenMP runtime's variable (read: {table_words()})"
+            elif name.startswith("OMP_") and name not in STANDARD:
+                key, why = name, f"{name} is not one of the OpenMP standard's variables, which libgomp and libomp read"
+            elif runtime(build["record"]) not in (None, *who):
+                key = name, build.get("build", build["label"])
+                why = (f"the build {key[1]} runs {runtime(build['record'])}, which doesn't read {name}; "
+                       f"{' and '.join(who)} {'reads' if len(who) == 1 else 'read'} {name.split('_')[0]}_*")
+            else:
+                continue
+            if key not in warned:
+                warned.add(key)
+                found.append(f"warning: --setting {name}={value}: {why}; run and recorded as given")
+    return found
