@@ -31,24 +31,25 @@ void sum_pairs_avx2(TapTerm* terms, int count, std::ptrdiff_t samples, std::int3
   }
 }
 
-// Two output rows at once, four registers of eight sums each, 32 samples:
-// every element loaded feeds a multiply-add of each row whose window holds
-// its source row, so a window row costs half a load per multiply-add where
-// it is shared. A group's elements lie 24 bytes after the previous group's,
-// and three loads in eight cross a cache line, taking two load slots: one
-// row's loads alone would outrun the multiply-adds. The twelve registers of
-// sums, two of weights, the element and a product fill the sixteen.
-constexpr int pair_lanes = 8, pair_registers = 4;
+// Two output rows at once, up to six registers of eight sums each, 48
+// samples: every element loaded feeds a multiply-add of each row whose window
+// holds its source row, so a window row costs half a load per multiply-add
+// where it is shared. A group's elements lie 24 bytes after the previous
+// group's, and three loads in eight cross a cache line, taking two load
+// slots: one row's loads alone would outrun the multiply-adds. The twelve
+// registers of sums, two of weights, the element and a product fill the
+// sixteen; the fewer the registers, the more weights are broadcast per
+// multiply-add, on the same ports.
+constexpr int pair_lanes = 8, pair_registers = 6;
 
-template <bool first, bool second>
+template <int registers, bool first, bool second>
 void add_term_pairs(const TapTermPair* term, const TapTermPair* end, std::ptrdiff_t i,
-                    __m256i (&first_sums)[pair_registers],
-                    __m256i (&second_sums)[pair_registers]) {
+                    __m256i (&first_sums)[registers], __m256i (&second_sums)[registers]) {
   for (; term != end; ++term) {
     const std::uint8_t* at = term->at + 4 * i;
     const __m256i first_weights = _mm256_set1_epi32(static_cast<int>(term->first));
     const __m256i second_weights = _mm256_set1_epi32(static_cast<int>(term->second));
-    for (int r = 0; r < pair_registers; ++r) {
+    for (int r = 0; r < registers; ++r) {
       __m256i element = load(at + 32 * r);
       // In a register for both rows: the compiler would otherwise fold the
       // load into each multiply-add, loading it twice.
@@ -62,23 +63,78 @@ void add_term_pairs(const TapTermPair* term, const TapTermPair* end, std::ptrdif
   }
 }
 
-void sum_term_pairs_avx2(const TermPairs& terms, std::ptrdiff_t samples, std::int32_t* first_out,
-                         std::int32_t* second_out) {
+// The sums of both rows for samples [begin, end), `registers` x 8 at a time.
+template <int registers>
+void sum_term_pairs_over(const TermPairs& terms, std::ptrdiff_t begin, std::ptrdiff_t end,
+                         std::int32_t* first_out, std::int32_t* second_out) {
   const TapTermPair* const first_only = terms.terms;
   const TapTermPair* const both = first_only + terms.first_only;
   const TapTermPair* const second_only = both + terms.both;
-  const TapTermPair* const end = second_only + terms.second_only;
-  for (std::ptrdiff_t i = 0; i < samples; i += pair_lanes * pair_registers) {
-    __m256i first_sums[pair_registers], second_sums[pair_registers];
-    for (int r = 0; r < pair_registers; ++r) first_sums[r] = second_sums[r] = _mm256_setzero_si256();
-    add_term_pairs<true, false>(first_only, both, i, first_sums, second_sums);
-    add_term_pairs<true, true>(both, second_only, i, first_sums, second_sums);
-    add_term_pairs<false, true>(second_only, end, i, first_sums, second_sums);
-    for (int r = 0; r < pair_registers; ++r) {
+  const TapTermPair* const last = second_only + terms.second_only;
+  for (std::ptrdiff_t i = begin; i < end; i += pair_lanes * registers) {
+    __m256i first_sums[registers], second_sums[registers];
+    for (int r = 0; r < registers; ++r) first_sums[r] = second_sums[r] = _mm256_setzero_si256();
+    add_term_pairs<registers, true, false>(first_only, both, i, first_sums, second_sums);
+    add_term_pairs<registers, true, true>(both, second_only, i, first_sums, second_sums);
+    add_term_pairs<registers, false, true>(second_only, last, i, first_sums, second_sums);
+    for (int r = 0; r < registers; ++r) {
       store(first_out + i + pair_lanes * r, first_sums[r]);
       store(second_out + i + pair_lanes * r, second_sums[r]);
     }
   }
+}
+
+// Samples come in multiples of 64: 48 at a time, then the rest 16 at a time.
+void sum_term_pairs_avx2(const TermPairs& terms, std::ptrdiff_t samples, std::int32_t* first_out,
+                         std::int32_t* second_out) {
+  constexpr std::ptrdiff_t wide = pair_lanes * pair_registers;
+  const std::ptrdiff_t wide_end = samples / wide * wide;
+  sum_term_pairs_over<pair_registers>(terms, 0, wide_end, first_out, second_out);
+  sum_term_pairs_over<2>(terms, wide_end, samples, first_out, second_out);
+}
+
+// Eight pixels at a time: each weight spread over its pixel's three samples
+// by a permutation, then single-precision division, exact for sums below 2^24
+// (weights up to 2^24 / 255, all those of a radius of 8); the 24 quotients
+// packed to bytes. Heavier weights, of large radii, and the last pixels take
+// integer division.
+void divide_avx2(const std::int32_t* channel, const std::int32_t* weight, int pixels,
+                 std::uint8_t* out) {
+  constexpr int lanes = 8;
+  const __m256i spread[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2),
+                             _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
+                             _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
+  // Packing works within 128-bit halves: this puts the quotients' 4-byte
+  // groups back in order.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i single_limit = _mm256_set1_epi32(((1 << 24) - 1) / 255);
+  const auto integer_division = [&](int i) {
+    for (int s = 0; s < 3; ++s)
+      out[3 * i + s] = static_cast<std::uint8_t>(channel[3 * i + s] / weight[i]);
+  };
+  int i = 0;
+  for (; i + lanes <= pixels; i += lanes) {
+    const __m256i weights = load(reinterpret_cast<const std::uint8_t*>(weight + i));
+    if (const __m256i heavy = _mm256_cmpgt_epi32(weights, single_limit); !_mm256_testz_si256(heavy, heavy)) {
+      for (int k = i; k < i + lanes; ++k) integer_division(k);
+      continue;
+    }
+    __m256i quotients[3];
+    for (int k = 0; k < 3; ++k) {
+      const __m256 divisors = _mm256_cvtepi32_ps(_mm256_permutevar8x32_epi32(weights, spread[k]));
+      const __m256 sums = _mm256_cvtepi32_ps(
+          load(reinterpret_cast<const std::uint8_t*>(channel + 3 * i + lanes * k)));
+      quotients[k] = _mm256_cvttps_epi32(_mm256_div_ps(sums, divisors));
+    }
+    const __m256i bytes = _mm256_permutevar8x32_epi32(
+        _mm256_packus_epi16(_mm256_packus_epi32(quotients[0], quotients[1]),
+                            _mm256_packus_epi32(quotients[2], _mm256_setzero_si256())),
+        order);
+    std::uint8_t* at = out + 3 * i;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm256_extracti128_si256(bytes, 1));
+  }
+  for (; i < pixels; ++i) integer_division(i);
 }
 
 bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
@@ -92,8 +148,8 @@ const WindowPathDescriptor avx2_window_path{
     .name = "avx2",
     .processor_runs = processor_has_avx2,
     .lacking = "the processor lacks AVX2",
-    .routines = {&avx2_window_path, 2, 4, 64, rearrange_pairs_sse2, sum_pairs_avx2, nullptr, 0,
-                 sum_term_pairs_avx2},
+    .routines = {&avx2_window_path, 2, 4, 64, rearrange_pairs_sse2, sum_pairs_avx2, divide_avx2,
+                 0, sum_term_pairs_avx2},
     .max_weight = 0,
     .heavier_weights = nullptr,
     .multiplies_per_term_sample = 1.0 / 8,
