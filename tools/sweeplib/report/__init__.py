@@ -23,7 +23,8 @@ from ..results import RESULT_NAME, RUNS_NAME, ResultError, load_result, make_out
 from . import console, gnuplot, markdown
 from .content import Report
 
-REPORT_FILES = ("summary.md", "sweep.dat", "sweep.gp", "sweep.png", "sweep.svg")
+REPORT_FILES = ("summary.md", "sweep.dat", "sweep.gp", "sweep.png", "sweep.svg", "builds.dat", "builds.png",
+                "builds.svg")
 EXIT_ERROR = 1
 EXIT_INTERRUPTED = 130
 # The longest error line; a record's formula can be far longer.

@@ -7,7 +7,7 @@ import math
 import statistics
 from pathlib import Path
 
-from .. import model, stats
+from .. import model, settings, stats
 from ..record import RecordError, table_format, table_programs, version_name
 from ..results import ResultError, busy_warning
 
@@ -400,6 +400,11 @@ class Report:
             if warning:
                 warnings.append(f"{warning} ({name})" if self.several else warning)
         return warnings
+
+    def setting_warnings(self):
+        """Each folder's warnings of settings that a build's runtime does not read."""
+        return [f"{warning} ({name})" if self.several else warning
+                for name, result in zip(self.names, self.results) for warning in settings.warnings(result["builds"])]
 
     def comparisons(self):
         """Every cell that the baseline shares with another label (by picture, version and thread

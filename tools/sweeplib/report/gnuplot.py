@@ -228,9 +228,106 @@ def plot_files(report, png, svg):
         ]
     body = "\n".join(body + ["unset multiplot", ""])
     size = f"size {layout.width},{layout.height}"
+    # noenhanced: labels are shown as written, a setting's underscores not read as subscripts.
     script = ["set datafile missing '?'",
-              f"set terminal pngcairo {size} font ',10'", f"set output '{png}'", body,
-              f"set terminal svg {size} font ',10'", f"set output '{svg}'", body]
+              f"set terminal pngcairo {size} font ',10' noenhanced", f"set output '{png}'", body,
+              f"set terminal svg {size} font ',10' noenhanced", f"set output '{svg}'", body]
+    return "\n".join(data) + "\n", "\n".join(script)
+
+
+# The comparison of builds and settings: a small panel per version and picture, in up to this many
+# columns.
+COMPARISON_COLUMNS = 3
+COMPARISON_WIDTH = 470
+COMPARISON_HEIGHT = 330
+
+
+def comparison_panels(report):
+    """Per picture and version, one line per label (each build and setting): its points."""
+    picture_names = report.picture_names()
+    panels = {}
+    for block in report.compared:
+        picture = picture_names[block["series"]["picture"]["sha256"]]
+        for entry in table_programs(block["build"]["record"]):
+            points = [row for row in report.rows(block) if row["entry"] is entry]
+            if points:
+                panels.setdefault((picture, entry["version"], version_name(entry)), {})[block["label"]] = points
+    order = list(picture_names.values())
+    return {key: panels[key] for key in sorted(panels, key=lambda key: (order.index(key[0]), key[1]))}
+
+
+def comparison_files(report, png, svg):
+    """The data and the script lines of the comparison of builds and settings, drawn into png and
+    svg: a panel per version and picture, each label a line of its own in the same colour and shape
+    in every panel, one key under them. None with fewer than two labels."""
+    labels = report.labels
+    if len(labels) < 2:
+        return None
+    panels = comparison_panels(report)
+    columns = min(COMPARISON_COLUMNS, len(panels))
+    panel_rows = math.ceil(len(panels) / columns)
+    width = max(columns * COMPARISON_WIDTH, 2 * EDGE + FONT_CHAR * max(map(len, labels)) + KEY_SAMPLE)
+    key_entry = FONT_CHAR * max(map(len, labels)) + KEY_SAMPLE
+    per_key_row = max(1, min(len(labels), (width - 2 * EDGE) // key_entry))
+    key_rows = math.ceil(len(labels) / per_key_row)
+    panels_top = PANEL_TOP + KEY_ROW + EDGE // 2  # under the picture's title
+    key_top = panels_top + panel_rows * COMPARISON_HEIGHT + EDGE // 2
+    height = key_top + key_rows * KEY_ROW + EDGE
+    screen_x = lambda pixels: f"{pixels / width:.4f}"  # noqa: E731
+    screen_y = lambda pixels: f"{1 - pixels / height:.4f}"  # noqa: E731
+    threads = sorted({row["threads"] for by_label in panels.values() for points in by_label.values()
+                      for row in points})
+    # reset: nothing of the script's first picture (its bars' rotated tics, its unset border) carries over.
+    data, body = [], ["reset", "set datafile missing '?'", "set multiplot", "set logscale x 2", f"set xrange [{threads[0] / 1.3}:{threads[-1] * 1.3}]",
+                      f"set xtics ({', '.join(map(str, threads))})", "set xlabel 'threads'", "set ylabel 'seconds'",
+                      "set grid", "unset key", "set logscale y",
+                      f"set label 1 {quoted('Each build and setting per version: median time and its 95 % interval')} "
+                      f"at screen {screen_x(EDGE)},{screen_y(EDGE)} left"]
+    index = 0
+
+    def style(label):
+        number = labels.index(label)
+        return f"lc {number + 1} pt {SHAPES[number % len(SHAPES)]}"
+
+    for place, ((picture, _, version), by_label) in enumerate(panels.items()):
+        left = (place % columns) * COMPARISON_WIDTH
+        top = panels_top + (place // columns) * COMPARISON_HEIGHT
+        plots, values = [], []
+        for label, points in by_label.items():
+            dodge = 2 ** (DODGE * (labels.index(label) - (len(labels) - 1) / 2))
+            data.append(f"# {version}, {picture}, {label}: threads, median, 95 % interval low and high, plotted threads")
+            for row in points:
+                low, high = row["interval"] or (None, None)
+                data.append(f"{row['threads']} {number(row['median'], 4)} {number(low, 3)} {number(high, 3)} "
+                            f"{row['threads'] * dodge:.4f}")
+                values += [value for value in (row["median"], low, high) if value]
+            data += ["", ""]
+            if any(row["interval"] for row in points):
+                plots.append(f"'builds.dat' index {index} using 5:2:3:4 with yerrorbars {style(label)} "
+                             "ps 0 notitle")
+            plots.append(f"'builds.dat' index {index} using 5:2 with linespoints {style(label)} notitle")
+            index += 1
+        body += [f"set lmargin at screen {screen_x(left + PANEL_LEFT)}",
+                 f"set rmargin at screen {screen_x(left + COMPARISON_WIDTH - EDGE)}",
+                 f"set tmargin at screen {screen_y(top)}",
+                 f"set bmargin at screen {screen_y(top + COMPARISON_HEIGHT - PANEL_BOTTOM)}",
+                 f"set yrange {log_range(values or [1])}",
+                 f"set title {quoted(f'{version}, {picture}')}",
+                 f"plot {', '.join(plots) if plots else 'NaN notitle'}",
+                 "unset label 1"]
+    body += ["unset logscale", "unset title", "unset grid", "unset border", "unset tics", "unset xlabel",
+             "unset ylabel", "set xrange [0:1]", "set yrange [0:1]",
+             "set lmargin at screen 0", "set rmargin at screen 1",
+             f"set tmargin at screen {screen_y(key_top)}",
+             f"set bmargin at screen {screen_y(key_top + key_rows * KEY_ROW)}",
+             f"set key at screen {screen_x(EDGE)},{screen_y(key_top)} left top vertical Left reverse "
+             f"maxrows {key_rows} samplen 4 spacing 1.1",
+             "plot " + ", ".join(f"NaN with linespoints {style(label)} title {quoted(label)}" for label in labels),
+             "unset multiplot", ""]
+    size = f"size {width},{height}"
+    body = "\n".join(body)
+    script = [f"set terminal pngcairo {size} font ',10' noenhanced", f"set output '{png}'", body,
+              f"set terminal svg {size} font ',10' noenhanced", f"set output '{svg}'", body]
     return "\n".join(data) + "\n", "\n".join(script)
 
 
@@ -246,6 +343,12 @@ def draw_plots(report, folder):
     if shutil.which("gnuplot") is None:
         return "gnuplot is not installed (tools/install-deps installs it)", False
     data, script = plot_files(report, "sweep.png", "sweep.svg")
+    pictures = ["sweep.png", "sweep.svg"]
+    comparison = comparison_files(report, "builds.png", "builds.svg")
+    if comparison:
+        write_atomically(folder / "builds.dat", comparison[0])
+        script += "\n" + comparison[1]
+        pictures += ["builds.png", "builds.svg"]
     write_atomically(folder / "sweep.dat", data)
     write_atomically(folder / "sweep.gp", script)
     why_not = None
@@ -255,11 +358,11 @@ def draw_plots(report, folder):
         if result.returncode != 0:
             said = [line.strip() for line in result.stderr.splitlines() if line.strip()]
             why_not = f"gnuplot failed: {said[-1][:200] if said else f'exit status {result.returncode}'}"
-        elif not all((folder / name).is_file() for name in ("sweep.png", "sweep.svg")):
-            why_not = "gnuplot wrote no sweep.png or sweep.svg"
+        elif not all((folder / name).is_file() for name in pictures):
+            why_not = f"gnuplot wrote no {' or '.join(name for name in pictures if not (folder / name).is_file())}"
     except OSError as error:
         why_not = f"gnuplot can't be run: {error.strerror or error}"
     if why_not:
-        for name in ("sweep.png", "sweep.svg"):
+        for name in pictures:
             (folder / name).unlink(missing_ok=True)
     return why_not, why_not is not None

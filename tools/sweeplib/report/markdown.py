@@ -177,7 +177,8 @@ def side_by_side_lines(report):
 def summary(report, no_plot=None):
     """The text of summary.md; no_plot: why sweep.png was not drawn, None when it was, to show it."""
     parts = ["# Smoothing sweep", ""]
-    parts += [*("- " + warning for warning in report.busy_warnings()), ""] if report.busy_warnings() else []
+    warnings = report.busy_warnings() + report.setting_warnings()
+    parts += [*("- " + warning for warning in warnings), ""] if warnings else []
     if report.several:
         parts += ["## Environment", "", *environment_table(report.names, report.results), ""]
     else:
@@ -215,6 +216,8 @@ def summary(report, no_plot=None):
               "measured.", ""]
     if no_plot is None:
         parts += ["![Time, speed-up and where the time goes](sweep.png)", ""]
+        if len(report.labels) > 1:
+            parts += ["![Each build and setting per version](builds.png)", ""]
     else:
         parts += [f"No plot: {no_plot}.", ""]
     return "\n".join(parts)
