@@ -261,17 +261,22 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
   }
   std::uint8_t* const kept_ring =
       kept->storage + (64 - reinterpret_cast<std::uintptr_t>(kept->storage) % 64) % 64;
-  CallRoom& room = *new (kept_ring + KeptRings::bytes) CallRoom;
+  KeptRings::Key key{frame.src,           frame.pass, frame.rows, frame.cols, frame.radius,
+                     frame.routines.path, x_begin,    x_end,      taps,       y_begin};
+  const bool continues = kept->key == key;
+  // A call that continues the thread's last one finds that call's room, and
+  // in it the layout, which follows from what the key holds: Version 3's calls
+  // of one row each make it once.
+  void* const room_place = kept_ring + KeptRings::bytes;
+  CallRoom& room =
+      continues ? *std::launder(static_cast<CallRoom*>(room_place)) : *new (room_place) CallRoom;
   Layout& layout = room.layout;
-  make_layout(frame, taps, layout);
+  if (!continues) make_layout(frame, taps, layout);
   auto* const own_ring = reinterpret_cast<std::uint8_t*>(room.ring.data());
   const std::ptrdiff_t row_samples = std::ptrdiff_t{samples_per_pixel} * frame.cols;
 
   const std::ptrdiff_t ring_bytes = layout.side * layout.row_bytes;
   const std::ptrdiff_t kept_strips = static_cast<std::ptrdiff_t>(KeptRings::bytes) / ring_bytes;
-  KeptRings::Key key{frame.src,           frame.pass, frame.rows, frame.cols, frame.radius,
-                     frame.routines.path, x_begin,    x_end,      taps,       y_begin};
-  const bool continues = kept->key == key;
   const int kept_next_row = continues ? kept->next_row : 0;
   const bool pairs = layout.routines.sum_term_pairs != nullptr;
   const bool kept_ahead = continues && kept->ahead;
