@@ -192,7 +192,7 @@ class TinySweep(unittest.TestCase):
         cells = {}
         for line in summary.splitlines():
             columns = [column.strip() for column in line.strip("|").split("|")]
-            if len(columns) == 16 and re.fullmatch(r"Version\d", columns[0]):
+            if len(columns) == 18 and re.fullmatch(r"Version\d", columns[0]):
                 cells[columns[0], int(columns[1])] = columns[2:]
         record = json.loads((BUILD / "suite.json").read_text())
         versions = sorted(entry["version"] for entry in load_package().record.table_programs(record))

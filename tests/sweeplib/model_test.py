@@ -192,7 +192,7 @@ class Summary(unittest.TestCase):
             (lambda parts: parts.update(build="other"), r"model_parts\[0\]\.build is \"other\", not one of the builds"),
             (lambda parts: parts["cores"][1].update(seconds=-1), r"model_parts\[0\]\.cores\[1\]\.seconds is -1"),
             (lambda parts: parts["cores"][0].pop("cpus"), r"model_parts\[0\]\.cores\[0\]\.cpus is missing"),
-            (lambda parts: parts["series"].update(large={}), r"model_parts\[0\]\.series is \"large\", not one"),
+            (lambda parts: parts["series"].update(large=[]), r"model_parts\[0\]\.series\.large is \[\], not an object"),
             (lambda parts: parts["series"]["bundled"].update(setup="0"), r"series\.bundled\.setup is \"0\""),
         ]
         with tempfile.TemporaryDirectory() as scratch:

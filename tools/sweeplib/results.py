@@ -314,11 +314,11 @@ def check_result(result, path):
         for index in range(len(cores)):
             fields.text(fields.object(cores, f"{field}.cores[{index}]", index), f"{field}.cores[{index}].cpus", "cpus")
             fields.seconds(cores[index], f"{field}.cores[{index}].seconds", "seconds")
-        for name, serial in fields.object(parts, f"{field}.series", "series").items():
-            fields.name({"series": name}, f"{field}.series", "series", list(series_programs), "series")
+        # By series name; a series the result lacks is left unread.
+        for name in fields.object(parts, f"{field}.series", "series"):
+            serial = fields.object(parts["series"], f"{field}.series.{name}", name)
             for key in ("copy_back", "setup"):
-                fields.seconds(fields.object(parts["series"], f"{field}.series.{name}", name),
-                               f"{field}.series.{name}.{key}", key)
+                fields.seconds(serial, f"{field}.series.{name}.{key}", key)
 
 
 def check_output_folder(output):
