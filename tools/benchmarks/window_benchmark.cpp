@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -147,6 +148,63 @@ void WindowRoutineInEveryThread(benchmark::State& state) {
       benchmark::Counter(spread, benchmark::Counter::kAvgIterations);
 }
 
+// The core's own rate of 256-bit 16-bit multiply-adds (vpmaddwd), alone and
+// each with the addition that takes its product into one of eight sums, as
+// the AVX2 path's sums do. Against the rate in the table of issue rates, it
+// says how near the AVX2 path's bound any code can come on this core. In the
+// assembler's words, so that no compiler drops, moves or spills them; the
+// registers' values don't matter. x86-64 processors with AVX2 only.
+#if defined(__x86_64__)
+double vpmaddwd_per_cycle(CoreCycles& counter, bool with_additions) {
+  constexpr long rounds = 1'000'000, per_round = 32;
+  counter.start();
+  if (with_additions)
+    for (long round = 0; round < rounds; ++round)
+      asm volatile(
+          ".rept 4\n\t"
+          "vpmaddwd %%ymm14, %%ymm0, %%ymm2\n\tvpaddd %%ymm2, %%ymm6, %%ymm6\n\t"
+          "vpmaddwd %%ymm14, %%ymm1, %%ymm3\n\tvpaddd %%ymm3, %%ymm7, %%ymm7\n\t"
+          "vpmaddwd %%ymm15, %%ymm0, %%ymm4\n\tvpaddd %%ymm4, %%ymm8, %%ymm8\n\t"
+          "vpmaddwd %%ymm15, %%ymm1, %%ymm5\n\tvpaddd %%ymm5, %%ymm9, %%ymm9\n\t"
+          "vpmaddwd %%ymm14, %%ymm0, %%ymm2\n\tvpaddd %%ymm2, %%ymm10, %%ymm10\n\t"
+          "vpmaddwd %%ymm14, %%ymm1, %%ymm3\n\tvpaddd %%ymm3, %%ymm11, %%ymm11\n\t"
+          "vpmaddwd %%ymm15, %%ymm0, %%ymm4\n\tvpaddd %%ymm4, %%ymm12, %%ymm12\n\t"
+          "vpmaddwd %%ymm15, %%ymm1, %%ymm5\n\tvpaddd %%ymm5, %%ymm13, %%ymm13\n\t"
+          ".endr"
+          :
+          :
+          : "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
+            "xmm12", "xmm13");
+  else
+    for (long round = 0; round < rounds; ++round)
+      asm volatile(
+          ".rept 4\n\t"
+          "vpmaddwd %%ymm14, %%ymm0, %%ymm2\n\tvpmaddwd %%ymm14, %%ymm1, %%ymm3\n\t"
+          "vpmaddwd %%ymm15, %%ymm0, %%ymm4\n\tvpmaddwd %%ymm15, %%ymm1, %%ymm5\n\t"
+          "vpmaddwd %%ymm14, %%ymm0, %%ymm6\n\tvpmaddwd %%ymm14, %%ymm1, %%ymm7\n\t"
+          "vpmaddwd %%ymm15, %%ymm0, %%ymm8\n\tvpmaddwd %%ymm15, %%ymm1, %%ymm9\n\t"
+          ".endr"
+          :
+          :
+          : "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9");
+  const double cycles = counter.stop();
+  return cycles > 0 ? per_round * static_cast<double>(rounds) / cycles : 0;
+}
+
+void CoreMultiplyAdds(benchmark::State& state, bool with_additions) {
+  if (!__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("the processor lacks AVX2");
+    return;
+  }
+  CoreCycles counter;
+  double rate = 0;
+  for (auto _ : state) rate += vpmaddwd_per_cycle(counter, with_additions);
+  const IssueRates rates = running_core_rates();
+  state.counters["vpmaddwd_per_cycle"] = rate / static_cast<double>(state.iterations());
+  if (rates.vpmaddwd_ymm > 0) state.counters["table_rate"] = rates.vpmaddwd_ymm;
+}
+#endif
+
 // An empty region of Versions 1 and 2, its threads merging four sums under
 // the lock, at the default team size.
 void EmptyRegion(benchmark::State& state) {
@@ -179,3 +237,7 @@ BENCHMARK(WindowRoutineInEveryThread)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(EmptyRegion)->Unit(benchmark::kMicrosecond)->UseRealTime();
+#if defined(__x86_64__)
+BENCHMARK_CAPTURE(CoreMultiplyAdds, alone, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CoreMultiplyAdds, with_additions, true)->Unit(benchmark::kMillisecond);
+#endif
