@@ -327,11 +327,19 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
     // continues it, as Version 3's next call does.
     const bool keeps_ahead = kept_strip && strip < KeptRings::ahead_strips && pairs;
     std::int32_t* const ahead = keeps_ahead ? kept->ahead_channel[strip] : nullptr;
+    // The window rows that room.weight holds the strip's weights for: all
+    // rows away from the picture's top and bottom have the same.
+    WindowExtent weighed{0, 0};
+    const auto weigh = [&](WindowExtent rows) {
+      if (rows.first == weighed.first && rows.last == weighed.last) return;
+      strip_weights(rows, strip_begin, strip_end, room.weight.data());
+      weighed = rows;
+    };
     for (int y = y_begin; y < y_end;) {
       const WindowExtent rows = row_taps(y);
       if (keeps_ahead && y == y_begin && kept_ahead) {
         if (rows.count() > 0) {
-          strip_weights(rows, strip_begin, strip_end, room.weight.data());
+          weigh(rows);
           sink(y, strip_begin, strip_end, ahead, room.weight.data());
         }
         ++y;
@@ -349,7 +357,7 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
         if (rows.count() > 0) {
           const int count = make_terms(layout, y, rows.first, rows.last, ring, room.terms.data());
           layout.routines.sum_terms(room.terms.data(), count, summed, room.channel.data());
-          strip_weights(rows, strip_begin, strip_end, room.weight.data());
+          weigh(rows);
           sink(y, strip_begin, strip_end, room.channel.data(), room.weight.data());
         }
         ++y;
@@ -361,11 +369,11 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
           make_term_pairs(layout, y, rows, second_rows, ring, room.term_pairs.data());
       layout.routines.sum_term_pairs(terms, summed, room.channel.data(), second_channel);
       if (rows.count() > 0) {
-        strip_weights(rows, strip_begin, strip_end, room.weight.data());
+        weigh(rows);
         sink(y, strip_begin, strip_end, room.channel.data(), room.weight.data());
       }
       if (y + 1 < y_end && second_rows.count() > 0) {
-        strip_weights(second_rows, strip_begin, strip_end, room.weight.data());
+        weigh(second_rows);
         sink(y + 1, strip_begin, strip_end, second_channel, room.weight.data());
       }
       y += 2;
