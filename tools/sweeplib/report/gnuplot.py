@@ -1,6 +1,7 @@
 """The report's plots: sweep.dat and sweep.gp, and sweep.png and sweep.svg drawn by gnuplot from
 them: time (with each median's 95 % interval) and speed-up against threads, one key naming every
-line, and below them where each cell's time goes, every bar named.
+line, and below them where each cell's time goes: the cost model's terms stacked beside the measured
+median, every cell named.
 
 The picture is laid out in pixels, each part in a place of its own (panels, key, bars and their
 labels) sized to what it holds, so that nothing overlaps whatever the number of folders."""
@@ -9,6 +10,7 @@ import math
 import shutil
 import subprocess
 
+from .. import model
 from ..record import table_programs, version_name
 from ..results import write_atomically
 
@@ -23,7 +25,7 @@ PANEL_HEIGHT = 420
 PANEL_LEFT = 80  # the y axis' label and tics
 PANEL_TOP = 40  # the title
 PANEL_BOTTOM = 55  # the x axis' tics and label
-BAR_WIDTH = 14  # one bar and the gap to the next, wider than a label's line
+BAR_WIDTH = 24  # one cell's pair of bars and the gap to the next, wider than a label's line
 BARS_HEIGHT = 300
 BARS_KEY = 40
 EDGE = 20
@@ -49,9 +51,10 @@ def number(value, digits):
 class Layout:
     """Where the parts go, in pixels from the top left, and as gnuplot's screen fractions."""
 
-    def __init__(self, key_titles, labels, bars):
+    def __init__(self, key_titles, labels, bars, bars_note=False):
         """key_titles: the key's entries, each label's together; labels: how many labels they are
-        of, each of which gets a column of its own when they are few; bars: the bars' labels."""
+        of, each of which gets a column of its own when they are few; bars: the bars' labels;
+        bars_note: whether the bars' title has a second line."""
         key_entry = FONT_CHAR * max(map(len, key_titles)) + KEY_SAMPLE
         self.width = max(2 * PANEL_WIDTH, len(bars) * BAR_WIDTH + PANEL_LEFT + 2 * EDGE)
         if 1 < labels <= MOST_KEY_COLUMNS:
@@ -62,7 +65,7 @@ class Layout:
         self.panels_bottom = PANEL_TOP + PANEL_HEIGHT + PANEL_BOTTOM
         self.key_top = self.panels_bottom + EDGE // 2
         key_bottom = self.key_top + self.key_rows * KEY_ROW + EDGE
-        self.bars_top = key_bottom + PANEL_TOP
+        self.bars_top = key_bottom + PANEL_TOP + (KEY_ROW if bars_note else 0)
         self.bars_bottom = self.bars_top + BARS_HEIGHT
         self.labels_bottom = self.bars_bottom + SMALL_CHAR * max(map(len, bars), default=0) + EDGE
         self.height = self.labels_bottom + EDGE + BARS_KEY if bars else key_bottom
@@ -111,24 +114,88 @@ def plot_lines(report):
     return lines
 
 
+# The bars of "where the time goes", bottom to top: the model's terms (by model.TERMS' keys) and
+# their colours; the measured median stands beside them in its own.
+TERM_COLOURS = {"regions_time": "#c04040", "serial": "#e0a030", "work": "#4060c0", "slowest_core": "#40a0a0"}
+MEASURED_COLOUR = "#909090"
+# Of a cell's slot on the x axis: the stack's and the measured bar's centres, set apart by their
+# width, and the gap to the next cell's.
+BAR_OFFSET = 0.19
+BAR_HALF = 0.19
+# A bar's label for a cell whose folder has no serial parts or cores' speeds, when the plot also
+# holds cells with them.
+TWO_TERMS = " (regions, work)"
+
+
 def time_shares(report):
-    """Per cell the model explains: its bar's label and the shares of its measured median in regions
-    and in work, each capped at what is left of it. Cells of one version and thread count stand
-    side by side, one bar per label."""
+    """Per cell the model explains: its bar's label, whether its folder measured the model's parts,
+    the model's terms and the measured median as shares (%) of the larger of the median and the
+    expected time, so that both bars fit the axis whatever the cell's distance from the model. A
+    term the folder did not measure (serial and slowest_core without model-parts) is None. Cells
+    of one version and thread count stand side by side, one pair of bars per label."""
     bars = []
     pictures = list(report.picture_names())
     for block in report.compared:
         for row in report.rows(block):
-            if row["model"] and row["median"] > 0:
-                regions = min(row["model"]["regions_time"], row["median"])
-                work = min(row["model"]["work"], row["median"] - regions)
+            cell = row["model"]
+            if cell and row["median"] > 0:
+                whole = max(row["median"], cell["expected"])
                 name = (f"V{row['entry']['version']} {row['threads']} "
                         f"{'thread' if row['threads'] == 1 else 'threads'}, {block['series']['name']}, "
                         f"{block['label']}")
                 order = (pictures.index(block["series"]["picture"]["sha256"]), row["entry"]["version"],
                          row["threads"], report.labels.index(block["label"]))
-                bars.append((order, name, 100 * regions / row["median"], 100 * work / row["median"]))
-    return [bar[1:] for bar in sorted(bars, key=lambda bar: bar[0])]
+                terms = {key: None if cell[key] is None else 100 * cell[key] / whole for key in TERM_COLOURS}
+                bars.append((order, {"name": name, "parts": block["parts"] is not None, "terms": terms,
+                                     "measured": 100 * row["median"] / whole}))
+    bars = [bar for _, bar in sorted(bars, key=lambda bar: bar[0])]
+    mixed = len({bar["parts"] for bar in bars}) > 1
+    for bar in bars:
+        bar["label"] = bar["name"] + (TWO_TERMS if mixed and not bar["parts"] else "")
+    return bars
+
+
+def bars_data(bars):
+    """sweep.dat's block of the bars: per cell its slot, each term's bottom and top in the stack
+    ('?' for a term the folder did not measure, which gnuplot leaves out) and the measured share."""
+    lines = ["# per cell: slot; bottom and top (%) of regions, serial parts, work, slowest core; measured (%); "
+             "each of the larger of the measured median and the expected time"]
+    for slot, bar in enumerate(bars):
+        fields, bottom = [], 0.0
+        for share in bar["terms"].values():
+            fields += ["?", "?"] if share is None else [f"{bottom:.2f}", f"{bottom + share:.2f}"]
+            bottom += share or 0.0
+        lines.append(f"\"{bar['label']}\" {slot} {' '.join(fields)} {bar['measured']:.2f}")
+    return lines
+
+
+def bars_title(bars):
+    """The bars' title, and the line under it that says which cells have two terms only, or None."""
+    title = ("Where the time goes: the model's terms stacked (left) beside the measured median (right), "
+             "as shares of the larger")
+    if all(bar["parts"] for bar in bars):
+        return title, None
+    if not any(bar["parts"] for bar in bars):
+        return title, ("Serial parts and cores' speeds not measured in this folder: "
+                       "the model's regions and work only")
+    return title, (f"Cells marked{TWO_TERMS}: serial parts and cores' speeds not measured in their folder, "
+                   "the model's regions and work only")
+
+
+def bars_plot(bars, index):
+    """The plot command of the bars: each term a box from its bottom to its top, in the cell's left
+    half, the measured median in its right half; a key entry per term that some cell's folder
+    measured, even where it takes no time."""
+    plots = []
+    for number, (key, colour) in enumerate(TERM_COLOURS.items()):
+        if all(bar["terms"][key] is None for bar in bars):
+            continue
+        low, high = 3 + 2 * number, 4 + 2 * number  # the term's columns in bars_data's lines
+        plots.append(f"'sweep.dat' index {index} using ($2-{BAR_OFFSET}):((${low}+${high})/2):({BAR_HALF}):"
+                     f"((${high}-${low})/2) with boxxyerror fc rgb '{colour}' title {quoted(model.TERMS[key])}")
+    plots.append(f"'sweep.dat' index {index} using ($2+{BAR_OFFSET}):($11/2):({BAR_HALF}):($11/2) with boxxyerror "
+                 f"fc rgb '{MEASURED_COLOUR}' title 'measured'")
+    return "plot " + ", \\\n     ".join(plots)
 
 
 def plot_files(report, png, svg):
@@ -159,15 +226,13 @@ def plot_files(report, png, svg):
         speed_up_plots.append(f"{plotted}:3 with linespoints {line['style']} notitle")
     bars_index = len(lines)
     if bars:
-        data.append("# share of the measured median in regions, in work and unexplained, per cell (%)")
-        data += [f"\"{name}\" {regions:.2f} {work:.2f} {max(100 - regions - work, 0):.2f}"
-                 for name, regions, work in bars]
-        data += ["", ""]
+        data += bars_data(bars) + ["", ""]
 
     # Each label's lines together, so that a column of the key is a label's when it has one.
     key = sorted(((line["title"], f"with linespoints {line['style']}", report.labels.index(line["block"]["label"]))
                   for line in lines), key=lambda entry: entry[2])
-    layout = Layout([title for title, _, _ in key], len(report.labels), [bar[0] for bar in bars])
+    layout = Layout([title for title, _, _ in key], len(report.labels), [bar["label"] for bar in bars],
+                    bars_title(bars)[1] is not None)
     tics = ", ".join(map(str, threads))
     body = [
         "set multiplot",
@@ -207,24 +272,23 @@ def plot_files(report, png, svg):
         "plot " + ", ".join(f"NaN {style} title {quoted(title)}" for title, style, _ in key),
     ]
     if bars:
+        title, note = bars_title(bars)
+        tics = ", ".join(f"{quoted(bar['label'])} {slot}" for slot, bar in enumerate(bars))
         body += [
             "set border",
             "set ytics",
             "set grid ytics",
             layout.margins(PANEL_LEFT, layout.width - EDGE, layout.bars_top, layout.bars_bottom),
-            "set title 'Where the time goes: share of the measured median in the model''s regions and work'",
-            "set style data histograms",
-            "set style histogram rowstacked",
+            # gnuplot reads \n as a line break only in double quotes.
+            f"set title {quoted(title)}" + (f' . "\\n" . {quoted(note)}' if note else ""),
             "set style fill solid 0.8 border -1",
-            "set boxwidth 0.8",
-            "set xrange [-0.6:" f"{len(bars) - 0.4}]",
+            f"set xrange [-0.6:{len(bars) - 0.4}]",
             "set yrange [0:100]",
             "set ylabel '%'",
-            "set xtics rotate by 90 right font ',8' nomirror",
-            f"set key at screen {layout.x(PANEL_LEFT)},{layout.y(layout.labels_bottom)} left top horizontal maxrows 1",
-            f"plot 'sweep.dat' index {bars_index} using 2:xtic(1) title 'regions' lc rgb '#c04040', \\\n"
-            f"     '' index {bars_index} using 3 title 'work' lc rgb '#4060c0', \\\n"
-            f"     '' index {bars_index} using 4 title 'not explained' lc rgb '#b0b0b0'",
+            f"set xtics ({tics}) rotate by 90 right font ',8' nomirror",
+            f"set key at screen {layout.x(PANEL_LEFT)},{layout.y(layout.labels_bottom)} left top horizontal "
+            "maxrows 1 samplen 2",
+            bars_plot(bars, bars_index),
         ]
     body = "\n".join(body + ["unset multiplot", ""])
     size = f"size {layout.width},{layout.height}"
@@ -239,7 +303,7 @@ def plot_files(report, png, svg):
 # columns.
 COMPARISON_COLUMNS = 3
 COMPARISON_WIDTH = 470
-COMPARISON_HEIGHT = 330
+COMPARISON_HEIGHT = 360
 
 
 def comparison_panels(report):
@@ -270,7 +334,8 @@ def comparison_files(report, png, svg):
     key_entry = FONT_CHAR * max(map(len, labels)) + KEY_SAMPLE
     per_key_row = max(1, min(len(labels), (width - 2 * EDGE) // key_entry))
     key_rows = math.ceil(len(labels) / per_key_row)
-    panels_top = PANEL_TOP + KEY_ROW + EDGE // 2  # under the picture's title
+    # Each panel's cell of the grid holds its title, its plot and its x axis' tics and label.
+    panels_top = EDGE + KEY_ROW  # under the picture's title
     key_top = panels_top + panel_rows * COMPARISON_HEIGHT + EDGE // 2
     height = key_top + key_rows * KEY_ROW + EDGE
     screen_x = lambda pixels: f"{pixels / width:.4f}"  # noqa: E731
@@ -309,7 +374,7 @@ def comparison_files(report, png, svg):
             index += 1
         body += [f"set lmargin at screen {screen_x(left + PANEL_LEFT)}",
                  f"set rmargin at screen {screen_x(left + COMPARISON_WIDTH - EDGE)}",
-                 f"set tmargin at screen {screen_y(top)}",
+                 f"set tmargin at screen {screen_y(top + PANEL_TOP)}",
                  f"set bmargin at screen {screen_y(top + COMPARISON_HEIGHT - PANEL_BOTTOM)}",
                  f"set yrange {log_range(values or [1])}",
                  f"set title {quoted(f'{version}, {picture}')}",
