@@ -196,8 +196,8 @@ class Runner:
 
     def environment(self, threads, build=None):
         """A run's environment: the sweep's settings, then the build's own (a variant's)."""
-        return dict(os.environ, OMP_NUM_THREADS=str(threads), **TEAM_REPORT, **self.settings,
-                    **dict(getattr(build, "settings", ())))
+        return {**os.environ, "OMP_NUM_THREADS": str(threads), **TEAM_REPORT, **self.settings,
+                **dict(getattr(build, "settings", ()))}
 
     def run(self, step):
         """Runs the step's program once and returns the time it printed, or for a region-cost step

@@ -265,9 +265,11 @@ class Place:
         self.compare = args.history is not None and not args.no_baseline
         self.output = args.output or history.reserve(args.history, started, args.picture)
         self.baseline = None
+        self.several = False  # several builds or settings, set against the first: no baseline
         self.written = False
 
     def find_baseline(self, builds, picture):
+        self.several = len(builds) > 1
         if self.compare:
             self.baseline = history.baseline(self.history, self.output,
                                              [{"folder": str(build.folder), "record": build.record,
@@ -286,6 +288,8 @@ class Place:
         """What the environment block says of the history: the sweep it is compared with."""
         if not self.compare:
             return []
+        if self.several:
+            return ["Baseline: none (a sweep of several builds or settings sets them against the first)"]
         if self.baseline is None:
             return [f"Baseline: none (no earlier whole sweep of this build and picture in {self.history})"]
         return [f"Baseline: {self.baseline[0]} (the last sweep of this build and picture)"]
