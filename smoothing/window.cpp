@@ -78,7 +78,12 @@ struct CallRoom {
   std::array<std::uint32_t, ring_elements> ring;
   std::array<std::int32_t, strip_sums> channel;
   std::array<std::int32_t, strip_sums> second_channel;
-  std::array<std::int32_t, max_strip_pixels> weight;
+  // The weights of each of the first strips, and of any strip beyond them in
+  // the last, for the window rows of `weighed`: all rows away from the
+  // picture's top and bottom have the same, and a call that continues the
+  // last one finds them.
+  std::array<std::array<std::int32_t, max_strip_pixels>, KeptRings::ahead_strips + 1> weight;
+  std::array<WindowExtent, KeptRings::ahead_strips + 1> weighed;
   std::array<TapTerm, max_terms> terms;
   std::array<TapTermPair, max_term_pairs> term_pairs;
   std::array<Sample, max_row_elements + rearrange_reach> padded;
@@ -271,7 +276,10 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
   CallRoom& room =
       continues ? *std::launder(static_cast<CallRoom*>(room_place)) : *new (room_place) CallRoom;
   Layout& layout = room.layout;
-  if (!continues) make_layout(frame, taps, layout);
+  if (!continues) {
+    make_layout(frame, taps, layout);
+    room.weighed.fill({0, 0});
+  }
   auto* const own_ring = reinterpret_cast<std::uint8_t*>(room.ring.data());
   const std::ptrdiff_t row_samples = std::ptrdiff_t{samples_per_pixel} * frame.cols;
 
@@ -327,12 +335,14 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
     // continues it, as Version 3's next call does.
     const bool keeps_ahead = kept_strip && strip < KeptRings::ahead_strips && pairs;
     std::int32_t* const ahead = keeps_ahead ? kept->ahead_channel[strip] : nullptr;
-    // The window rows that room.weight holds the strip's weights for: all
-    // rows away from the picture's top and bottom have the same.
-    WindowExtent weighed{0, 0};
+    const auto weights_slot =
+        static_cast<std::size_t>(std::min<std::ptrdiff_t>(strip, KeptRings::ahead_strips));
+    std::int32_t* const weight = room.weight[weights_slot].data();
+    WindowExtent& weighed = room.weighed[weights_slot];
+    if (weights_slot == KeptRings::ahead_strips) weighed = {0, 0};
     const auto weigh = [&](WindowExtent rows) {
       if (rows.first == weighed.first && rows.last == weighed.last) return;
-      strip_weights(rows, strip_begin, strip_end, room.weight.data());
+      strip_weights(rows, strip_begin, strip_end, weight);
       weighed = rows;
     };
     for (int y = y_begin; y < y_end;) {
@@ -340,7 +350,7 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
       if (keeps_ahead && y == y_begin && kept_ahead) {
         if (rows.count() > 0) {
           weigh(rows);
-          sink(y, strip_begin, strip_end, ahead, room.weight.data());
+          sink(y, strip_begin, strip_end, ahead, weight);
         }
         ++y;
         continue;
@@ -358,7 +368,7 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
           const int count = make_terms(layout, y, rows.first, rows.last, ring, room.terms.data());
           layout.routines.sum_terms(room.terms.data(), count, summed, room.channel.data());
           weigh(rows);
-          sink(y, strip_begin, strip_end, room.channel.data(), room.weight.data());
+          sink(y, strip_begin, strip_end, room.channel.data(), weight);
         }
         ++y;
         continue;
@@ -370,11 +380,11 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
       layout.routines.sum_term_pairs(terms, summed, room.channel.data(), second_channel);
       if (rows.count() > 0) {
         weigh(rows);
-        sink(y, strip_begin, strip_end, room.channel.data(), room.weight.data());
+        sink(y, strip_begin, strip_end, room.channel.data(), weight);
       }
       if (y + 1 < y_end && second_rows.count() > 0) {
         weigh(second_rows);
-        sink(y + 1, strip_begin, strip_end, second_channel, room.weight.data());
+        sink(y + 1, strip_begin, strip_end, second_channel, weight);
       }
       y += 2;
       computed_ahead = y > y_end;
