@@ -610,8 +610,10 @@ class Gnuplot(Scratch):
                                           "out.svg")
         self.assertIn("# b bundled smooth3: threads, median, speed-up, 95 % interval low and high, plotted threads\n"
                       "1 0.2000 1.0000 0.198 0.202 1.0000\n2 0.1200 1.6667 0.118 0.122 2.0000\n", data)
-        # Version4 at two threads: 25 us of regions in 80 ms, and the expected 74.995 ms of work.
-        self.assertIn('"V4 2 threads, bundled, b" 0.03 93.74 6.23\n', data)
+        # Version4 at two threads: 25 us of regions in 80 ms, and the expected 74.995 ms of work
+        # stacked on them; the measured median is the larger, the whole. No serial parts and slowest
+        # core in a folder without them.
+        self.assertIn('"V4 2 threads, bundled, b" 3 0.00 0.03 ? ? 0.03 93.77 ? ? 100.00\n', data)
         self.assertIn('"V3 1 thread, bundled, b" ', data)
         self.assertIn("set output 'out.png'", script)
         self.assertIn("set output 'out.svg'", script)
@@ -652,7 +654,7 @@ class Gnuplot(Scratch):
                 lines = gnuplot.plot_lines(report)
                 bars = gnuplot.time_shares(report)
                 titles = [line["title"] for line in lines]
-                layout = gnuplot.Layout(titles, count, [bar[0] for bar in bars])
+                layout = gnuplot.Layout(titles, count, [bar["label"] for bar in bars])
                 key_bottom = layout.key_top + layout.key_rows * gnuplot.KEY_ROW
                 self.assertLess(layout.panels_bottom, layout.key_top)
                 self.assertLess(key_bottom, layout.bars_top - gnuplot.PANEL_TOP + 1)
@@ -664,6 +666,52 @@ class Gnuplot(Scratch):
                                                                + gnuplot.KEY_SAMPLE))
                 self.assertGreaterEqual(layout.width, len(bars) * gnuplot.BAR_WIDTH)
                 self.assertEqual(len(bars), 4 * count)
+                # A second line of the bars' title moves them down by a line.
+                noted = gnuplot.Layout(titles, count, [bar["label"] for bar in bars], bars_note=True)
+                self.assertEqual(noted.bars_top - layout.bars_top, gnuplot.KEY_ROW)
+                self.assertEqual(noted.height - layout.height, gnuplot.KEY_ROW)
+
+    def test_where_the_time_goes_stacks_every_measured_term_beside_the_measured_median(self):
+        def with_parts(result):
+            # The second core takes 1.5 times the first's time; 5 ms a copy-back, 2 ms of setup.
+            result["model_parts"] = [{"build": "b", "cores": [{"cpus": "0", "seconds": 1e-3},
+                                                              {"cpus": "1", "seconds": 1.5e-3}],
+                                      "series": {"bundled": {"copy_back": 0.005, "setup": 0.002}}}]
+
+        measured = self.changed_copy(ONE, "parts", with_parts)
+        data, script = gnuplot.plot_files(report_of(measured), "p.png", "p.svg")
+        # smooth3 at 2 threads took 0.120 s: 20 regions at 5 us, 4 copy-backs and the setup (0.022 s),
+        # of the 0.188 s of arithmetic left the busiest thread's half and the second core's 1.5 times
+        # that: 0.1631 s expected, the whole, beside the measured 73.58 %.
+        work = (0.210 - 20 * 2e-6 - 0.022) / 2
+        expected = 20 * 5e-6 + 0.022 + 1.5 * work
+        tops = [20 * 5e-6, 20 * 5e-6 + 0.022, 20 * 5e-6 + 0.022 + work, expected]
+        self.assertIn('"V3 2 threads, bundled, b" 1 0.00 {:.2f} {:.2f} {:.2f} {:.2f} {:.2f} {:.2f} {:.2f} {:.2f}\n'
+                      .format(*(100 * top / expected for top in [tops[0], tops[0], tops[1], tops[1], tops[2], tops[2],
+                                                                 tops[3]]), 100 * 0.120 / expected), data)
+        # Each term a box from its bottom to its top in the cell's left half, the median in its right.
+        self.assertIn("using ($2-0.19):(($5+$6)/2):(0.19):(($6-$5)/2) with boxxyerror fc rgb '#e0a030' "
+                      "title 'serial parts'", script)
+        self.assertIn("using ($2+0.19):($11/2):(0.19):($11/2) with boxxyerror fc rgb '#909090' title 'measured'",
+                      script)
+        # Every term in the key, the slowest core too though it takes no time at one thread.
+        key = [title for title in ("regions", "serial parts", "work", "slowest core", "measured")
+               if f"title '{title}'" in script]
+        self.assertEqual(len(key), 5)
+        self.assertNotIn("not measured", script)
+        self.assertIn("set xtics ('V3 1 thread, bundled, b' 0, 'V3 2 threads, bundled, b' 1, ", script)
+
+        # Without the parts: regions and work, said so in the title; beside a folder with them, the
+        # cells of the one without are marked.
+        cases = [((ONE,), "'Serial parts and cores'' speeds not measured in this folder", "V3 2 threads, bundled, b'"),
+                 ((measured, TWO), "'Cells marked (regions, work): serial parts and cores'' speeds not measured",
+                  "V3 2 threads, bundled, beta b (regions, work)'")]
+        for folders, note, label in cases:
+            with self.subTest(folders=len(folders)):
+                _, script = gnuplot.plot_files(report_of(*folders), "p.png", "p.svg")
+                self.assertIn(f" . \"\\n\" . {note}", script)
+                self.assertIn(label, script)
+                self.assertEqual(["serial parts" in script, "slowest core" in script], [len(folders) > 1] * 2)
 
     def test_medians_of_zero_are_left_out_and_all_of_them_zero_are_not_drawn(self):
         def zero(threads):
