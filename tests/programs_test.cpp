@@ -641,4 +641,33 @@ TEST(RegionCost, PrintsThePositiveSecondsPerRegionOfEachKind) {
   }
 }
 
+TEST(RegionCost, ReportsItsRegionsTeamSizeOnlyWhenAsked) {
+  ScratchDir dir;
+  // A thread limit gives a team smaller than asked; LLVM's libomp says so on
+  // standard error, libgomp doesn't, so standard error is checked only without it.
+  const struct {
+    const char* label;
+    std::vector<std::string> environment;
+    std::string then;
+  } cases[] = {
+      {"not asked", {}, ""},
+      {"an empty value", {"SMOOTHING_REPORT_TEAM="}, ""},
+      {"asked", {"SMOOTHING_REPORT_TEAM=1"}, "Hilos por region: 2\n"},
+      {"asked, a thread limit of 1", {"SMOOTHING_REPORT_TEAM=1", "OMP_THREAD_LIMIT=1"}, "Hilos por region: 1\n"},
+  };
+  for (const auto& c : cases) {
+    RunSettings settings;
+    settings.threads = 2;
+    settings.args = {"plain"};
+    settings.environment = c.environment;
+    const ProgramRun result = run_program(program_dir / "region-cost", dir.path(), settings);
+    EXPECT_EQ(result.status, 0) << c.label;
+    EXPECT_TRUE(std::regex_match(result.out, std::regex("[0-9]+\\.[0-9]{9}\n" + c.then)))
+        << c.label << ": " << result.out;
+    if (c.environment.size() < 2) {
+      EXPECT_EQ(result.err, "") << c.label;
+    }
+  }
+}
+
 }  // namespace

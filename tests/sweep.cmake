@@ -21,8 +21,9 @@ foreach(case IN ITEMS Results Stats Content Console Markdown Gnuplot Writing)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/sweeplib_test.py ${case})
 endforeach()
-# The sweep's plan, its stopping rule and time-left estimate, on synthetic times and durations.
-foreach(case IN ITEMS TimeLeft Lazy Stopping)
+# A run's checks, and the sweep's plan, its stopping rule and time-left estimate, on synthetic times
+# and durations.
+foreach(case IN ITEMS Checks TimeLeft Lazy Stopping)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/runner_test.py ${case})
 endforeach()

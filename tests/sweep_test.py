@@ -555,21 +555,38 @@ class FailedChecks(unittest.TestCase):
                     self.assertNotIn(header(), result.stdout)
 
 
+def without_region_cost(folder):
+    """A folder of links to the build's programs whose record names no region-cost."""
+    (folder / "bin").mkdir(parents=True)
+    for program in (BUILD / "bin").iterdir():
+        (folder / "bin" / program.name).symlink_to(program)
+    record = json.loads((BUILD / "suite.json").read_text())
+    del record["tools"]["region_cost"]
+    (folder / "suite.json").write_text(json.dumps(record))
+    return folder
+
+
 class TeamSize(unittest.TestCase):
     def test_a_team_other_than_the_count_asked_for_stops_the_sweep(self):
-        # (threads, environment): the exit status and the last line on standard error. Under
-        # OMP_THREAD_LIMIT=1 the runtime gives smooth3 one thread, which its cell doesn't show.
+        # (threads, environment, build): the exit status and the last line on standard error. Under
+        # OMP_THREAD_LIMIT=1 the runtime gives region-cost's regions one thread, and without it
+        # smooth3's, which its cell doesn't show; LLVM's libomp also warns on standard error, which
+        # the line quotes after naming the smaller team.
+        runtime_said = r"(; the OpenMP runtime said on standard error '.*')?$"
         cases = [
-            ("1,4294967297", {}, 2, r"4294967297 threads is more than an OpenMP runtime can honour: it reads "
-                                    r"OMP_NUM_THREADS into a C int, at most 2147483647$"),
-            ("1,2", {"OMP_THREAD_LIMIT": "1"}, 1,
+            ("1,4294967297", {}, "build", 2, r"4294967297 threads is more than an OpenMP runtime can honour: it reads "
+                                             r"OMP_NUM_THREADS into a C int, at most 2147483647$"),
+            ("1,2", {"OMP_THREAD_LIMIT": "1"}, "build", 1,
+             r"^sweep: region-cost merge at 2 threads \(.*\) ran its regions with 1 thread instead of 2" + runtime_said),
+            ("1,2", {"OMP_THREAD_LIMIT": "1"}, "without region-cost", 1,
              r"^sweep: smooth3 at 2 threads \(.*, chosen picture, repetition 1/1\) ran its regions with 1 "
-             r"thread instead of 2$"),
+             r"thread instead of 2" + runtime_said),
         ]
         with tempfile.TemporaryDirectory() as root:
-            for threads, environment, status, message in cases:
-                with self.subTest(threads=threads, environment=environment):
-                    result = run_sweep(BUILD, Path(root) / "out", "--threads", threads, "--programs",
+            builds = {"build": BUILD, "without region-cost": without_region_cost(Path(root) / "no-region-cost")}
+            for threads, environment, build, status, message in cases:
+                with self.subTest(threads=threads, environment=environment, build=build):
+                    result = run_sweep(builds[build], Path(root) / "out", "--threads", threads, "--programs",
                                        "smooth3,smooth4", env=dict(os.environ, **environment))
                     self.assertEqual(result.returncode, status, result.stderr)
                     self.assertRegex(result.stderr.splitlines()[-1], message)

@@ -2,12 +2,16 @@
 // nothing to compute in it, at the runtime's default team size: the median
 // over batches of the seconds per region. Usage: region-cost KIND, one of the
 // kinds of region of empty_regions.h ("merge" for the regions whose threads merge
-// four sums under the lock, "plain" for those whose threads don't).
+// four sums under the lock, "plain" for those whose threads don't). With
+// SMOOTHING_REPORT_TEAM set and not empty it adds "Hilos por region: N", N the
+// team size its regions got, as the smoothing programs do: a runtime may give
+// fewer threads than asked (OMP_THREAD_LIMIT, a dynamic team).
 #include <omp.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string_view>
 
@@ -53,6 +57,14 @@ double seconds_per_region(EnterRegion enter_region) {
   return *middle;
 }
 
+// The team size a region gets under the run's settings.
+int region_team_size() {
+  int count = 0;
+#pragma omp parallel default(none) shared(count)
+  if (omp_get_thread_num() == 0) count = omp_get_num_threads();
+  return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,5 +79,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("%.9f\n", seconds_per_region(region->enter));
+  const char* team_request = std::getenv("SMOOTHING_REPORT_TEAM");
+  if (team_request != nullptr && team_request[0] != '\0')
+    std::printf("Hilos por region: %d\n", region_team_size());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

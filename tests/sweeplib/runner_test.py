@@ -14,6 +14,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tools"))
 from sweeplib import model  # noqa: E402
 from sweeplib.record import Build  # noqa: E402
 from sweeplib.runner import CellModel, DurationEstimates, Plan, Repetitions, Step  # noqa: E402
+from sweeplib.runner import SweepError, check_run  # noqa: E402
 
 BUILD = Build("b", Path("/nowhere"))
 REGION_COST_WALL = 0.27  # a region-cost run, whatever the count
@@ -60,6 +61,31 @@ def bundled(rows, cols):
 def large(rows, cols, departure):
     return {"smooth3": Cell(5 * rows, "plain", 0.95, [cols], 0.3, departure),
             "smooth4": Cell(5, "plain", 0.8, [rows], 0.3, departure)}
+
+
+class Checks(unittest.TestCase):
+    def test_a_team_smaller_than_asked_is_named_before_what_the_runtime_said_of_it(self):
+        class Result:
+            def __init__(self, status, out, err):
+                self.returncode, self.stdout, self.stderr = status, out.encode(), err.encode()
+
+        warning = "OMP: Warning #96: Cannot form a team with 2 threads, using 1 instead.\n"
+        cases = [
+            (Result(0, "0.5\nHilos por region: 2\n", ""), None),
+            (Result(0, "0.5\nHilos por region: 1\n", warning),
+             "^p ran its regions with 1 thread instead of 2; the OpenMP runtime said on standard error "
+             "'OMP: Warning #96: Cannot form a team"),
+            (Result(0, "0.5\nHilos por region: 1\n", ""), "^p ran its regions with 1 thread instead of 2$"),
+            (Result(0, "0.5\nHilos por region: 2\n", "a warning\n"), "^p wrote on standard error: 'a warning"),
+            (Result(3, "0.5\n", warning), "^p exited with status 3"),
+        ]
+        for result, message in cases:
+            with self.subTest(message=message):
+                if message is None:
+                    self.assertEqual(check_run("p", result, 2), "0.5\n")
+                else:
+                    with self.assertRaisesRegex(SweepError, message):
+                        check_run("p", result, 2)
 
 
 class TimeLeft(unittest.TestCase):

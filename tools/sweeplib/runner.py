@@ -22,8 +22,9 @@ from .record import CELL_START, ROW_START, Build, table_programs
 INPUT_NAME = "Zelbo.ppm"
 OUTPUT_NAME = "zelbo-fil.ppm"
 REGION_COST_OUTPUT = re.compile(r"(\d+\.\d{9})\n")
-# Set for every run, so that a program ends its output with the team size its regions got, which
-# the sweep checks against the count it asked for and cuts off before checking the report.
+# Set for every run, so that a program (and region-cost) ends its output with the team size its
+# regions got, which the sweep checks against the count it asked for and cuts off before checking
+# the report.
 TEAM_REPORT = {"SMOOTHING_REPORT_TEAM": "1"}
 TEAM_LINE = re.compile(r"Hilos por region: (\d+)\n\Z")
 
@@ -212,9 +213,7 @@ class Runner:
         # subprocess.run kills the program when an interruption arrives while it waits.
         result = subprocess.run([step.build.program(step.program)], cwd=workdir,
                                 env=self.environment(step.threads, step.build), capture_output=True)
-        printed = result.stdout.decode(errors="replace")
-        check_exit(where, result, printed)
-        printed = check_team(where, printed, step.threads)
+        printed = check_run(where, result, step.threads)
         shape = output_shape(step.build, step.program).fullmatch(printed)
         if shape is None:
             raise SweepError(f"{where} printed an unexpected output: {quoted(printed)}")
@@ -227,8 +226,7 @@ class Runner:
         where = f"region-cost {step.series} at {threads_word(step.threads)} ({step.build.label})"
         result = subprocess.run([step.build.tool("region_cost"), step.series],
                                 env=self.environment(step.threads, step.build), capture_output=True)
-        printed = result.stdout.decode(errors="replace")
-        check_exit(where, result, printed)
+        printed = check_run(where, result, step.threads)
         seconds = REGION_COST_OUTPUT.fullmatch(printed)
         if seconds is None:
             raise SweepError(f"{where} printed an unexpected output: {quoted(printed)}")
@@ -251,6 +249,21 @@ class Runner:
                 keeping = f"not kept: cannot write {kept}: {error.strerror}"
             raise SweepError(f"{where} wrote a picture that differs from the reference run's: "
                              f"{describe_difference(written, reference)} ({keeping})")
+
+
+def check_run(where, result, threads):
+    """What a run printed, less its team size, once it has passed: status 0, the team size asked
+    for and nothing on standard error. A team smaller than asked is named as such, with what the
+    runtime said of it on standard error (LLVM's libomp warns there, libgomp says nothing)."""
+    printed = result.stdout.decode(errors="replace")
+    errors = result.stderr.decode(errors="replace")
+    if result.returncode == 0 and errors:
+        team = TEAM_LINE.search(printed)
+        if team is not None and int(team[1]) != threads:
+            raise SweepError(f"{where} ran its regions with {threads_word(int(team[1]))} instead of {threads}; "
+                             f"the OpenMP runtime said on standard error {quoted(errors)}")
+    check_exit(where, result, printed)
+    return check_team(where, printed, threads)
 
 
 def check_exit(where, result, printed):
