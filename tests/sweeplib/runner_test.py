@@ -14,7 +14,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tools"))
 from sweeplib import model  # noqa: E402
 from sweeplib.record import Build  # noqa: E402
 from sweeplib.runner import CellModel, DurationEstimates, Plan, Repetitions, Step  # noqa: E402
-from sweeplib.runner import SweepError, check_run  # noqa: E402
+from sweeplib.runner import SweepError, check_run, output_shape  # noqa: E402
 
 BUILD = Build("b", Path("/nowhere"))
 REGION_COST_WALL = 0.27  # a region-cost run, whatever the count
@@ -64,6 +64,23 @@ def large(rows, cols, departure):
 
 
 class Checks(unittest.TestCase):
+    def test_a_programs_output_is_read_in_the_format_its_builds_record_carries(self):
+        programs = [{"name": f"smooth{v}", "version": v} for v in (1, 2, 3)]
+        cases = [
+            ({}, "smooth1", "H\nNumero de hilos: 4\t\t0.125", "0.125"),  # a record from before the format
+            ({"row_start": "Threads ", "cell_start": " | ", "cell_decimals": 5}, "smooth1",
+             "H\nThreads 4 | 0.12500", "0.12500"),
+            ({"row_start": "Threads ", "cell_start": " | ", "cell_decimals": 5}, "smooth2", " | 1.00000", "1.00000"),
+            ({"row_start": "Threads ", "cell_start": " | ", "cell_decimals": 5}, "smooth3", " | 0.00001\n", "0.00001"),
+            ({"row_start": "Threads ", "cell_start": " | ", "cell_decimals": 5}, "smooth2", " | 1.000", None),
+            ({"row_start": "T(", "cell_start": "+", "cell_decimals": 0}, "smooth1", "H\nT(2+3", "3"),
+        ]
+        for table, program, printed, seconds in cases:
+            with self.subTest(table=table, printed=printed):
+                build = Build("b", Path("/b"), {"header": "H", "programs": programs, **table})
+                shape = output_shape(build, program).fullmatch(printed)
+                self.assertEqual(shape and shape["seconds"], seconds)
+
     def test_a_team_smaller_than_asked_is_named_before_what_the_runtime_said_of_it(self):
         class Result:
             def __init__(self, status, out, err):

@@ -186,7 +186,8 @@ class TableFormat:
 
     def cell_pattern(self):
         """A cell as a regular expression, its seconds in the group "seconds"."""
-        return re.escape(self.cell_start) + rf"(?P<seconds>\d+\.\d{{{self.cell_decimals}}})"
+        decimals = rf"\.\d{{{self.cell_decimals}}}" if self.cell_decimals else ""  # printf's %.0f has no point
+        return re.escape(self.cell_start) + rf"(?P<seconds>\d+{decimals})"
 
 
 TABLE_KEYS = ("row_start", "cell_start", "cell_decimals")

@@ -17,7 +17,7 @@ import typing
 from pathlib import Path
 
 from . import stats
-from .record import CELL_START, ROW_START, Build, table_programs
+from .record import Build, table_format, table_programs
 
 INPUT_NAME = "Zelbo.ppm"
 OUTPUT_NAME = "zelbo-fil.ppm"
@@ -294,10 +294,11 @@ def output_shape(build, program):
     """The exact output of a version program: the first of the table prints the header and the
     row's start, the last ends the row."""
     names = [entry["name"] for entry in table_programs(build.record)]
-    cell = re.escape(CELL_START) + r"(?P<seconds>\d+\.\d{3})"
+    table = table_format(build.record)  # the format the build's programs print
+    cell = table.cell_pattern()
     if program == names[0]:
-        return re.compile(re.escape(build.record["header"]) + r"\n" + re.escape(ROW_START) + r"(?P<threads>\d+)"
-                          + cell)
+        return re.compile(re.escape(build.record["header"]) + r"\n" + re.escape(table.row_start)
+                          + r"(?P<threads>\d+)" + cell)
     return re.compile(cell + (r"\n" if program == names[-1] else ""))
 
 
