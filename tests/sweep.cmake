@@ -9,7 +9,8 @@ endif()
 # any real run. Passive waiting keeps teams larger than the free cores from spinning against each
 # other and against parallel tests.
 foreach(case IN ITEMS Model Pinning TinySweep Report FailedChecks CopiedBuild TeamSize FullOutput
-                     Limits ThreadCaps UserErrors FailedWrite Interruption AdaptiveRepetitions History)
+                     Limits ThreadCaps UserErrors FailedWrite Interruption AdaptiveRepetitions History
+                     RuntimeSettings Compilers CompareInput)
   add_test(NAME sweep.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweep_test.py
                    --sweep ${PROJECT_SOURCE_DIR}/tools/sweep --build ${PROJECT_BINARY_DIR} ${case})
@@ -32,6 +33,12 @@ endforeach()
 foreach(case IN ITEMS Schedule ExpectedTime MissedTerm Summary)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/model_test.py ${case})
+endforeach()
+# The settings and compilers a sweep compares: parsing, combinations, warnings, folders and reuse,
+# the variants' environments and the plan's estimate.
+foreach(case IN ITEMS Settings Variants Options CompilerFolders Estimate)
+  add_test(NAME sweeplib.${case}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/variants_test.py ${case})
 endforeach()
 # The machine facts, on an Arm node's /proc/cpuinfo and hwloc output.
 add_test(NAME sweeplib.Machine COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/machine_test.py)

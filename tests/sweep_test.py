@@ -784,6 +784,162 @@ class Interruption(unittest.TestCase):
             self.assertTrue(json.loads((Path(root) / "out" / "result.json").read_text())["interrupted"])
 
 
+ENVIRONMENT_LOGGER = """\
+#!/bin/sh
+# Notes the runtime settings it was started with, then runs the real program.
+echo "$(basename "$0") $OMP_WAIT_POLICY $SPUN $OMP_NUM_THREADS" >> {log}
+exec {real} "$@"
+"""
+
+
+def record_runtime():
+    """The OpenMP runtime of the build under test, and a variable that runtime does not read."""
+    libraries = " ".join(json.loads((BUILD / "suite.json").read_text())["openmp"]["libraries"])
+    return ("libgomp", "KMP_BLOCKTIME") if "libgomp" in libraries else ("libomp", "GOMP_SPINCOUNT")
+
+
+class RuntimeSettings(unittest.TestCase):
+    def test_every_combination_of_values_is_a_variant_run_interleaved_and_measured_under_its_settings(self):
+        runtime, unread = record_runtime()
+        with tempfile.TemporaryDirectory() as root:
+            build = build_of_links(Path(root))
+            log = Path(root) / "settings.log"
+            for name in ("smooth4", "region-cost", "model-parts"):
+                (build / "bin" / name).unlink()
+                (build / "bin" / name).write_text(ENVIRONMENT_LOGGER.replace("$SPUN", f"${unread}").format(
+                    log=log, real=BUILD / "bin" / name))
+                (build / "bin" / name).chmod(0o755)
+            output = Path(root) / "out"
+            result = subprocess.run([sys.executable, SWEEP, "--build", build, "--output", output, "--picture", "20x12",
+                                     "--threads", "1,2", "--programs", "smooth4", "--repetitions", "4",
+                                     "--setting", "OMP_WAIT_POLICY=active", "--setting", f"{unread}=1",
+                                     "--setting", "OMP_WAIT_POLICY=passive", "--setting", f"{unread}=2"],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+            labels = [f"fake OMP_WAIT_POLICY={policy} {unread}={value}"
+                      for policy in ("active", "passive") for value in (1, 2)]
+            recorded = json.loads((output / "result.json").read_text())
+            self.assertEqual([(build["label"], build["build"], build["settings"]) for build in recorded["builds"]],
+                             [(label, "fake", dict(word.split("=") for word in label.split()[1:])) for label in labels])
+            self.assertEqual(recorded["options"]["settings"], ["OMP_WAIT_POLICY=active", f"{unread}=1",
+                                                               "OMP_WAIT_POLICY=passive", f"{unread}=2"])
+            # Every variant's runs interleaved in each round, its region costs and model parts its own.
+            for threads in (1, 2):
+                order = [run["build"] for run in recorded["runs"] if run["threads"] == threads]
+                self.assertEqual(order, labels * 4)
+            self.assertEqual({cost["build"] for cost in recorded["region_costs"]}, set(labels))
+            self.assertEqual([parts["build"] for parts in recorded["model_parts"]], labels)
+            # Each program and tool ran under each combination, and only under those.
+            ran = {tuple(line.split()[:3]) for line in log.read_text().splitlines()}
+            combinations = {(policy, str(value)) for policy in ("active", "passive") for value in (1, 2)}
+            for name in ("smooth4", "region-cost", "model-parts"):
+                self.assertEqual({(policy, value) for tool, policy, value in ran if tool == name}, combinations)
+            warning = (f"warning: --setting {unread}=1: the build fake runs {runtime}, which doesn't read {unread}")
+            self.assertIn(warning, result.stderr)
+            self.assertTrue(any(line.startswith(warning) for line in recorded["warnings"]), recorded["warnings"])
+            # The environment block names each variant's settings, the build described once; the
+            # plan comes before the tables; the report sets each variant against the first.
+            self.assertIn(f"Build {labels[1]}: {build}\n  Settings:      OMP_WAIT_POLICY=active {unread}=2\n"
+                          f"  Same build as: {labels[0]}\n", result.stdout)
+            self.assertRegex(result.stdout, r"\nPlan: 32 recorded runs of 8 cells and 64 timings of empty regions, "
+                                            r"about \d+:\d\d \(min:s\)\n")
+            self.assertLess(result.stdout.index("\nPlan: "), result.stdout.index(header()))
+            self.assertIn(f"\nAgainst {labels[0]}:\n", result.stdout)
+            for label in labels[1:]:
+                self.assertRegex(result.stdout, rf"\n{label}, chosen, Version4: ")
+            summary = (output / "summary.md").read_text()
+            self.assertIn(f"## Against {labels[0]}", summary)
+            self.assertIn("![Each build and setting per version](builds.png)", summary)
+            data = (output / "builds.dat").read_text()
+            self.assertEqual([line[2:].split(": ")[0].split(", ", 2)[2] for line in data.splitlines()
+                              if line.startswith("#")], labels)
+            # A plan longer than --max-minutes is refused after the warm-up, in one line, writing nothing.
+            refused = subprocess.run([sys.executable, SWEEP, "--build", build, "--output", Path(root) / "refused",
+                                      "--picture", "20x12", "--threads", "1,2", "--programs", "smooth4",
+                                      "--setting", "OMP_WAIT_POLICY=passive", "--max-minutes", "0.001"],
+                                     capture_output=True, text=True)
+            self.assertEqual(refused.returncode, 1, refused.stderr)
+            self.assertRegex(refused.stderr.splitlines()[-1],
+                             r"^sweep: the plan may take up to \d+:\d\d \(min:s\), beyond --max-minutes 0.001: ")
+            self.assertFalse((Path(root) / "refused" / "result.json").exists())
+
+
+def other_compiler():
+    """The compiler of the other runtime than the build under test's, to build beside it."""
+    return "clang++" if record_runtime()[0] == "libgomp" else "g++"
+
+
+class Compilers(unittest.TestCase):
+    def test_a_compilers_build_is_made_beside_the_default_one_swept_with_it_and_then_reused(self):
+        compiler = other_compiler()
+        if shutil.which(compiler) is None:
+            self.skipTest(f"no {compiler}")
+        with tempfile.TemporaryDirectory() as root:
+            build = build_of_links(Path(root))
+            # Only the programs the sweep runs are built, a few jobs at a time beside parallel tests.
+            environment = dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL="2")
+            made = []
+            for output in ("first", "again"):
+                made.append(subprocess.run(
+                    [sys.executable, SWEEP, "--build", build, "--compiler", f"other={compiler}", "--output",
+                     Path(root) / output, "--picture", "20x12", "--threads", "1,2", "--programs", "smooth4",
+                     "--repetitions", "1"], capture_output=True, text=True, env=environment))
+                self.assertEqual(made[-1].returncode, 0, made[-1].stderr[-3000:])
+            folder = Path(root) / "build-other"
+            self.assertIn(f"other: configuring {folder} with ", made[0].stderr)
+            self.assertIn(f"other: reusing {folder} (", made[1].stderr)
+            self.assertNotIn("configuring", made[1].stderr)
+            self.assertIn("other: building smooth4, make-picture, ", made[0].stderr)
+            self.assertFalse((folder / "bin" / "smooth3").exists())
+            recorded = json.loads((Path(root) / "again" / "result.json").read_text())
+            self.assertEqual([(one["label"], one["folder"], one["compiler"]) for one in recorded["builds"]],
+                             [("fake", str(build), None), ("other", str(folder), compiler)])
+            record = recorded["builds"][1]["record"]
+            self.assertEqual(Path(record["compiler"]["path"]).resolve(), Path(shutil.which(compiler)).resolve())
+            self.assertNotEqual(record["openmp"]["libraries"], recorded["builds"][0]["record"]["openmp"]["libraries"])
+            self.assertEqual({run["build"] for run in recorded["runs"]}, {"fake", "other"})
+            self.assertIn(f"Build other: {folder}\n  Made with:     --compiler other={compiler}\n", made[1].stdout)
+            self.assertIn("\nAgainst fake:\n", made[1].stdout)
+
+
+class CompareInput(unittest.TestCase):
+    def test_a_compiler_or_folder_that_cant_be_used_is_refused_in_one_line_before_any_run(self):
+        with tempfile.TemporaryDirectory() as root:
+            root = Path(root)
+            build = build_of_links(root)
+            (root / "build-taken").mkdir()
+            (root / "build-taken" / "notes.txt").write_text("someone's")
+            no_openmp = root / "no-openmp-c++"
+            # A C++ compiler that drops -fopenmp: its programs' OpenMP calls are left undefined.
+            no_openmp.write_text("#!/bin/sh\nfor a; do shift; case $a in -fopenmp*) ;; *) set -- \"$@\" \"$a\";; "
+                                 "esac; done\nexec c++ \"$@\"\n")
+            no_openmp.chmod(0o755)
+            cases = [
+                (["--compiler", "x=no-such-c++"], 1, r"^sweep: --compiler x=no-such-c\+\+: no compiler no-such-c\+\+: "
+                                                    r"not found on PATH$"),
+                (["--compiler", f"x={no_openmp}"], 1, rf"^sweep: --compiler x={re.escape(str(no_openmp))}: "
+                                                      rf"{re.escape(str(no_openmp))}: it can't build an OpenMP C\+\+ "
+                                                      r"program with -fopenmp: undefined reference"),
+                (["--compiler", "taken=c++"], 1, rf"^sweep: --compiler taken=c\+\+: {root / 'build-taken'} exists and "
+                                                 r"holds no build record of this suite \(suite.json\): remove it"),
+                (["--compiler", "x="], 2, r"error: argument --compiler: x= has an empty compiler"),
+                (["--setting", "OMP_WAIT_POLICY="], 2, r"error: argument --setting: OMP_WAIT_POLICY= has an empty value"),
+                (["--setting", "OMP_PROC_BIND=spread", "--no-pin"], 2,
+                 r"error: --setting OMP_PROC_BIND and --no-pin both choose the threads' placement: give one$"),
+            ]
+            for options, status, message in cases:
+                with self.subTest(options=options):
+                    result = subprocess.run([sys.executable, SWEEP, "--build", build, "--output", root / "out",
+                                             "--picture", "20x12", "--threads", "1", *options],
+                                            capture_output=True, text=True)
+                    self.assertEqual(result.returncode, status, result.stderr)
+                    self.assertRegex(result.stderr.splitlines()[-1], message)
+                    if status == 1:
+                        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                    self.assertEqual(result.stdout, "")
+                    self.assertFalse((root / "build-x").exists())
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--sweep", required=True)

@@ -1,0 +1,226 @@
+"""Tests of what the sweep compares besides builds (sweeplib.settings, sweeplib.compilers): the
+settings' parsing, their combinations and the warnings of variables a runtime does not read; the
+compilers' options, their folders and when a folder is reused; the variants' environments and the
+plan's estimate before the first recorded run.
+
+Usage: variants_test.py [unittest arguments]
+"""
+
+import contextlib
+import io
+import json
+import os
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+from unittest import mock
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tools"))
+from sweeplib import REPO, cli, compilers, settings  # noqa: E402
+from sweeplib.record import Build  # noqa: E402
+from sweeplib.runner import Plan, Repetitions, Runner, Step, Variant  # noqa: E402
+
+GOMP_RECORD = {"openmp": {"flags": "-fopenmp", "libraries": ["/usr/lib/gcc/x86_64-linux-gnu/12/libgomp.so",
+                                                             "/usr/lib/x86_64-linux-gnu/libpthread.a"]}}
+LIBOMP_RECORD = {"openmp": {"flags": "-fopenmp=libomp", "libraries": ["/usr/lib/llvm-14/lib/libomp.so"]}}
+
+
+class Settings(unittest.TestCase):
+    def test_a_setting_is_one_name_and_one_value_or_its_problem(self):
+        cases = [
+            ("OMP_WAIT_POLICY=passive", ("OMP_WAIT_POLICY", "passive")),
+            # One option per value: a value holds commas and equals signs as given.
+            ("OMP_PLACES={0,1},{2,3}", ("OMP_PLACES", "{0,1},{2,3}")),
+            ("KMP_AFFINITY=granularity=fine", ("KMP_AFFINITY", "granularity=fine")),
+            ("OMP_WAIT_POLICY=", "OMP_WAIT_POLICY= has an empty value"),
+            ("OMP_WAIT_POLICY", "not NAME=VALUE"),
+            ("=passive", "not NAME=VALUE"),
+            ("1OMP=x", "not NAME=VALUE"),
+            ("OMP_NUM_THREADS=4", "the sweep sets OMP_NUM_THREADS itself"),
+            ("SMOOTHING_REPORT_TEAM=0", "the sweep sets SMOOTHING_REPORT_TEAM itself"),
+        ]
+        for text, expected in cases:
+            with self.subTest(text):
+                parsed = settings.parse_setting(text)
+                if isinstance(expected, tuple):
+                    self.assertEqual(parsed, expected)
+                else:
+                    self.assertIsInstance(parsed, str)
+                    self.assertTrue(parsed.startswith(expected), parsed)
+
+    def test_two_names_give_every_combination_the_first_name_outermost(self):
+        given = [("OMP_WAIT_POLICY", "active"), ("GOMP_SPINCOUNT", "0"), ("OMP_WAIT_POLICY", "passive"),
+                 ("GOMP_SPINCOUNT", "1000")]
+        self.assertEqual(settings.combinations(given), [
+            (("OMP_WAIT_POLICY", "active"), ("GOMP_SPINCOUNT", "0")),
+            (("OMP_WAIT_POLICY", "active"), ("GOMP_SPINCOUNT", "1000")),
+            (("OMP_WAIT_POLICY", "passive"), ("GOMP_SPINCOUNT", "0")),
+            (("OMP_WAIT_POLICY", "passive"), ("GOMP_SPINCOUNT", "1000"))])
+        self.assertEqual(settings.combinations([]), [()])
+        with self.assertRaisesRegex(ValueError, "OMP_WAIT_POLICY=active is given twice"):
+            settings.combinations([("OMP_WAIT_POLICY", "active")] * 2)
+
+    def test_the_runtime_comes_from_the_records_libraries_or_flags(self):
+        cases = [(GOMP_RECORD, "libgomp"), (LIBOMP_RECORD, "libomp"),
+                 ({"openmp": {"flags": "-fopenmp=libomp", "libraries": []}}, "libomp"),
+                 ({"openmp": {"flags": "-qopenmp", "libraries": ["/opt/intel/libiomp5.so"]}}, "libomp"),
+                 ({"openmp": {"flags": "-mp", "libraries": ["/opt/nv/libnvomp.so"]}}, None)]
+        for record, expected in cases:
+            with self.subTest(record=record):
+                self.assertEqual(settings.runtime(record), expected)
+
+    def test_a_variable_the_builds_runtime_does_not_read_is_warned_of_once_naming_who_reads_it(self):
+        def variant(label, record, **chosen):
+            return {"label": f"{label} {settings.words(chosen.items())}", "build": label, "record": record,
+                    "settings": chosen}
+
+        builds = [variant("gcc", GOMP_RECORD, OMP_WAIT_POLICY="active", KMP_BLOCKTIME="0", GOMP_SPINCOUNT="1"),
+                  variant("gcc", GOMP_RECORD, OMP_WAIT_POLICY="passive", KMP_BLOCKTIME="0", GOMP_SPINCOUNT="1"),
+                  variant("clang", LIBOMP_RECORD, OMP_WAIT_POLICY="active", KMP_BLOCKTIME="0", GOMP_SPINCOUNT="1"),
+                  variant("clang", LIBOMP_RECORD, OMP_WAIT_POLCY="x", SPIN="1")]
+        self.assertEqual(settings.warnings(builds), [
+            "warning: --setting KMP_BLOCKTIME=0: the build gcc runs libgomp, which doesn't read KMP_BLOCKTIME; "
+            "libomp reads KMP_*; run and recorded as given",
+            "warning: --setting GOMP_SPINCOUNT=1: the build clang runs libomp, which doesn't read GOMP_SPINCOUNT; "
+            "libgomp reads GOMP_*; run and recorded as given",
+            "warning: --setting OMP_WAIT_POLCY=x: OMP_WAIT_POLCY is not one of the OpenMP standard's variables, "
+            "which libgomp and libomp read; run and recorded as given",
+            "warning: --setting SPIN=1: SPIN is no OpenMP runtime's variable (read: OMP_* libgomp and libomp, "
+            "GOMP_* libgomp, KMP_* libomp); run and recorded as given"])
+        # A build of a runtime the record doesn't name is not warned of; builds without settings never.
+        self.assertEqual(settings.warnings([variant("nv", {"openmp": {}}, KMP_BLOCKTIME="0"),
+                                            {"label": "old", "record": GOMP_RECORD}]), [])
+
+
+class Variants(unittest.TestCase):
+    def test_a_variants_settings_come_after_the_sweeps_own_and_its_label_names_them(self):
+        build = Build("gcc", Path("/nowhere"), {"programs": []})
+        variant = Variant.of(build, (("OMP_PROC_BIND", "spread"), ("OMP_WAIT_POLICY", "passive")))
+        self.assertEqual((variant.label, variant.build_label), ("gcc OMP_PROC_BIND=spread OMP_WAIT_POLICY=passive", "gcc"))
+        self.assertEqual(Variant.of(build).label, "gcc")
+        runner = Runner({"OMP_PROC_BIND": "close", "OMP_PLACES": "cores"}, Path("/nowhere"), Path("/nowhere"))
+        with mock.patch.dict(os.environ, {"OMP_WAIT_POLICY": "active"}):
+            environment = runner.environment(3, variant)
+            plain = runner.environment(3, Variant.of(build))
+        self.assertEqual({name: environment[name] for name in ("OMP_NUM_THREADS", "OMP_PROC_BIND", "OMP_PLACES",
+                                                                "OMP_WAIT_POLICY")},
+                         {"OMP_NUM_THREADS": "3", "OMP_PROC_BIND": "spread", "OMP_PLACES": "cores",
+                          "OMP_WAIT_POLICY": "passive"})
+        self.assertEqual((plain["OMP_PROC_BIND"], plain["OMP_WAIT_POLICY"]), ("close", "active"))
+
+
+class Options(unittest.TestCase):
+    def parsed(self, *argv):
+        with contextlib.redirect_stderr(io.StringIO()) as errors:
+            try:
+                return cli.parse_sweep_args(list(argv))
+            except SystemExit:
+                return errors.getvalue().splitlines()[-1]
+
+    def test_the_compilers_folders_stand_beside_the_default_build_folder(self):
+        args = self.parsed("--compiler", "gcc=g++", "--compiler", "clang=clang++")
+        self.assertEqual([(build.label, build.folder) for build in args.build],
+                         [("gcc", REPO.resolve() / "build-gcc"), ("clang", REPO.resolve() / "build-clang")])
+        self.assertEqual(args.history, REPO.resolve() / "build-gcc" / "sweep")
+        with tempfile.TemporaryDirectory() as root:
+            args = self.parsed("--build", f"{root}/before", "--compiler", "clang=clang++")
+            self.assertEqual([(build.label, build.folder) for build in args.build],
+                             [("before", Path(root) / "before"), ("clang", Path(root) / "build-clang")])
+
+    def test_what_contradicts_or_is_empty_is_refused_in_one_line(self):
+        cases = [
+            (["--setting", "OMP_PROC_BIND=spread", "--no-pin"],
+             "--setting OMP_PROC_BIND and --no-pin both choose the threads' placement: give one"),
+            (["--setting", "OMP_PLACES={0,1}", "--proc-bind", "close"],
+             "--setting OMP_PLACES and --proc-bind both choose the threads' placement"),
+            (["--setting", "OMP_PROC_BIND=true", "--places", "cores"],
+             "--setting OMP_PROC_BIND and --places both choose"),
+            (["--setting", "OMP_WAIT_POLICY=active", "--setting", "OMP_WAIT_POLICY=active"],
+             "--setting OMP_WAIT_POLICY=active is given twice"),
+            (["--setting", "OMP_WAIT_POLICY="], "argument --setting: OMP_WAIT_POLICY= has an empty value"),
+            (["--compiler", "clang="], "argument --compiler: clang= has an empty compiler"),
+            (["--compiler", "=clang++"], "argument --compiler: =clang++ has an empty label"),
+            (["--compiler", "clang++"], "argument --compiler: not LABEL=CXX"),
+            (["--compiler", "../x=clang++"], "argument --compiler: the label '../x' names the folder build-../x"),
+            (["--compiler", "build=g++", "--build", "x/build"], "two builds share a label"),
+            (["--max-minutes", "0"], "argument --max-minutes: must be a number of minutes above 0"),
+        ]
+        for argv, message in cases:
+            with self.subTest(argv=argv):
+                line = self.parsed(*argv)
+                self.assertIsInstance(line, str)
+                self.assertIn(message, line)
+
+
+class CompilerFolders(unittest.TestCase):
+    def setUp(self):
+        self.root = Path(self.enterContext(tempfile.TemporaryDirectory()))
+        self.compiler = compilers.Compiler("clang", "clang++", self.root / "build-clang")
+
+    def record(self, commit="c0ffee", compiler_path="/usr/bin/clang++"):
+        return {"format": 1, "source": {"commit": commit, "dirty": False},
+                "compiler": {"id": "Clang", "version": "14", "path": compiler_path}}
+
+    def test_a_folder_is_new_empty_or_a_build_of_the_suite(self):
+        folder = self.compiler.folder
+        self.assertIsNone(compilers.folder_record(self.compiler))
+        folder.mkdir()
+        self.assertIsNone(compilers.folder_record(self.compiler))
+        (folder / "notes.txt").write_text("mine")
+        with self.assertRaisesRegex(Exception, rf"^--compiler clang=clang\+\+: {folder} exists and holds no "
+                                               r"build record of this suite \(suite.json\)"):
+            compilers.folder_record(self.compiler)
+        (folder / "suite.json").write_text('{"format": 99}')
+        with self.assertRaisesRegex(Exception, rf"^--compiler clang=clang\+\+: {folder} holds no build record "
+                                               r"of this suite: .* has format 99"):
+            compilers.folder_record(self.compiler)
+
+    def test_a_folder_is_reused_for_the_same_compiler_commit_and_source(self):
+        folder = self.compiler.folder
+        folder.mkdir()
+        (folder / "CMakeCache.txt").write_text(f"CMAKE_HOME_DIRECTORY:INTERNAL={REPO}\n")
+        link = self.root / "c++-link"
+        link.symlink_to("/usr/bin/clang++")
+        self.assertTrue(compilers.reusable(self.record(), Path("/usr/bin/clang++"), "c0ffee", folder))
+        self.assertTrue(compilers.reusable(self.record(compiler_path=str(link)), Path("/usr/bin/clang++"),
+                                           "c0ffee", folder))
+        self.assertFalse(compilers.reusable(self.record(), Path("/usr/bin/clang++"), "beef", folder))
+        self.assertFalse(compilers.reusable(self.record(), Path("/usr/bin/g++"), "c0ffee", folder))
+        self.assertFalse(compilers.reusable(self.record(), Path("/usr/bin/clang++"), None, folder))
+        (folder / "CMakeCache.txt").write_text("CMAKE_HOME_DIRECTORY:INTERNAL=/elsewhere\n")
+        self.assertFalse(compilers.reusable(self.record(), Path("/usr/bin/clang++"), "c0ffee", folder))
+
+    def test_the_targets_are_the_chosen_programs_the_outermost_and_the_tools(self):
+        record = {"programs": [{"name": f"smooth{version}", "version": version, "path": f"/b/bin/smooth{version}"}
+                               for version in (1, 2, 3, 4)]
+                  + [{"name": "smooth1-verbose", "version": 1, "path": "/b/bin/smooth1-verbose"}],
+                  "tools": {"make_picture": "/b/bin/make-picture", "region_cost": "/b/bin/region-cost"}}
+        cases = [(None, ["smooth1", "smooth2", "smooth3", "smooth4"]), (["smooth2"], ["smooth2", "smooth4"]),
+                 (["smooth4"], ["smooth4"])]
+        for chosen, programs in cases:
+            with self.subTest(chosen=chosen):
+                self.assertEqual(compilers.targets(record, chosen), [*programs, "make-picture", "region-cost"])
+
+
+class Estimate(unittest.TestCase):
+    def test_the_plan_counts_each_cells_least_and_most_runs_and_their_time(self):
+        build = Build("b", Path("/nowhere"))
+        steps = [Step(build, "bundled", "smooth3", 1, 0, ""), Step(build, "bundled", "smooth4", 1, 0, ""),
+                 Step(build, "plain", "region-cost", 1, 0, "")]
+        took = {"smooth3": 2.0, "smooth4": 0.01, "region-cost": 0.25}
+        guess = lambda step: took[step.program]  # noqa: E731
+        # Adaptively: a cell of 2 s stops at its least runs (its 5 s are spent), one of 10 ms may
+        # run its most; the empty region's timings their least.
+        runs, regions, seconds = Plan([], [steps], Repetitions()).estimate(guess)
+        self.assertEqual((runs, regions), ((12, 26), (6, 6)))
+        self.assertAlmostEqual(seconds[0], 6 * 2.0 + 6 * 0.01 + 6 * 0.25)
+        self.assertAlmostEqual(seconds[1], 6 * 2.0 + 20 * 0.01 + 6 * 0.25)
+        runs, regions, seconds = Plan([], [steps, steps], Repetitions(3)).estimate(guess)
+        self.assertEqual((runs, regions), ((12, 12), (6, 6)))
+        self.assertAlmostEqual(seconds[0], seconds[1])
+
+
+if __name__ == "__main__":
+    unittest.main()
