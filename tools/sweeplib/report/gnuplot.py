@@ -306,6 +306,14 @@ COMPARISON_WIDTH = 470
 COMPARISON_HEIGHT = 360
 
 
+def log_tics(values, room=1.6):
+    """Tics at 1, 2 and 5 times the powers of ten within log_range's range of values, so that a panel
+    spanning less than a decade has some."""
+    low, high = min(values) / room, max(values) * room
+    return [mantissa * 10.0 ** exponent for exponent in range(math.floor(math.log10(low)), math.ceil(math.log10(high)) + 1)
+            for mantissa in (1, 2, 5) if low <= mantissa * 10.0 ** exponent <= high]
+
+
 def comparison_panels(report):
     """Per picture and version, one line per label (each build and setting): its points."""
     picture_names = report.picture_names()
@@ -377,6 +385,7 @@ def comparison_files(report, png, svg):
                  f"set tmargin at screen {screen_y(top + PANEL_TOP)}",
                  f"set bmargin at screen {screen_y(top + COMPARISON_HEIGHT - PANEL_BOTTOM)}",
                  f"set yrange {log_range(values or [1])}",
+                 f"set ytics ({', '.join(f'{tic:g}' for tic in log_tics(values or [1]))})",
                  f"set title {quoted(f'{version}, {picture}')}",
                  f"plot {', '.join(plots) if plots else 'NaN notitle'}",
                  "unset label 1"]
