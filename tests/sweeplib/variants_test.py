@@ -8,7 +8,6 @@ Usage: variants_test.py [unittest arguments]
 
 import contextlib
 import io
-import json
 import os
 import sys
 import tempfile
