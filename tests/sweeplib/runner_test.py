@@ -30,17 +30,21 @@ def region_cost(kind, threads):
 
 class Cell:
     """A synthetic program on a picture: its regions, their kind, its one-thread work, the loop its
-    work is shared along, what a run costs besides the filter, and by how much its printed time
-    departs from the model's at a thread count."""
+    work is shared along, what a run costs besides the filter, by how much its printed time
+    departs from the model's at a thread count, and how its runs spread (run n's factor)."""
 
-    def __init__(self, regions, kind, work, lengths, overhead, departure=lambda threads: 1.0):
+    def __init__(self, regions, kind, work, lengths, overhead, departure=lambda threads: 1.0,
+                 spread=lambda run: 1.0):
         self.regions, self.kind, self.work, self.lengths = regions, kind, work, lengths
-        self.overhead, self.departure = overhead, departure
+        self.overhead, self.departure, self.spread = overhead, departure, spread
 
-    def seconds(self, threads):
+    def seconds(self, threads, run=0):
         expected = self.regions * region_cost(self.kind, threads) + self.work * model.share_factor(
             self.lengths, threads)
-        return expected * self.departure(threads)
+        return expected * self.departure(threads) * self.spread(run)
+
+    def spreading(self, spread):
+        return Cell(self.regions, self.kind, self.work, self.lengths, self.overhead, self.departure, spread)
 
     def model(self):
         return CellModel(self.regions, self.kind, lambda threads: model.share_factor(self.lengths, threads))
@@ -61,6 +65,11 @@ def bundled(rows, cols):
 def large(rows, cols, departure):
     return {"smooth3": Cell(5 * rows, "plain", 0.95, [cols], 0.3, departure),
             "smooth4": Cell(5, "plain", 0.8, [rows], 0.3, departure)}
+
+
+def spreading(cells, spreads):
+    return {program: cell.spreading(spreads[program]) if program in spreads else cell
+            for program, cell in cells.items()}
 
 
 class Checks(unittest.TestCase):
@@ -109,14 +118,25 @@ class TimeLeft(unittest.TestCase):
     def test_once_the_first_thread_count_is_done_the_estimate_is_within_a_quarter(self):
         # (thread counts, smooth1's cap, repetitions, series of cells). The cells' times follow the
         # cost model up to their departure: cores that share memory or run other work make the
-        # large picture's cells at many threads half again as long as the model says.
+        # large picture's cells at many threads half again as long as the model says. Adaptively,
+        # the cells' runs spread so that they stop at their least runs, narrow at 13 (runs that
+        # slow down partway), stay wide to their most runs (quick ones) or to their 5 s.
         unequal_cores = lambda threads: 1.0 if threads < 8 else 1.5  # noqa: E731
+        wide = alternating(1.0, 1.1)
+        narrow_at_13 = after(6, alternating(1.0, 1.041), after(9, constant(1.0), constant(1.041)))
         cases = {
-            "the README's main command": ([1, 2, 4, 8, 16], 4, 3, {"bundled": bundled(180, 240),
-                                                                   "large": large(3472, 4628, unequal_cores)}),
-            "every program at every count": ([1, 2, 3, 6, 12], None, 2, {"bundled": bundled(60, 80)}),
-            "the large picture alone, one repetition": ([1, 4, 15], None, 1,
+            "the README's main command": ([1, 2, 4, 8, 16], 4, Repetitions(3), {
+                "bundled": bundled(180, 240), "large": large(3472, 4628, unequal_cores)}),
+            "every program at every count": ([1, 2, 3, 6, 12], None, Repetitions(2), {"bundled": bundled(60, 80)}),
+            "the large picture alone, one repetition": ([1, 4, 15], None, Repetitions(1),
                                                         {"large": large(2000, 2600, unequal_cores)}),
+            "the README's main command, adaptive": ([1, 2, 4, 8, 16], 4, Repetitions(), {
+                "bundled": spreading(bundled(180, 240), {"smooth1": wide, "smooth2": narrow_at_13, "smooth3": wide}),
+                "large": spreading(large(3472, 4628, unequal_cores), {"smooth3": wide})}),
+            "every program at every count, adaptive": ([1, 2, 3, 6, 12], None, Repetitions(), {
+                "bundled": spreading(bundled(60, 80), {"smooth1": narrow_at_13, "smooth2": wide,
+                                                       "smooth4": narrow_at_13}),
+                "large": spreading(large(700, 900, unequal_cores), {"smooth3": wide, "smooth4": narrow_at_13})}),
         }
         for name, (counts, cap, repetitions, series) in cases.items():
             with self.subTest(name):
@@ -128,25 +148,31 @@ class TimeLeft(unittest.TestCase):
                 warm_up += [step(kind, "region-cost", threads) for threads in counts for kind in kinds]
                 rounds = [[step(one, program, threads) for one, program in cells if runs(program, threads)]
                           + [step(kind, "region-cost", threads) for kind in kinds] for threads in counts]
-                plan = Plan(warm_up, rounds, Repetitions(repetitions))
+                plan = Plan(warm_up, rounds, repetitions)
 
                 def run(one):
                     if one.times_a_region:
                         return REGION_COST_WALL, region_cost(one.series, one.threads)
-                    cell = cells[one.series, one.program]
-                    return cell.overhead + cell.seconds(one.threads), cell.seconds(one.threads)
+                    printed = cells[one.series, one.program].seconds(one.threads, max(0, one.repetition - 1))
+                    return cells[one.series, one.program].overhead + printed, printed
 
                 estimates = DurationEstimates()
                 estimates.models.update({(BUILD.label, *key): cell.model() for key, cell in cells.items()})
                 # What is left is asked right after each step, as the sweep asks it.
-                walls = [run(one)[0] for one, _ in Plan(warm_up, rounds, Repetitions(repetitions)).walk()]
-                first_count_done = len(warm_up) + repetitions * len(rounds[0])
-                for index, ((one, left), wall) in enumerate(zip(plan.walk(), walls)):
-                    estimates.add(one, wall, run(one)[1])
+                walls, lefts, first_count_done = [], [], None
+                for one, left in plan.walk():
+                    wall, printed = run(one)
+                    estimates.add(one, wall, printed)
+                    if one.repetition:
+                        plan.record(one, wall, printed)
+                        if one.threads == counts[0]:
+                            first_count_done = len(walls) + 1
+                    walls.append(wall)
+                    lefts.append(left(estimates.guess))
+                for index, left in enumerate(lefts):
                     actual = sum(walls[index + 1:])
                     if index + 1 >= first_count_done and actual:
-                        self.assertAlmostEqual(left(estimates.guess) / actual, 1, delta=0.25,
-                                               msg=f"after step {index + 1} of {len(walls)}")
+                        self.assertAlmostEqual(left / actual, 1, delta=0.25, msg=f"after step {index + 1} of {len(walls)}")
 
     def test_a_cell_without_its_model_or_region_costs_keeps_its_nearest_time(self):
         # (models, region costs measured): the guess for smooth2 at 4 threads, which ran at 1 and 2.
@@ -265,7 +291,8 @@ class Stopping(unittest.TestCase):
 
     def test_what_is_left_is_at_most_the_cells_budgets_and_exactly_them_when_none_narrows(self):
         # Whole runs of constant length: a wide cell runs max(6, ceil(5 s / run)) times, at most 20;
-        # the estimate counts every cell as wide, so a cell that narrows leaves less than it says.
+        # before any cell has finished the estimate counts every cell as wide, so a cell that
+        # narrows leaves less than it says; later it expects what the finished cells took.
         for narrows in (False, True):
             with self.subTest(narrows=narrows):
                 walls = {"p1": 0.3, "p2": 1.5, "p3": 0.01}

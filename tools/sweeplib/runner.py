@@ -358,16 +358,23 @@ class Repetitions:
             return self.count
         return self.least if step.times_a_region else self.most
 
-    def runs_left(self, step, runs, seconds, guess):
-        """How many more runs a cell not finished, of `runs` runs taking `seconds` so far, takes at
-        most, a run taking `guess` seconds: adaptively, what its time leaves, between its least
-        and most."""
+    def runs_left(self, step, runs, seconds, guess, expected=None):
+        """How many more runs a cell not finished, of `runs` runs taking `seconds` so far, takes, a
+        run taking `guess` seconds: adaptively, what its time leaves, between its least and most,
+        and fewer where `expected`, the runs at which it is expected to narrow, comes first (None:
+        as if it never narrows, the most it may take)."""
         if not self.adaptive:
             return self.count - runs
         if step.times_a_region:
             return self.least - runs
         by_time = math.ceil(max(0.0, self.seconds - seconds) / guess) if guess > 0 else self.most
-        return max(1, self.least - runs, min(self.most - runs, by_time))
+        most = min(self.most, expected or self.most)
+        return max(1, self.least - runs, min(most - runs, by_time))
+
+    def narrowed_at(self, runs, times):
+        """The runs at which a finished cell narrowed; for one stopped wide by its most runs or its
+        time, its most, as it would have gone on."""
+        return runs if stats.cell_summary(times)["flag"] is None else self.most
 
     def round_name(self, step, repetition):
         if self.adaptive and not step.times_a_region:
@@ -393,11 +400,26 @@ class Plan:
         self.started = {}  # cell key -> the runs walked to
         self.times = {}  # cell key -> the recorded times
         self.seconds = {}  # cell key -> the whole-run seconds of its recorded runs
+        # Of the finished cells of programs, the runs at which each narrowed: by build, series and
+        # program, and all together, from which the unfinished cells' runs are expected.
+        self.narrowed = {}
+        self.all_narrowed = []
 
     def record(self, step, wall_seconds, seconds):
         key = cell_key(step)
         self.times.setdefault(key, []).append(seconds)
         self.seconds[key] = self.seconds.get(key, 0.0) + wall_seconds
+        if self.repetitions.adaptive and not step.times_a_region and self.finished(step):
+            runs = self.repetitions.narrowed_at(self.runs(step), self.times[key])
+            self.narrowed.setdefault(key[:3], []).append(runs)
+            self.all_narrowed.append(runs)
+
+    def expected_runs(self, step):
+        """The runs at which an unfinished cell is expected to narrow: the median of the finished
+        cells' of the same program and series at other thread counts, else of all finished cells;
+        None before any cell has finished."""
+        seen = self.narrowed.get(cell_key(step)[:3]) or self.all_narrowed
+        return math.ceil(statistics.median(seen)) if seen else None
 
     def runs(self, step):
         return self.started.get(cell_key(step), 0)
@@ -433,12 +455,14 @@ class Plan:
         return tuple(runs), tuple(regions), tuple(seconds)
 
     def runs_left(self, step, guess):
-        """About how many seconds the runs the cell has left take, at most."""
+        """About how many seconds the runs the cell has left take: as many runs as the finished
+        cells lead one to expect, within what its least and most runs and its time allow."""
         if self.finished(step):
             return 0.0
         key = cell_key(step)
         seconds = guess(step)
-        return seconds * self.repetitions.runs_left(step, self.runs(step), self.seconds.get(key, 0.0), seconds)
+        return seconds * self.repetitions.runs_left(step, self.runs(step), self.seconds.get(key, 0.0), seconds,
+                                                    self.expected_runs(step))
 
     def rounds_left(self, number, guess):
         return sum(self.runs_left(step, guess) for steps in self.rounds[number:] for step in steps)
