@@ -48,7 +48,9 @@ class Schedule(unittest.TestCase):
         cases = {(4, 15): [0, 1, 2, 3], (3, 3): [0, 1, 2], (6, 3): [0, 0, 1, 1, 2, 2], (5, 2): [0, 0, 0, 1, 1]}
         for (threads, cores), expected in cases.items():
             with self.subTest(threads=threads, cores=cores):
-                self.assertEqual(model.thread_cores(threads, cores), expected)
+                cores_of_threads = [core for core, (first, last) in enumerate(model.core_teams(threads, cores))
+                                    for _ in range(first, last)]
+                self.assertEqual(cores_of_threads, expected)
 
     def test_a_loop_waits_for_its_slowest_share(self):
         # (lengths, threads, speeds): the slowest share of the first core's one-thread time.
@@ -60,6 +62,8 @@ class Schedule(unittest.TestCase):
             ([9], 3, [1, 1], 2 / 3),                   # two threads share the first core
             ([9, 9, 17], 2, [1, 1.2], (5 + 5 + 8 * 1.2) / 35),  # 9 taps: 5 and 4 x 1.2
             ([120], 15, [1] * 14 + [1.85], 8 * 1.85 / 120),
+            # More threads than any loop is long, or than an int holds iterations: counted at once.
+            ([120], 2_000_000_000, [1] * 15, 133_333_334 / 120),
         ]
         for lengths, threads, speeds, expected in cases:
             with self.subTest(lengths=lengths, threads=threads, speeds=speeds):

@@ -91,23 +91,26 @@ def share_factor(lengths, threads):
     return busiest / length_total(lengths)
 
 
-def thread_cores(threads, cores):
-    """The core each thread of a team runs on, pinned close to one place per core: thread t on the
-    t-th core; a team larger than the cores puts consecutive threads on each core in turn."""
-    return [t if threads <= cores else t * cores // threads for t in range(threads)]
+def core_teams(threads, cores):
+    """The threads of a team pinned close, one place per core, that each core runs, as ranges
+    (first, last): thread t on the t-th core; a team larger than the cores puts consecutive threads
+    on each core in turn (thread t on core t x cores // threads). At most one range per core, so a
+    team of any size is counted at once."""
+    if threads <= cores:
+        return [(t, t + 1) for t in range(threads)]
+    return [(-(-core * threads // cores), -(-(core + 1) * threads // cores)) for core in range(cores)]
 
 
 def slowest_share_factor(lengths, threads, speeds):
     """The part of the first core's one-thread time that a loop's slowest share takes: for each
     loop, the longest of each thread's block times its core's relative time (speeds[c], the first
-    core's 1), times the threads that share that core."""
-    cores = thread_cores(threads, len(speeds))
-    sharing = collections.Counter(cores)
-    pace = [speeds[core] * sharing[core] for core in cores]
+    core's 1), times the threads that share that core. A core's first thread has its longest block,
+    since the blocks shorten towards the last thread."""
+    teams = core_teams(threads, len(speeds))
     slowest = 0.0
     for n, loops in length_counts(lengths).items():
-        # Threads from the n-th on get nothing of a loop of n.
-        slowest += loops * max(pace[t] * block_size(n, threads, t) for t in range(min(threads, n)))
+        slowest += loops * max(speeds[core] * (last - first) * block_size(n, threads, first)
+                               for core, (first, last) in enumerate(teams))
     return slowest / length_total(lengths)
 
 
