@@ -18,15 +18,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The emulator is a script of the build folder that names the processor, so
-# that configuring again with another SMOOTHING_QEMU_CPU changes the processor
-# of every test, those found in the test programs when they were linked too,
-# without building again.
+# The emulator names the processor, so configuring again with another
+# SMOOTHING_QEMU_CPU changes the processor of every test: the test programs,
+# which hold the command, are built again. It is qemu itself, not a script of
+# the build folder, so that a test may run a program as a user who can't reach
+# the build.
 set(SMOOTHING_QEMU_CPU max CACHE STRING "The processor that qemu-aarch64 emulates for the tests")
 find_program(QEMU_AARCH64 qemu-aarch64 REQUIRED)
-set(emulator ${CMAKE_BINARY_DIR}/run-under-qemu)
-file(CONFIGURE OUTPUT ${emulator} @ONLY CONTENT
-     "#!/bin/sh\nexec '${QEMU_AARCH64}' -L /usr/aarch64-linux-gnu -cpu '${SMOOTHING_QEMU_CPU}' \"$@\"\n")
-file(CHMOD ${emulator} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                   WORLD_READ WORLD_EXECUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${emulator})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_AARCH64} -L /usr/aarch64-linux-gnu -cpu ${SMOOTHING_QEMU_CPU})

@@ -69,12 +69,13 @@ ProgramRun run_program(const std::filesystem::path& program, const std::filesyst
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
   // A program built for another processor runs under the build's emulator,
-  // qemu-user, whose command is a CMake list (empty in a native build). A
-  // library to preload is the program's, so it goes to qemu's option that sets
-  // the program's environment: this machine's loader can't load it into qemu.
+  // qemu-user, whose command's words are joined by '|' (empty in a native
+  // build). A library to preload is the program's, so it goes to qemu's option
+  // that sets the program's environment: this machine's loader can't load it
+  // into qemu.
   std::vector<std::string> words;
   for (std::string_view rest = PROGRAM_EMULATOR; !rest.empty();) {
-    const std::size_t end = std::min(rest.find(';'), rest.size());
+    const std::size_t end = std::min(rest.find('|'), rest.size());
     if (end > 0) words.emplace_back(rest.substr(0, end));
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
