@@ -101,10 +101,10 @@ class RegionCounts(unittest.TestCase):
 
 
 class EarlierRecords(unittest.TestCase):
-    def test_the_sample_result_folders_record_gives_the_readmes_regions(self):
-        # Written when the counts were formulas; the README counts the bundled 240 x 180 picture's
-        # regions over 5 passes.
-        result = json.loads((REPOSITORY / "docs" / "sample-sweep" / "result.json").read_text())
+    def test_a_result_of_formulas_gives_the_readmes_regions(self):
+        # A sweep's result written when the counts were formulas; the README counts the bundled
+        # 240 x 180 picture's regions over 5 passes.
+        result = json.loads((REPOSITORY / "tests" / "sweeplib" / "earlier-format" / "result.json").read_text())
         record = result["builds"][0]["record"]
         self.assertIsNone(suite_record.field_problem(record))
         regions = {entry["name"]: record["passes"] * suite_record.regions_per_pass(entry, 180, 240, record["radius"])
