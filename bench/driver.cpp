@@ -14,6 +14,9 @@
 // with "Hilos por region: N\n", N the team size that the filter's regions got,
 // right after the report (whose row a cell may leave open): cut off, it leaves
 // the usual output. The sweep checks it for programs whose cell doesn't show it.
+// With SMOOTHING_REPORT_TIME set and not empty, "Tiempo del filtro: S\n" comes
+// before it, S the filter's time (t1 - t0) in seconds with 9 decimals: the cell
+// rounds a short run's time to a few per cent, and the sweep reckons with this.
 //
 // SMOOTHING_WINDOW_PATH, when set and not empty, names the stretch routine's
 // path to take instead of the best one; a name that this build doesn't carry
@@ -94,6 +97,9 @@ int run() {
     std::puts("Error al escribir la imagen");
     return 3;
   }
+  if (const char* time_request = std::getenv("SMOOTHING_REPORT_TIME");
+      time_request != nullptr && time_request[0] != '\0')
+    std::printf("Tiempo del filtro: %.9f\n", t1 - t0);
   if (reports_team) std::printf("Hilos por region: %d\n", thread_count);
   return 0;
 }

@@ -194,7 +194,7 @@ TEST_F(Programs, RunInOrderPrintTheHeaderAndOneRowWithTheDefaultThreadCount) {
       << verbose_out;
 }
 
-TEST_F(Programs, ReportTheirRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
+TEST_F(Programs, ReportTheirTimeAndRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
   const Picture input = random_picture(6, 5, 14);
   const std::string smoothed = p3_text(reference_smooth(input, 5, 8));
   const struct {
@@ -210,6 +210,12 @@ TEST_F(Programs, ReportTheirRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
       {"an empty value", {"SMOOTHING_REPORT_TEAM="}, 3, true, ""},
       {"asked, the picture unwritable", {"SMOOTHING_REPORT_TEAM=1"}, 3, false,
        "Error al escribir la imagen\n"},
+      {"the time asked", {"SMOOTHING_REPORT_TIME=1"}, 2, true, "Tiempo del filtro: [0-9]+\\.[0-9]{9}\n"},
+      {"the time and team asked", {"SMOOTHING_REPORT_TEAM=1", "SMOOTHING_REPORT_TIME=1"}, 2, true,
+       "Tiempo del filtro: [0-9]+\\.[0-9]{9}\nHilos por region: 2\n"},
+      {"the time, an empty value", {"SMOOTHING_REPORT_TIME="}, 2, true, ""},
+      {"the time asked, the picture unwritable", {"SMOOTHING_REPORT_TIME=1", "SMOOTHING_REPORT_TEAM=1"}, 2,
+       false, "Error al escribir la imagen\n"},
   };
   write_file(dir / "Zelbo.ppm", p3_text(input));
   for (const auto& c : cases) {

@@ -172,7 +172,9 @@ class TinySweep(unittest.TestCase):
         table = {row[1]: row.groups()[1:] for row in self.table(self.result.stdout)}
         for record in records:
             self.assertEqual(record["build"], BUILD.name)
-            self.assertEqual(record["seconds"], table[record["threads"]][programs.index(record["program"])])
+            self.assertEqual(record["printed"], table[record["threads"]][programs.index(record["program"])])
+            self.assertRegex(record["seconds"], r"^\d+\.\d{9}$")
+            self.assertLessEqual(abs(float(record["seconds"]) - float(record["printed"])), 0.0005 + 1e-9)
 
     def test_a_copied_folder_reports_again_to_the_same_table_summary_and_plot_data(self):
         copy = self.root / "copy"
@@ -331,6 +333,7 @@ FAKE_SMOOTH2 = """\
 #!{python}
 # Runs the real smooth2 and, at two threads, spoils what FAKE_FAULT names.
 import os
+import re
 import subprocess
 import sys
 import time
@@ -345,6 +348,10 @@ if fault == "shape":
     output += b"\\n"
 if fault == "stderr":
     sys.stderr.write("libgomp: a warning\\n")
+if fault == "no time":
+    output = re.sub(rb"Tiempo del filtro: .*\\n", b"", output)
+if fault == "other time":
+    output = re.sub(rb"Tiempo del filtro: \\d+", b"Tiempo del filtro: 7", output)
 if fault == "picture":
     picture = Path("zelbo-fil.ppm")
     items = picture.read_bytes().split()
@@ -421,7 +428,8 @@ class CopiedBuild(unittest.TestCase):
 
 FAKE_TIMES = """\
 #!{python}
-# Runs the real program and prints, in place of its time, the next of its times, in turn.
+# Runs the real program and prints, in place of its time (its cell and its filter's time line),
+# the next of its times, in turn.
 import re
 import subprocess
 import sys
@@ -432,7 +440,10 @@ counter = Path({counter!r})
 run = int(counter.read_text()) if counter.exists() else 0
 counter.write_text(str(run + 1))
 times = {times!r}
-sys.stdout.buffer.write(re.sub(rb"\\d+\\.\\d{{3}}", times[run % len(times)].encode(), result.stdout, count=1))
+printed = times[run % len(times)]
+output = re.sub(rb"\\d+\\.\\d{{3}}", printed.encode(), result.stdout, count=1)
+output = re.sub(rb"Tiempo del filtro: \\S+", f"Tiempo del filtro: {{float(printed):.9f}}".encode(), output)
+sys.stdout.buffer.write(output)
 sys.exit(result.returncode)
 """
 
@@ -543,6 +554,8 @@ class FailedChecks(unittest.TestCase):
             ("status", where + r" exited with status 3"),
             ("shape", where + r" printed an unexpected output"),
             ("stderr", where + r" wrote on standard error: 'libgomp: a warning\\n'"),
+            ("no time", where + r" printed no filter time \("),
+            ("other time", where + r" printed a cell of \d\.\d{3} s but a filter time of 7\.\d{9} s"),
         ]
         with tempfile.TemporaryDirectory() as root:
             build = FakeBuild(Path(root))

@@ -14,7 +14,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tools"))
 from sweeplib import model  # noqa: E402
 from sweeplib.record import Build  # noqa: E402
 from sweeplib.runner import CellModel, DurationEstimates, Plan, Repetitions, Step  # noqa: E402
-from sweeplib.runner import SweepError, check_run, output_shape  # noqa: E402
+from sweeplib.runner import SweepError, check_run, output_shape, split_time  # noqa: E402
 
 BUILD = Build("b", Path("/nowhere"))
 REGION_COST_WALL = 0.27  # a region-cost run, whatever the count
@@ -89,6 +89,30 @@ class Checks(unittest.TestCase):
                 build = Build("b", Path("/b"), {"header": "H", "programs": programs, **table})
                 shape = output_shape(build, program).fullmatch(printed)
                 self.assertEqual(shape and shape["seconds"], seconds)
+
+    def test_the_filter_time_is_read_at_full_resolution_and_refused_when_malformed_or_missing(self):
+        prints, older = {"reports_time": True}, {}
+        cases = [
+            (prints, "\t\t0.002Tiempo del filtro: 0.002345678\n", ("\t\t0.002", 0.002345678)),
+            (prints, "\t\t0.000\nTiempo del filtro: 0.000012345\n", ("\t\t0.000\n", 0.000012345)),
+            # Whatever follows the time line (another report line) is left in place.
+            (prints, "\t\t1.500Tiempo del filtro: 1.500000001\nPartes: x\n", ("\t\t1.500Partes: x\n", 1.500000001)),
+            (older, "\t\t0.002", ("\t\t0.002", None)),
+            (prints, "\t\t0.002", "no filter time"),
+            (prints, "\t\t0.002Tiempo del filtro: 0.0023\n", "malformed filter time"),
+            (prints, "\t\t0.002Tiempo del filtro: 2.3e-3\n", "malformed filter time"),
+            (prints, "\t\t0.002Tiempo del filtro: \n", "malformed filter time"),
+            (older, "\t\t0.002Tiempo del filtro: 0.002x45678\n", "malformed filter time"),
+            (prints, "Tiempo del filtro: 0.002345678\nTiempo del filtro: 0.002345678\n", "malformed filter time"),
+        ]
+        for record, printed, expected in cases:
+            with self.subTest(printed=printed):
+                build = Build("b", Path("/b"), record)
+                if isinstance(expected, tuple):
+                    self.assertEqual(split_time("p", printed, build), expected)
+                else:
+                    with self.assertRaisesRegex(SweepError, f"^p printed (a )?{expected}"):
+                        split_time("p", printed, build)
 
     def test_a_team_smaller_than_asked_is_named_before_what_the_runtime_said_of_it(self):
         class Result:

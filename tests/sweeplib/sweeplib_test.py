@@ -198,12 +198,12 @@ class Results(Scratch):
             rows = list(csv.DictReader(file))
         runs = [row for row in rows if row["kind"] == "run"]
         self.assertEqual(len(runs), 23)
-        self.assertEqual(list(runs[0].values())[:6], ["b", "bundled", "smooth3", "1", "1", "0.200"])
+        self.assertEqual(list(runs[0].values())[:7], ["b", "bundled", "smooth3", "1", "1", "0.200000000", ""])
         summary = {(row["program"], row["threads"]): row for row in rows if row["kind"] == "median"}
         self.assertEqual(len(summary), 4)
         self.assertEqual([summary["smooth4", "2"][key] for key in ("repetition", "seconds", "runs", "low", "high",
-                                                                   "flag")], ["", "0.0800", "6", "0.072", "0.088",
-                                                                              "wide"])
+                                                                   "flag")], ["", "0.080000000", "6", "0.072000000",
+                                                                              "0.088000000", "wide"])
         self.assertEqual([summary["smooth3", "2"][key] for key in ("low", "high", "flag")], ["", "", "too few runs"])
 
     def test_a_busy_machine_is_warned_of_in_result_json(self):

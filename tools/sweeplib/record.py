@@ -111,6 +111,7 @@ def field_problem(record):
               ("row_start", lambda start: isinstance(start, str), "a row's start"),
               ("cell_start", lambda start: isinstance(start, str), "a cell's start"),
               ("cell_decimals", lambda decimals: _whole(decimals, 0, 9), "a whole number from 0 to 9"),
+              ("reports_time", lambda reports: isinstance(reports, bool), "true or false"),
               ("shared_loops", lambda table: isinstance(table, dict)
                and all(isinstance(facts, dict) for facts in table.values()), "a table of shared loops"),
               ("programs", lambda programs: isinstance(programs, list) and programs != [], "a list of programs")]

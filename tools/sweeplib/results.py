@@ -18,7 +18,9 @@ from . import record, settings, stats
 RESULT_FORMAT = 1
 RESULT_NAME = "result.json"
 RUNS_NAME = "runs.csv"
-RUN_FIELDS = ("build", "series", "program", "threads", "repetition", "seconds")
+# A run's seconds are those the statistics reckon with (the filter's time at the clock's resolution
+# where the build prints it), printed its cell as the program printed it.
+RUN_FIELDS = ("build", "series", "program", "threads", "repetition", "seconds", "printed")
 # runs.csv's rows are of two kinds: a run, and a cell's summary after them, whose seconds are the
 # median, low and high its 95 % interval and flag why it is marked; a run leaves those empty.
 SUMMARY_FIELDS = ("kind", "runs", "low", "high", "flag")
@@ -93,12 +95,12 @@ def runs_csv_text(runs):
     writer.writerow(RUN_FIELDS + SUMMARY_FIELDS)
     for run in runs:
         writer.writerow([run["build"], run["series"], run["program"], run["threads"], run["repetition"],
-                         f"{run['seconds']:.3f}", RUN_KIND, "", "", "", ""])
+                         f"{run['seconds']:.9f}", run.get("printed", ""), RUN_KIND, "", "", "", ""])
     for cell in cell_summaries(runs):
         low, high = cell["interval"] or ("", "")
         writer.writerow([cell["build"], cell["series"], cell["program"], cell["threads"], "",
-                         f"{cell['median']:.4f}", SUMMARY_KIND, cell["runs"],
-                         *(f"{bound:.3f}" if bound != "" else "" for bound in (low, high)), cell["flag"] or ""])
+                         f"{cell['median']:.9f}", "", SUMMARY_KIND, cell["runs"],
+                         *(f"{bound:.9f}" if bound != "" else "" for bound in (low, high)), cell["flag"] or ""])
     return buffer.getvalue()
 
 
@@ -293,6 +295,8 @@ def check_result(result, path):
         fields.whole(run, f"{field}.threads", "threads", 1, MOST_THREADS)
         fields.whole(run, f"{field}.repetition", "repetition", 1, MOST_THREADS)
         fields.seconds(run, f"{field}.seconds", "seconds")
+        if "printed" in run:  # a sweep before full-resolution times kept the cell alone, as seconds
+            fields.text(run, f"{field}.printed", "printed")
     costs = fields.list(result, "region_costs", "region_costs")
     for number in range(len(costs)):
         field = f"region_costs[{number}]"

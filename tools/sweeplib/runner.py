@@ -24,9 +24,13 @@ OUTPUT_NAME = "zelbo-fil.ppm"
 REGION_COST_OUTPUT = re.compile(r"(\d+\.\d{9})\n")
 # Set for every run, so that a program (and region-cost) ends its output with the team size its
 # regions got, which the sweep checks against the count it asked for and cuts off before checking
-# the report.
-TEAM_REPORT = {"SMOOTHING_REPORT_TEAM": "1"}
+# the report, and a program built to print it adds its filter's time at the clock's resolution,
+# before the team size, on which the statistics reckon: the cell's decimals round a run of a few
+# milliseconds by tens of per cent.
+PROGRAM_REPORTS = {"SMOOTHING_REPORT_TEAM": "1", "SMOOTHING_REPORT_TIME": "1"}
 TEAM_LINE = re.compile(r"Hilos por region: (\d+)\n\Z")
+TIME_LINE = re.compile(r"Tiempo del filtro: ([^\n]*)\n")
+FULL_TIME = re.compile(r"\d+\.\d{9}")
 
 
 class SweepError(Exception):
@@ -197,14 +201,15 @@ class Runner:
 
     def environment(self, threads, build=None):
         """A run's environment: the sweep's settings, then the build's own (a variant's)."""
-        return {**os.environ, "OMP_NUM_THREADS": str(threads), **TEAM_REPORT, **self.settings,
+        return {**os.environ, "OMP_NUM_THREADS": str(threads), **PROGRAM_REPORTS, **self.settings,
                 **dict(getattr(build, "settings", ()))}
 
     def run(self, step):
-        """Runs the step's program once and returns the time it printed, or for a region-cost step
-        the median seconds of one region."""
+        """Runs the step's program once and returns its filter's seconds (at the clock's resolution
+        where its build prints them, else its cell's) and its cell as printed, or for a region-cost
+        step the median seconds of one region and None."""
         if step.times_a_region:
-            return self.time_region(step)
+            return self.time_region(step), None
         workdir = self.workdirs[step.build.label, step.series]
         picture = workdir / OUTPUT_NAME
         picture.unlink(missing_ok=True)
@@ -213,14 +218,20 @@ class Runner:
         # subprocess.run kills the program when an interruption arrives while it waits.
         result = subprocess.run([step.build.program(step.program)], cwd=workdir,
                                 env=self.environment(step.threads, step.build), capture_output=True)
-        printed = check_run(where, result, step.threads)
+        printed, seconds = split_time(where, check_run(where, result, step.threads), step.build)
         shape = output_shape(step.build, step.program).fullmatch(printed)
         if shape is None:
             raise SweepError(f"{where} printed an unexpected output: {quoted(printed)}")
         if "threads" in shape.groupdict() and int(shape["threads"]) != step.threads:
             raise SweepError(f"{where} ran {threads_word(int(shape['threads']))}")
         self.check_picture(picture, where, step)
-        return float(shape["seconds"])
+        cell = shape["seconds"]
+        if seconds is None:
+            return float(cell), cell
+        # The cell is the same clock reading rounded; anything further off is not this program's.
+        if abs(float(cell) - seconds) > 0.5 * 10.0 ** -table_format(step.build.record).cell_decimals + 1e-9:
+            raise SweepError(f"{where} printed a cell of {cell} s but a filter time of {seconds:.9f} s")
+        return seconds, cell
 
     def time_region(self, step):
         where = f"region-cost {step.series} at {threads_word(step.threads)} ({step.build.label})"
@@ -288,6 +299,23 @@ def check_team(where, printed, threads):
     if int(team[1]) != threads:
         raise SweepError(f"{where} ran its regions with {threads_word(int(team[1]))} instead of {threads}")
     return printed[:team.start()]
+
+
+def split_time(where, printed, build):
+    """The output without its filter time's line, and that time (None for a build whose record
+    doesn't say its programs print it). Refuses a line that is malformed, or missing from a build
+    that prints it."""
+    lines = list(TIME_LINE.finditer(printed))
+    if not lines:
+        if build.record.get("reports_time"):
+            raise SweepError(f"{where} printed no filter time (\"Tiempo del filtro: S\" before its team size, "
+                             f"as its build record says its programs do): {quoted(printed)}")
+        return printed, None
+    line = lines[-1]
+    if len(lines) > 1 or not FULL_TIME.fullmatch(line[1]):
+        raise SweepError(f"{where} printed a malformed filter time (not \"Tiempo del filtro: S\" once, S in "
+                         f"seconds with 9 decimals): {quoted(printed)}")
+    return printed[:line.start()] + printed[line.end():], float(line[1])
 
 
 def output_shape(build, program):
@@ -493,14 +521,15 @@ class Progress:
         self.in_place = sys.stderr.isatty()
         self.pending_newline = False
 
-    def report(self, step, wall_seconds, seconds, seconds_left):
-        """The line names both times: what the program printed (its filter alone, the table's cell;
-        for region-cost one region) and the whole run (start, reading, writing, exit)."""
+    def report(self, step, wall_seconds, seconds, cell, seconds_left):
+        """The line names both times: what the program printed (its filter alone, the table's cell
+        and the time it reckons with; for region-cost one region) and the whole run (start, reading,
+        writing, exit)."""
         self.done += 1
         if step.times_a_region:
             what, printed = f"region-cost {step.series}", f"{seconds:.9f} s a region"
         else:
-            what, printed = f"{step.program} ({step.series} picture)", f"cell {seconds:.3f} s"
+            what, printed = f"{step.program} ({step.series} picture)", f"cell {cell} s ({seconds:.6f} s)"
         line = (f"[{self.done}/{self.total}] {step.build.label} {what} "
                 f"{threads_word(step.threads)} {step.round_name}: {printed}, whole run {wall_seconds:.3f} s | "
                 f"elapsed {format_duration(time.monotonic() - self.started)}, about "
@@ -605,25 +634,26 @@ class Sweep:
         try:
             for step, left in plan.walk():
                 started = time.monotonic()
-                seconds = self.runner.run(step)
+                seconds, printed = self.runner.run(step)
                 wall = time.monotonic() - started
                 self.estimates.add(step, wall, seconds)
                 if step.repetition:
-                    self.record(step, seconds)
+                    self.record(step, seconds, printed)
                     plan.record(step, wall, seconds)
                 self.progress.total = done_before + len(plan)
-                self.progress.report(step, wall, seconds, left(self.estimates.guess))
+                self.progress.report(step, wall, seconds, printed, left(self.estimates.guess))
                 measured(seconds)
         finally:
             self.progress.finish()
 
-    def record(self, step, seconds):
+    def record(self, step, seconds, printed):
+        """A run keeps its cell as printed beside the seconds the statistics reckon with."""
         row = {"build": step.build.label, "threads": step.threads, "repetition": step.repetition,
                "seconds": seconds}
         if step.times_a_region:
             self.region_costs.append({**row, "kind": step.series})
         else:
-            self.runs.append({**row, "series": step.series, "program": step.program})
+            self.runs.append({**row, "series": step.series, "program": step.program, "printed": printed})
 
 
 def outermost_program(build):

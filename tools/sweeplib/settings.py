@@ -5,8 +5,6 @@ setting that a build's runtime ignores is warned of."""
 import itertools
 import re
 
-from .runner import TEAM_REPORT
-
 # Which runtimes read a variable, by its prefix: the standard's variables both, each runtime its own.
 READERS = (("OMP_", ("libgomp", "libomp")), ("GOMP_", ("libgomp",)), ("KMP_", ("libomp",)))
 # The OpenMP standard's variables, which both runtimes read.
@@ -17,7 +15,8 @@ OMP_TEAMS_THREAD_LIMIT OMP_THREAD_LIMIT OMP_TOOL OMP_TOOL_LIBRARIES OMP_TOOL_VER
 OMP_WAIT_POLICY""".split())
 # What the sweep sets itself, per run: a setting of these would undo what it checks.
 SET_BY_THE_SWEEP = {"OMP_NUM_THREADS": "the thread count of each run (--threads)",
-                    **{name: "the programs' report of their team size" for name in TEAM_REPORT}}
+                    "SMOOTHING_REPORT_TEAM": "the programs' report of their team size",
+                    "SMOOTHING_REPORT_TIME": "the programs' report of their filter's time"}
 PLACEMENT = ("OMP_PROC_BIND", "OMP_PLACES")
 NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 

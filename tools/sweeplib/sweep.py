@@ -22,7 +22,7 @@ from . import REPO, cli, compilers, history, model, parts, record as suite_recor
 from .machine import machine_record, openmp_variables
 from .report import write_report
 from .report.console import environment_lines
-from .runner import (INPUT_NAME, TEAM_REPORT, CellModel, Plan, Repetitions, Series, Step, SweepError, Variant,
+from .runner import (INPUT_NAME, PROGRAM_REPORTS, CellModel, Plan, Repetitions, Series, Step, SweepError, Variant,
                      format_duration, make_picture, outermost_program, prepare_picture, program_problem, Runner,
                      scaled_size, Sweep, window_path)
 
@@ -429,7 +429,7 @@ def sweep(argv):
         machine = machine_record()
         settings, pinning = per_run_settings(args)
         environment = {"variables": openmp_variables(),
-                       "per_run": {"OMP_NUM_THREADS": "<thread count>", **TEAM_REPORT, **settings}, "pinning": pinning}
+                       "per_run": {"OMP_NUM_THREADS": "<thread count>", **PROGRAM_REPORTS, **settings}, "pinning": pinning}
         place = Place(args, started)
         with tempfile.TemporaryDirectory(prefix="sweep-") as scratch:
             scratch = Path(scratch)
