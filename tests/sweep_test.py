@@ -467,8 +467,9 @@ def build_of_links(root, times=None):
 
 class AdaptiveRepetitions(unittest.TestCase):
     def test_each_cell_runs_until_its_interval_is_narrow_and_then_drops_out(self):
-        # smooth4's steady time is narrow after the least runs; smooth3's, 0.1 and 0.2 in turn,
-        # never is, and its quick runs reach the most runs before their 5 s.
+        # smooth4's steady time is narrow at the fewest runs of a 98 % interval of its median (7);
+        # smooth3's, 0.1 and 0.2 in turn, never is, and its quick runs reach the most runs before
+        # their 5 s.
         with tempfile.TemporaryDirectory() as root:
             build = build_of_links(Path(root), {"smooth3": ["0.100", "0.200"], "smooth4": ["0.100"]})
             output = Path(root) / "out"
@@ -481,16 +482,16 @@ class AdaptiveRepetitions(unittest.TestCase):
             counts = {}
             for run in runs:
                 counts[run["program"], run["threads"]] = counts.get((run["program"], run["threads"]), 0) + 1
-            self.assertEqual(counts[("smooth4", 1)], 6)
-            self.assertEqual(counts[("smooth4", 2)], 6)
+            self.assertEqual(counts[("smooth4", 1)], 7)
+            self.assertEqual(counts[("smooth4", 2)], 7)
             for threads in (1, 2):
-                self.assertGreater(counts[("smooth3", threads)], 6)
+                self.assertGreater(counts[("smooth3", threads)], 7)
                 # Rounds interleave the programs until smooth4 is done; smooth3 goes on alone.
                 order = [(run["program"], run["repetition"]) for run in runs if run["threads"] == threads]
-                self.assertEqual(order[:12], [(name, repetition) for repetition in range(1, 7)
+                self.assertEqual(order[:14], [(name, repetition) for repetition in range(1, 8)
                                               for name in ("smooth3", "smooth4")])
-                self.assertEqual(order[12:], [("smooth3", repetition)
-                                              for repetition in range(7, counts[("smooth3", threads)] + 1)])
+                self.assertEqual(order[14:], [("smooth3", repetition)
+                                              for repetition in range(8, counts[("smooth3", threads)] + 1)])
             self.assertEqual(recorded["options"]["repetitions"], "auto")
             flags = {(cell["program"], cell["threads"]): cell["flag"] for cell in recorded["cells"]}
             self.assertEqual(flags, {("smooth3", 1): "wide", ("smooth3", 2): "wide",

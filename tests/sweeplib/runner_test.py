@@ -271,17 +271,19 @@ class Stopping(unittest.TestCase):
         return walked
 
     def test_each_cell_stops_at_the_first_run_its_rule_allows(self):
-        # (printed times by run, whole-run seconds, repetitions): the runs the cell gets.
+        # (printed times by run, whole-run seconds, repetitions): the runs the cell gets. Narrow is the
+        # median's 98 % interval within 2 %, which 7 runs are the fewest to have.
         cases = {
-            "steady: narrow at the least runs": (constant(0.100), 0.1, Repetitions(), 6),
-            "half-width 1.96 %: narrow": (alternating(0.100, 0.104), 0.1, Repetitions(), 6),
+            "steady: narrow at the fewest runs of a 98 % interval": (constant(0.100), 0.1, Repetitions(), 7),
+            "half-width 1.96 %: narrow": (alternating(0.100, 0.104), 0.1, Repetitions(), 7),
+            "steady, more runs asked for a comparison of many cells": (constant(0.100), 0.1, Repetitions(least=8), 8),
             "half-width 2.44 %, quick runs: the most runs": (alternating(0.100, 0.105), 0.01, Repetitions(), 20),
             "wide, 1 s runs: 5 s spent, but the least runs first": (alternating(1.0, 2.0), 1.0, Repetitions(), 6),
             "wide, 0.4 s runs: 5 s spent after 13": (alternating(0.1, 0.2), 0.4, Repetitions(), 13),
-            "one slow run of six: narrow once the interval drops it, at 9": (
-                after(5, constant(0.1), after(6, constant(0.3), constant(0.1))), 0.1, Repetitions(), 9),
-            "three slow of six, then steady: narrow at 15": (
-                after(6, alternating(1.0, 1.5), constant(1.0)), 0.01, Repetitions(), 15),
+            "one slow run of six: narrow once the interval drops it, at 11": (
+                after(5, constant(0.1), after(6, constant(0.3), constant(0.1))), 0.1, Repetitions(), 11),
+            "three slow of six, then steady: narrow at 17": (
+                after(6, alternating(1.0, 1.5), constant(1.0)), 0.01, Repetitions(), 17),
             "0.000 printed: a median of 0 is never narrow": (constant(0.0), 0.005, Repetitions(), 20),
             "a fixed count, however wide": (alternating(0.1, 0.2), 0.1, Repetitions(3), 3),
             "a fixed count, however narrow": (constant(0.1), 0.1, Repetitions(8), 8),
@@ -309,7 +311,7 @@ class Stopping(unittest.TestCase):
                 if count == threads:
                     rounds.setdefault(repetition, []).append(name)
             self.assertEqual(rounds, {**{run: ["steady", "wide", "slow"] for run in range(1, 7)},
-                                      **{run: ["wide"] for run in range(7, 21)}})
+                                      7: ["steady", "wide"], **{run: ["wide"] for run in range(8, 21)}})
         # Each thread count's rounds are done before the next count's begin.
         self.assertEqual([count for _, count, _ in walked], sorted(count for _, count, _ in walked))
 

@@ -26,7 +26,7 @@ from unittest import mock
 HERE = Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(HERE.parent.parent / "tools"))
-from sweeplib import results, stats  # noqa: E402
+from sweeplib import results, runner, stats  # noqa: E402
 from sweeplib.report import console, gnuplot, markdown  # noqa: E402
 from sweeplib.report.content import Report, half_width_words, verdict_words  # noqa: E402
 
@@ -307,14 +307,86 @@ class Stats(unittest.TestCase):
                     self.assertTrue(kept(math.log(end) + (1e-9 if end == low else -1e-9)))
                     self.assertFalse(kept(math.log(end) + (-1e-9 if end == low else 1e-9)))
 
-    def test_verdicts_at_their_boundaries(self):
-        cases = [((0.98, 1.02), "no difference"), ((0.98, 0.99), "no difference"), ((1.01, 1.02), "no difference"),
-                 ((0.9, 1.0), "no difference"), ((1.0, 1.3), "no difference"), ((0.97, 0.99), "faster"),
-                 ((0.979, 0.999), "faster"), ((0.5, 0.9), "faster"), ((1.001, 1.021), "slower"),
-                 ((1.1, 1.3), "slower"), (None, None)]
+    def test_the_four_words_of_an_interval(self):
+        cases = [((0.23, 3.83), "undecided"), ((1.00, 1.50), "undecided"), ((0.67, 2.00), "undecided"),
+                 ((0.73, 6.01), "undecided"), ((0.9, 1.0), "undecided"), ((1.0, 1.3), "undecided"),
+                 ((0.975, 1.01), "undecided"), (None, "undecided"),
+                 ((0.98, 1.02), "the same"), ((0.98, 0.99), "the same"), ((1.01, 1.02), "the same"),
+                 ((0.97, 0.99), "faster"), ((0.979, 0.999), "faster"), ((0.5, 0.9), "faster"), ((0.85, 0.92), "faster"),
+                 ((1.001, 1.021), "slower"), ((1.1, 1.3), "slower"), ((1.5, 1.5), "slower")]
         for interval, verdict in cases:
             with self.subTest(interval=interval):
                 self.assertEqual(stats.verdict(interval), verdict)
+        # Six runs of 3 ms against six of 2 ms as printed with three decimals: the true times lie
+        # anywhere within half a millisecond, so the ratio does too.
+        ratio, interval = stats.pooled_ratio([([0.003] * 6, [0.002] * 6)], rounding=0.0005)
+        self.assertAlmostEqual(ratio, 1.5)
+        self.assertEqual(stats.verdict(interval), "undecided")
+        self.assertAlmostEqual(interval[0], 1.0)
+        self.assertAlmostEqual(interval[1], 0.0035 / 0.0015)
+
+    def test_pooled_pairs_of_cells_and_the_exact_p_value(self):
+        # Pooled, the law is the product of each pair's: 4 and 4 runs twice give (70 orders)^2.
+        cumulative, total = stats.rank_sum_law(((4, 4), (4, 4)))
+        self.assertEqual(total, 70 * 70)
+        self.assertEqual(cumulative[0], 1)
+        self.assertEqual(cumulative[-1], total)
+        # Fully apart: two-sided 2 / C(12, 6) for six against six; pooled, 2 / 70^2.
+        self.assertAlmostEqual(stats.rank_sum_p_value([([1.0] * 6, [2.0] * 6)]), 2 / 924)
+        self.assertAlmostEqual(stats.rank_sum_p_value([([1, 2, 3, 4], [5, 6, 7, 8])] * 2), 2 / 4900)
+        self.assertEqual(stats.rank_sum_p_value([([1.0] * 6, [1.0] * 6)]), 1.0)
+        # A pair of cells alone is the plain two-sample estimate; pooled, one ratio for both pairs.
+        pair = ([1.1, 1.2, 1.15, 1.3, 1.25, 1.18], [1.0, 1.02, 0.98, 1.01, 0.99, 1.03])
+        self.assertEqual(stats.pooled_ratio([pair]), stats.hodges_lehmann_ratio(*pair))
+        doubled = ([2 * t for t in pair[0]], [2 * t for t in pair[1]])
+        ratio, interval = stats.pooled_ratio([pair, doubled])
+        self.assertAlmostEqual(ratio, stats.hodges_lehmann_ratio(*pair)[0])
+        self.assertLess(interval[1] - interval[0], stats.hodges_lehmann_ratio(*pair)[1][1] - stats.hodges_lehmann_ratio(*pair)[1][0])
+        # The counted law's cut is the normal law's within one, pooled too.
+        sizes = ((20, 20), (20, 20), (6, 6))
+        self.assertLessEqual(abs(stats.rank_sum_cut(0, 0, exact=True, sizes=sizes)
+                                 - stats.rank_sum_cut(0, 0, exact=False, sizes=sizes)), 1)
+        # The runs a comparison of many cells needs: 6 against 6 decide among at most 23 verdicts.
+        self.assertEqual([stats.least_runs_for(count) for count in (0, 1, 23, 24, 85, 86)], [6, 6, 6, 7, 7, 8])
+
+    def test_holm_holds_one_error_rate_per_summary_and_the_adaptive_rule_covers_the_median(self):
+        random = __import__("random").Random(26)
+        draw = lambda runs, ratio=1.0: [ratio * math.exp(random.gauss(0, 0.05)) for _ in range(runs)]  # noqa: E731
+        decided = (stats.FASTER, stats.SLOWER)
+        # 600 summaries of 15 cells of identical laws, 6 runs each: Holm's step-down names a
+        # difference in at most 5 % of the summaries; each cell at 95 % alone, in half of them.
+        summaries, holm, alone = 600, 0, 0
+        for _ in range(summaries):
+            family = [[(draw(6), draw(6))] for _ in range(15)]
+            holm += any(one["verdict"] in decided for one in stats.holm_verdicts(family))
+            alone += any(stats.verdict(stats.pooled_ratio(pairs)[1]) in decided for pairs in family)
+        self.assertLessEqual(holm / summaries, 0.05)
+        self.assertGreater(alone / summaries, 0.3)
+        # Yet 20 % slower in every cell, with 7 runs, is found in each of 24 cells.
+        found = stats.holm_verdicts([[(draw(7, 1.2), draw(7))] for _ in range(24)])
+        self.assertEqual({one["verdict"] for one in found}, {stats.SLOWER})
+        self.assertTrue(all(one["interval"][0] < 1.2 < one["interval"][1] for one in found))
+        # The adaptive rule (quick runs: the most runs, not the time, end a wide cell) leaves the
+        # 95 % interval of the median covering it at least 95 % of the time, whatever the spread;
+        # stopping as soon as that interval itself is narrow covers it less.
+        repetitions = runner.Repetitions()
+        cell = runner.Step(None, "s", "p", 1, 0, "")
+        stopping_on_95 = lambda times: stats.cell_summary(times)["flag"] is None  # noqa: E731
+        for spread in (0.03, 0.04, 0.05):
+            covered = {"rule": 0, "on the 95 % interval": 0}
+            trials = 1500
+            for _ in range(trials):
+                times = []
+                while not repetitions.finished(cell, len(times), times, 0.0):
+                    times.append(math.exp(random.gauss(0, spread)))
+                covered["rule"] += stats.median_interval(times)[0] <= 1 <= stats.median_interval(times)[1]
+                times = []
+                while len(times) < repetitions.most and not (len(times) >= 6 and stopping_on_95(times)):
+                    times.append(math.exp(random.gauss(0, spread)))
+                covered["on the 95 % interval"] += stats.median_interval(times)[0] <= 1 <= stats.median_interval(times)[1]
+            with self.subTest(spread=spread):
+                self.assertGreaterEqual(covered["rule"] / trials, 0.95)
+        self.assertLess(covered["on the 95 % interval"] / trials, covered["rule"] / trials)
 
 
 class Content(Scratch):
@@ -477,40 +549,62 @@ class Content(Scratch):
         first, second = self.a_comparison()
         report = report_of(first, second)
         self.assertEqual(report.baseline, "alpha b")
-        compared = report.comparisons()["beta b"]
+        compared, pooled = report.comparisons()
         self.assertEqual({key: {threads: cell["verdict"] for threads, cell in by_threads.items()}
-                          for key, by_threads in compared.items()},
+                          for key, by_threads in compared["beta b"].items()},
                          {("bundled", "Version3"): {1: "faster", 2: "faster"},
-                          ("bundled", "Version4"): {1: "no difference", 2: "slower"}})
-        ratio, (low, high) = (compared["bundled", "Version3"][2][key] for key in ("ratio", "interval"))
+                          ("bundled", "Version4"): {1: "the same", 2: "slower"}})
+        ratio, (low, high) = (compared["beta b"]["bundled", "Version3"][2][key] for key in ("ratio", "interval"))
         self.assertAlmostEqual(ratio, 0.5, delta=0.006)
         self.assertTrue(low < ratio < high < 0.98)
-        self.assertEqual(report.comparison_lines(), ["beta b, bundled, Version3: 50 % faster at 1-2 threads",
-                                                     "beta b, bundled, Version4: 50 % slower at 2 threads, the "
-                                                     "same at 1"])
+        # Pooled over the thread counts, where they differ: undecided.
+        self.assertEqual({key: one["verdict"] for key, one in pooled["beta b"].items()},
+                         {("bundled", "Version3"): "faster", ("bundled", "Version4"): "undecided"})
+        # Six verdicts, the first step's at 1 - 5 % / 6, the last's at 95 %, the rest between.
+        levels = sorted(one["level"] for by_threads in compared["beta b"].values() for one in by_threads.values())
+        self.assertTrue(all(0.95 <= level <= 1 - 0.05 / 6 for level in levels), levels)
+        self.assertIn("among these 6 verdicts (4 cells, 2 pooled over thread counts) within 5 % (family-wise)",
+                      report.family_words())
+        self.assertEqual(report.comparison_lines(), [
+            "beta b, bundled, Version3: 50 % faster (49-51 %) pooled over 1-2 threads; 50 % faster (49-51 %) at "
+            "1-2 threads",
+            "beta b, bundled, Version4: undecided (1.01, 0.99-1.52) pooled over 1-2 threads; 50 % slower (34-69 %) "
+            "at 2 threads, the same (1.00, 0.98-1.01) at 1"])
+        records = {(record["version"], str(record["threads"])): record for record in report.verdict_records()}
+        self.assertEqual(records["Version4", "2"]["words"], "50 % slower (34-69 %)")
+        self.assertEqual(records["Version4", "[1, 2]"]["verdict"], "undecided")
         # Set against the other folder, by its host alone.
         self.assertEqual(report_of(first, second, baseline="beta").comparison_lines()[0],
-                         "alpha b, bundled, Version3: 100 % slower at 1-2 threads")
+                         "alpha b, bundled, Version3: 100 % slower (95-106 %) pooled over 1-2 threads; 100 % slower "
+                         "(94-106 %) at 1-2 threads")
         for name, message in (("gamma", "--baseline gamma names none of the compared builds: alpha b, beta b"),
                               ("b", r"--baseline b names several \(alpha b, beta b\)")):
             with self.assertRaisesRegex(results.ResultError, message):
                 report_of(first, second, baseline=name)
 
     def test_one_line_per_version_groups_its_verdicts_by_neighbouring_thread_counts(self):
+        shapes = {"faster": (0.88, (0.85, 0.92)), "slower": (1.25, (1.2, 1.3)), "the same": (1.0, (0.99, 1.01)),
+                  "undecided": (0.85, (0.23, 3.83)), "too few runs": (0.9, None)}
+
         def cells(*verdicts):
-            ratios = {"faster": 0.88, "slower": 1.25, "no difference": 1.0}
-            return {threads: {"ratio": ratios.get(verdict, 0.9), "interval": None if verdict is None else (0, 0),
-                              "verdict": verdict}
+            return {threads: {"ratio": shapes[verdict][0], "interval": shapes[verdict][1],
+                              "verdict": "undecided" if verdict == "too few runs" else verdict}
                     for threads, verdict in zip((1, 2, 4, 8, 16), verdicts)}
 
-        faster_wide = cells("no difference", "no difference", "no difference", "faster", "faster")
-        faster_wide[16]["ratio"] = 0.86
-        cases = [(faster_wide, "12-14 % faster at 8-16 threads, the same at 1-4"),
-                 (cells("no difference", "slower", "slower", "no difference", "faster"),
-                  "12 % faster at 16 threads, 25 % slower at 2-4, the same at 1 and 8"),
-                 (cells("no difference"), "the same at 1 thread"),
-                 (cells(None, None, "faster"), "12 % faster at 4 threads, undecided at 1-2 (too few runs; ratio 0.90)"),
-                 ({1: {"ratio": None, "interval": None, "verdict": None}}, "not compared at 1 thread (a time of 0)")]
+        faster_wide = cells("the same", "the same", "the same", "faster", "faster")
+        faster_wide[16].update(ratio=0.86, interval=(0.8, 0.9))
+        cases = [(faster_wide, "12-14 % faster (8-20 %) at 8-16 threads, the same (1.00, 0.99-1.01) at 1-4"),
+                 (cells("the same", "slower", "slower", "the same", "faster"),
+                  "12 % faster (8-15 %) at 16 threads, 25 % slower (20-30 %) at 2-4, the same (1.00, 0.99-1.01) "
+                  "at 1 and 8"),
+                 (cells("the same"), "the same (1.00, 0.99-1.01) at 1 thread"),
+                 # Undecided cells stand apart from the same ones.
+                 (cells("the same", "undecided", "faster"),
+                  "12 % faster (8-15 %) at 4 threads, the same (1.00, 0.99-1.01) at 1, undecided (0.85, 0.23-3.83) at 2"),
+                 (cells("too few runs", "too few runs", "faster"),
+                  "12 % faster (8-15 %) at 4 threads, undecided (0.90, too few runs) at 1-2"),
+                 ({1: {"ratio": None, "interval": None, "verdict": "undecided"}},
+                  "not compared (a time of 0) at 1 thread")]
         for by_threads, words in cases:
             with self.subTest(words=words):
                 self.assertEqual(verdict_words(by_threads), words)
@@ -542,9 +636,11 @@ class Console(Scratch):
         self.assertIn("\nalpha b, bundled picture 6 x 4:\n" + HEADER + "\n", printed)
         self.assertIn("\nbeta b, bundled picture 6 x 4:\n" + HEADER + "\nNumero de hilos: 1\t\t0.420\t\t0.320\n",
                       printed)
-        self.assertTrue(printed.endswith("\nAgainst alpha b:\nbeta b, bundled, Version3: undecided at 1-2 threads "
-                                         "(too few runs; ratio 2.00)\nbeta b, bundled, Version4: undecided at 1-2 "
-                                         "threads (too few runs; ratio 2.00)\n"), printed)
+        self.assertIn("\nAgainst alpha b:\nbeta b, bundled, Version3: undecided (2.00, too few runs) pooled over 1-2 "
+                      "threads; undecided (2.00, too few runs) at 1-2 threads\nbeta b, bundled, "
+                      "Version4: undecided (2.00, too few runs) pooled over 1-2 threads; undecided "
+                      "(2.00, too few runs) at 1-2 threads\nVerdicts: faster or slower only where Holm's step-down ",
+                      printed)
 
     def test_the_environment_block_names_the_machine_the_run_and_the_build(self):
         lines = console.environment_lines(results.load_result(TWO))
@@ -582,9 +678,10 @@ class Markdown(Scratch):
         self.assertIn("| Series | Version | Threads | alpha b | beta b |", summary)
         self.assertIn("| bundled | Version4 | 2 | 0.080 | 0.160 |", summary)
         self.assertIn("![Time, speed-up and where the time goes](sweep.png)", summary)
-        self.assertIn("## Against alpha b\n\n- beta b, bundled, Version3: undecided at 1-2 threads", summary)
+        self.assertIn("## Against alpha b\n\nVerdicts: faster or slower only where Holm's step-down ", summary)
+        self.assertIn("\n\n- beta b, bundled, Version3: undecided (2.00, too few runs) pooled over 1-2 threads; ", summary)
         self.assertIn("| Series | Version | Threads | beta b / alpha b |\n|---|---|---:|---|\n"
-                      "| bundled | Version3 | 1 | 2.00 (too few runs) |", summary)
+                      "| bundled | Version3 | 1 | 2.00 (too few runs) undecided |", summary)
 
     def test_intervals_and_verdicts_are_in_the_tables_the_wide_ones_marked(self):
         six = self.changed_copy(ONE, "six", with_times(SIX))
@@ -595,7 +692,8 @@ class Markdown(Scratch):
         twice = self.changed_copy(TWO, "twice", with_times({key: scaled(cell, 2) for key, cell in SIX.items()}))
         summary = markdown.summary(report_of(six, twice))
         self.assertRegex(summary, r"\| bundled \| Version3 \| 2 \| 2\.00 \(1\.9\d-2\.0\d\) \*\*slower\*\* \|")
-        self.assertIn("- beta b, bundled, Version3: 100 % slower at 1-2 threads", summary)
+        self.assertIn("- beta b, bundled, Version3: 100 % slower (96-105 %) pooled over 1-2 threads; 100 % slower "
+                      "(95-105 %) at 1-2 threads", summary)
 
     def test_a_busy_machine_is_warned_of_at_the_top(self):
         busy = self.changed_copy(ONE, "busy", spoil(["machine", "load_average", "start"], 0, 1.5))

@@ -357,9 +357,10 @@ def describe_difference(got, expected):
 @dataclasses.dataclass(frozen=True)
 class Repetitions:
     """How many recorded runs a cell gets: a fixed count, or (count None) adaptively: at least
-    enough for a 95 % interval of its median, then more until the interval's half-width is within
-    stats.NOISE of the median, or the cell has had `most` runs or `seconds` of its own runs (whole
-    runs, from start to exit), whichever comes first. An empty region's timings are not a cell of
+    enough for a 95 % interval of its median (more where a comparison of many cells needs them to
+    decide), then more until the half-width of its median's stricter interval (stats.STOPPING_TAIL)
+    is within stats.NOISE of the median, or the cell has had `most` runs or `seconds` of its own
+    runs (whole runs, from start to exit), whichever comes first. An empty region's timings are not a cell of
     the table: adaptively, they are timed `least` times."""
     count: typing.Optional[int] = None
     least: int = stats.LEAST_RUNS
@@ -379,7 +380,11 @@ class Repetitions:
             return False
         if step.times_a_region or runs >= self.most or seconds >= self.seconds:
             return True
-        return stats.cell_summary(times)["flag"] is None
+        return self.narrow(times)
+
+    @staticmethod
+    def narrow(times):
+        return stats.cell_summary(times, stats.STOPPING_TAIL)["flag"] is None
 
     def most_runs(self, step):
         if not self.adaptive:
@@ -402,7 +407,7 @@ class Repetitions:
     def narrowed_at(self, runs, times):
         """The runs at which a finished cell narrowed; for one stopped wide by its most runs or its
         time, its most, as it would have gone on."""
-        return runs if stats.cell_summary(times)["flag"] is None else self.most
+        return runs if self.narrow(times) else self.most
 
     def round_name(self, step, repetition):
         if self.adaptive and not step.times_a_region:

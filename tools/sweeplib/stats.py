@@ -1,5 +1,6 @@
 """The statistics of a sweep's recorded runs: each cell's times, the median region costs, the 95 %
-interval of a cell's median and the ratio of two cells' times with its interval and verdict.
+interval of a cell's median and the ratio of two cells' times (or of several pairs of cells pooled)
+with its interval and verdict, the verdicts of one summary held to one family-wise error rate.
 
 Every interval is distribution-free, as run times are skewed and come in few repetitions: the
 median's from order statistics and the binomial law, the ratio's from the Hodges-Lehmann estimate
@@ -7,21 +8,32 @@ on log times and the rank-sum (Mann-Whitney) law. Both are exact, counted with w
 only the rank-sum law of large samples is approximated by the normal law.
 """
 
+import bisect
+import functools
+import itertools
 import math
 import statistics
+from fractions import Fraction
 
+# The chance that one summary's verdicts say faster or slower of anything that is not, at most
+# (family-wise, by Holm's step-down); alone, a cell's interval is at 1 - ERROR_RATE.
+ERROR_RATE = Fraction(1, 20)
 # Each tail of a 95 % interval holds at most this share: the interval's coverage is at least 95 %.
-TAIL = 0.025
-# The normal law's quantile of 1 - TAIL, for the rank-sum law of large samples.
-NORMAL_QUANTILE = 1.959963984540054
+TAIL = ERROR_RATE / 2
+# The adaptive rule stops a cell once this stricter interval of its median (98 %) is narrow:
+# stopping on the 95 % interval itself picks the runs whose interval happens to be narrow, and then
+# covers the median less than 95 % of the time.
+STOPPING_TAIL = Fraction(1, 100)
 # Above this many pairs of runs (n x m) the rank-sum law is taken as normal; up to it counting its
-# n x m + 1 values costs at most a million steps.
+# n x m + 1 values costs at most a million steps. Several pairs of cells pooled are counted up to
+# fewer pairs, as their laws are multiplied out one by one.
 MOST_EXACT_PAIRS = 10_000
+MOST_EXACT_POOLED_PAIRS = 2_500
 # A median whose interval's half-width is above this share of it is marked as wide; a ratio whose
-# interval lies within this share of 1 is no difference.
+# interval lies within this share of 1 is the same.
 NOISE = 0.02
 
-FASTER, SLOWER, SAME = "faster", "slower", "no difference"
+FASTER, SLOWER, SAME, UNDECIDED = "faster", "slower", "the same", "undecided"
 WIDE, TOO_FEW_RUNS = "wide", "too few runs"
 
 
@@ -42,20 +54,21 @@ def median_region_costs(region_costs):
     return {key: statistics.median(values) for key, values in times.items()}
 
 
-def within_tail(count, total):
-    """Whether count outcomes of total equally likely ones are at most TAIL of them; exact."""
-    return count * 1000 <= total * round(TAIL * 1000)
+def within_tail(count, total, tail=TAIL):
+    """Whether count outcomes of total equally likely ones are at most the tail's share; exact."""
+    return count <= total * Fraction(tail)
 
 
-def median_interval_rank(count):
-    """The rank k (from 1) of the lower end of the 95 % interval of the median of count runs, whose
-    upper end is rank count + 1 - k, or None when no such interval exists (fewer than 6 runs). The
-    median lies below the k-th smallest run when fewer than k runs lie below it, of probability
-    P(B < k) for B binomial(count, 1/2); k is the largest for which that is within the tail."""
+def median_interval_rank(count, tail=TAIL):
+    """The rank k (from 1) of the lower end of the interval of the median of count runs whose tails
+    each hold at most `tail`, whose upper end is rank count + 1 - k, or None when no such interval
+    exists (fewer than 6 runs for 95 %). The median lies below the k-th smallest run when fewer
+    than k runs lie below it, of probability P(B < k) for B binomial(count, 1/2); k is the largest
+    for which that is within the tail."""
     below, rank = 0, 0
     while True:
         below += math.comb(count, rank)  # outcomes with at most `rank` runs below the median
-        if not within_tail(below, 2**count):
+        if not within_tail(below, 2**count, tail):
             return rank or None
         rank += 1
 
@@ -64,21 +77,22 @@ def median_interval_rank(count):
 LEAST_RUNS = next(count for count in range(1, 100) if median_interval_rank(count))
 
 
-def median_interval(times):
-    """The 95 % interval (low, high) of the median of times, or None for fewer than 6 times."""
-    rank = median_interval_rank(len(times))
+def median_interval(times, tail=TAIL):
+    """The 95 % interval (low, high) of the median of times (or of the tail's), or None for fewer
+    than 6 times."""
+    rank = median_interval_rank(len(times), tail)
     if rank is None:
         return None
     ordered = sorted(times)
     return ordered[rank - 1], ordered[len(ordered) - rank]
 
 
-def cell_summary(times):
-    """A cell's median and its 95 % interval, the interval's half-width as a share of the median,
-    and why the cell is flagged: its interval is wide (half-width above NOISE of the median), or
-    it has too few runs for an interval; None when neither."""
+def cell_summary(times, tail=TAIL):
+    """A cell's median and its 95 % interval (or the tail's), the interval's half-width as a share of
+    the median, and why the cell is flagged: its interval is wide (half-width above NOISE of the
+    median), or it has too few runs for an interval; None when neither."""
     median = statistics.median(times)
-    interval = median_interval(times)
+    interval = median_interval(times, tail)
     if interval is None:
         return {"runs": len(times), "median": median, "interval": None, "half_width": None,
                 "flag": TOO_FEW_RUNS}
@@ -102,47 +116,157 @@ def rank_sum_counts(n, m):
     return counts
 
 
-def rank_sum_cut(n, m, exact=None):
-    """The rank c of the ends of the 95 % interval of the Hodges-Lehmann estimate among the n m
-    ordered pairwise differences: it runs from the c-th smallest to the c-th largest, c being one
-    more than the largest u with P(U <= u) within the tail. None when no u is (too few runs:
-    C(n + m, n) under 40). exact: count the law (by default up to MOST_EXACT_PAIRS pairs) or take
-    it as normal, with a continuity correction."""
-    pairs = n * m
+@functools.lru_cache(maxsize=256)
+def rank_sum_law(sizes):
+    """The law of the rank-sum statistic summed over independent pairs of samples of these sizes
+    ((n, m), ...): for each u, how many of the equally likely orders give at most u, and how many
+    orders there are. One pair's law is rank_sum_counts; several pairs' is their product."""
+    counts, total = [1], 1
+    for n, m in sizes:
+        one = rank_sum_counts(min(n, m), max(n, m))
+        product = [0] * (len(counts) + len(one) - 1)
+        for u, count in enumerate(counts):
+            if count:
+                for v, other in enumerate(one):
+                    product[u + v] += count * other
+        counts, total = product, total * math.comb(n + m, n)
+    return list(itertools.accumulate(counts)), total
+
+
+def counted_exactly(sizes):
+    pairs = sum(n * m for n, m in sizes)
+    return pairs <= (MOST_EXACT_PAIRS if len(sizes) == 1 else MOST_EXACT_POOLED_PAIRS)
+
+
+def rank_sum_spread(sizes):
+    """The mean and standard deviation of the summed rank-sum statistic, for the normal law."""
+    pairs = sum(n * m for n, m in sizes)
+    return pairs / 2, math.sqrt(sum(n * m * (n + m + 1) for n, m in sizes) / 12)
+
+
+def rank_sum_cut(n, m, exact=None, tail=TAIL, sizes=None):
+    """The rank c of the ends of the interval of the Hodges-Lehmann estimate among the n m ordered
+    pairwise differences (or the pooled differences of several pairs of samples of these sizes) at
+    this tail: it runs from the c-th smallest to the c-th largest, c being one more than the
+    largest u with P(U <= u) within the tail. None when no u is (too few runs: C(n + m, n) under
+    40 for 95 %). exact: count the law (by default up to MOST_EXACT_PAIRS pairs) or take it as
+    normal, with a continuity correction."""
+    sizes = tuple(sizes or [(n, m)])
     if exact is None:
-        exact = pairs <= MOST_EXACT_PAIRS
+        exact = counted_exactly(sizes)
     if exact:
-        counts, total = rank_sum_counts(min(n, m), max(n, m)), math.comb(n + m, n)
-        below, cut = 0, 0
-        while within_tail(below + counts[cut], total):
-            below += counts[cut]
-            cut += 1
-        return cut or None
-    spread = math.sqrt(pairs * (n + m + 1) / 12)
-    cut = math.floor(pairs / 2 - NORMAL_QUANTILE * spread + 0.5)
+        cumulative, total = rank_sum_law(sizes)
+        return bisect.bisect_right(cumulative, math.floor(total * Fraction(tail))) or None
+    mean, spread = rank_sum_spread(sizes)
+    cut = math.floor(mean - statistics.NormalDist().inv_cdf(1 - float(tail)) * spread + 0.5)
     return cut if cut > 0 else None
 
 
-def hodges_lehmann_ratio(times, baseline):
-    """The ratio of times to baseline's: the Hodges-Lehmann estimate on log times (the median of
-    every pairwise difference of logs, exponentiated) and its 95 % interval, or None with too few
-    runs. None for both when a time is not above 0, whose log does not exist."""
-    if not times or not baseline or min(times) <= 0 or min(baseline) <= 0:
+def positive(strata):
+    return strata and all(times and baseline and min(times) > 0 and min(baseline) > 0 for times, baseline in strata)
+
+
+def log_differences(strata, shift=0.0):
+    """Every pairwise difference of log times within each pair of cells, sorted, each time moved by
+    shift seconds and its baseline's by -shift (a time of 0 or less has a log of -inf)."""
+    log = lambda seconds: math.log(seconds) if seconds > 0 else -math.inf  # noqa: E731
+    return sorted(log(a + shift) - log(b - shift) if b - shift > 0 else math.inf
+                  for times, baseline in strata for a in times for b in baseline)
+
+
+def pooled_ratio(strata, tail=TAIL, rounding=0.0):
+    """The ratio of times to baseline's common to the pairs of cells (times, baseline) in strata:
+    the Hodges-Lehmann estimate on log times (the median of every pairwise difference of logs
+    within each pair, exponentiated), and its interval at this tail from the law of the rank-sum
+    statistics summed over the pairs, or None with too few runs. None for both when a time is not
+    above 0, whose log does not exist. One pair is the plain two-sample estimate. Times known only
+    to within rounding seconds either way (as printed) widen the interval to every ratio that times
+    so near give."""
+    if not positive(strata):
         return None, None
-    differences = sorted(math.log(a) - math.log(b) for a in times for b in baseline)
-    estimate = math.exp(statistics.median(differences))
-    cut = rank_sum_cut(len(times), len(baseline))
+    estimate = math.exp(statistics.median(log_differences(strata)))
+    cut = rank_sum_cut(0, 0, tail=tail, sizes=[(len(times), len(baseline)) for times, baseline in strata])
     if cut is None:
         return estimate, None
-    return estimate, (math.exp(differences[cut - 1]), math.exp(differences[-cut]))
+    low, high = log_differences(strata, -rounding)[cut - 1], log_differences(strata, rounding)[-cut]
+    return estimate, (math.exp(low), math.exp(high))
+
+
+def hodges_lehmann_ratio(times, baseline, tail=TAIL):
+    """The ratio of times to baseline's and its 95 % interval (or the tail's); see pooled_ratio."""
+    return pooled_ratio([(times, baseline)], tail)
+
+
+def rank_sum_p_value(strata):
+    """The two-sided p-value of the exact rank-sum test (summed over the pairs of cells) of equal
+    laws: the chance of a statistic at least as far from its centre, ties counted as half a pair
+    and rounded against the test."""
+    sizes = tuple((len(times), len(baseline)) for times, baseline in strata)
+    below = sum((a < b) + (a == b) / 2 for times, baseline in strata for a in times for b in baseline)
+    pairs = sum(n * m for n, m in sizes)
+    nearer = math.ceil(min(below, pairs - below))
+    if counted_exactly(sizes):
+        cumulative, total = rank_sum_law(sizes)
+        return min(1.0, float(2 * Fraction(cumulative[nearer], total)))
+    mean, spread = rank_sum_spread(sizes)
+    return min(1.0, 2 * statistics.NormalDist().cdf((nearer + 0.5 - mean) / spread))
 
 
 def verdict(interval):
-    """Faster, slower or no difference for a ratio of times with this interval: no difference when
-    it holds 1 or lies within NOISE of it; None when there is no interval."""
+    """Of a ratio of times with this interval: the same when it lies within NOISE of 1 (an
+    equivalence test), faster or slower when it lies wholly below or above 1, undecided otherwise
+    and without an interval."""
     if interval is None:
-        return None
+        return UNDECIDED
     low, high = interval
-    if low <= 1 <= high or (1 - NOISE <= low and high <= 1 + NOISE):
+    if 1 - NOISE <= low and high <= 1 + NOISE:
         return SAME
-    return FASTER if high < 1 else SLOWER
+    if high < 1:
+        return FASTER
+    return SLOWER if low > 1 else UNDECIDED
+
+
+def holm_verdicts(comparisons, error_rate=ERROR_RATE, rounding=()):
+    """The verdicts of one summary's comparisons (each a list of pairs of cells, times and baseline,
+    see pooled_ratio), holding the chance of any false faster or slower to error_rate: Holm's
+    step-down over the comparisons that have a 95 % interval, in the order of their exact rank-sum
+    p-values, the k-th (from 0) of m tested at error_rate / (m - k), until the first whose interval
+    at that level holds 1; it and all after it keep their intervals at its level. Per comparison,
+    in the order given: ratio, interval, its level (coverage), verdict and p_value. A comparison
+    whose interval at its level does not exist (too few runs for so many verdicts) shows its 95 %
+    interval, undecided. rounding: per comparison, how far its times may lie from those given (see
+    pooled_ratio); 0 by default."""
+    rounding = list(rounding) or [0.0] * len(comparisons)
+    verdicts = [None] * len(comparisons)
+    tested = []
+    for index, strata in enumerate(comparisons):
+        ratio, interval = pooled_ratio(strata)
+        if interval is None:
+            verdicts[index] = {"ratio": ratio, "interval": None, "level": None, "verdict": UNDECIDED,
+                               "p_value": None}
+        else:
+            tested.append((rank_sum_p_value(strata), index))
+    tested.sort()
+    stopped = None  # the level of the first comparison not rejected
+    for step, (p_value, index) in enumerate(tested):
+        level = stopped or error_rate / (len(tested) - step)
+        ratio, interval = pooled_ratio(comparisons[index], level / 2, rounding[index])
+        word = verdict(interval)
+        if stopped is None and word not in (FASTER, SLOWER):
+            stopped = level
+        elif stopped is not None and word in (FASTER, SLOWER):
+            word = UNDECIDED  # rank ties can part an interval from the p-value's order
+        if interval is None:
+            ratio, interval = pooled_ratio(comparisons[index], rounding=rounding[index])
+            level, word = ERROR_RATE, UNDECIDED
+        verdicts[index] = {"ratio": ratio, "interval": interval, "level": float(1 - level), "verdict": word,
+                           "p_value": p_value}
+    return verdicts
+
+
+def least_runs_for(verdicts, error_rate=ERROR_RATE):
+    """The fewest runs per cell (at least LEAST_RUNS) with which a comparison of two cells can be
+    decided among this many verdicts: the first of Holm's steps tests at error_rate / verdicts, and
+    n runs against n give at best a two-sided p-value of 2 / C(2n, n)."""
+    return next(runs for runs in itertools.count(LEAST_RUNS)
+                if within_tail(2, math.comb(2 * runs, runs), error_rate / max(1, verdicts)))

@@ -21,6 +21,7 @@ from pathlib import Path
 from . import REPO, cli, compilers, history, model, parts, record as suite_record, results, settings as runtime_settings, stats
 from .machine import machine_record, openmp_variables
 from .report import write_report
+from .report.content import Report
 from .report.console import environment_lines
 from .runner import (INPUT_NAME, PROGRAM_REPORTS, CellModel, Plan, Repetitions, Series, Step, SweepError, Variant,
                      format_duration, make_picture, outermost_program, prepare_picture, program_problem, Runner,
@@ -145,9 +146,10 @@ def region_kinds(build):
     return list(dict.fromkeys(entry["region_kind"] for entry in build.record["programs"]))
 
 
-def plan_steps(args, builds, series):
+def plan_steps(args, builds, series, compared=0):
     """The warm-up, which also times an empty region of each kind at every thread count for the
-    time-left estimate, then each thread count's round, repeated."""
+    time-left estimate, then each thread count's round, repeated; adaptively, each cell at least as
+    often as `compared` verdicts in the summary need to decide."""
     def thread_counts(program):
         cap = args.max_threads.get(program)
         return [count for count in args.threads if cap is None or count <= cap]
@@ -169,7 +171,9 @@ def plan_steps(args, builds, series):
             if build.tool("region_cost"):
                 steps += [Step(build, kind, "region-cost", threads, 0, "") for kind in region_kinds(build)]
         rounds.append(steps)
-    return Plan(warm_up, rounds, Repetitions(args.repetitions))
+    cells = sum(1 for steps in rounds for step in steps if step.build is builds[0] and not step.times_a_region)
+    verdicts = compared * (cells + sum(len(one.programs) for one in series))  # cell by cell, and pooled
+    return Plan(warm_up, rounds, Repetitions(args.repetitions, least=stats.least_runs_for(verdicts)))
 
 
 def cell_models(builds, series):
@@ -197,7 +201,8 @@ def repetition_options(repetitions):
                                                   "cell_seconds": repetitions.seconds, "noise": stats.NOISE}}
 
 
-def result_record(args, machine, builds, series, environment, sweep, interrupted, started, ended, place):
+def result_record(args, machine, builds, series, environment, sweep, interrupted, started, ended, place,
+                  repetitions):
     """The whole record of the sweep; before the end, without the end's load and time."""
     load = dict(machine["load_average"], end=list(os.getloadavg()) if ended else None)
     compiler_of = {compiler.label: compiler.command for compiler in args.compilers}
@@ -208,7 +213,7 @@ def result_record(args, machine, builds, series, environment, sweep, interrupted
         "interrupted": interrupted,
         "machine": dict(machine, load_average=load),
         "environment": environment,
-        "options": {"threads": args.threads, **repetition_options(Repetitions(args.repetitions)),
+        "options": {"threads": args.threads, **repetition_options(repetitions),
                     "picture": args.picture,
                     "large_picture": args.large_picture, "programs": args.programs,
                     "max_threads": args.max_threads, "smooth1_max_threads": args.smooth1_max_threads,
@@ -295,12 +300,16 @@ class Place:
         return [f"Baseline: {self.baseline[0]} (the last sweep of this build and picture)"]
 
     def write(self, result):
-        """The result files, the history's latest link, then the report, against the baseline."""
+        """The result files, the history's latest link, then the report, against the baseline; the
+        report's verdicts are kept in result.json."""
         results.write_result_files(self.output, result)
         self.written = True
         if self.history:
             history.point_latest(self.history, self.output)
         folders, baseline, _ = history.comparison(self.output)
+        verdicts = Report(folders, [results.load_result(folder) for folder in folders], baseline).verdict_records()
+        if verdicts:
+            results.write_result_files(self.output, dict(result, verdicts=verdicts))
         write_report(folders, self.output, baseline)
 
     def abandon(self):
@@ -436,13 +445,14 @@ def sweep(argv):
             sweep = Sweep(Runner(settings, scratch, place.output))
             series = prepare_series(args, run, programs, sweep, scratch, place, machine["host"])
             sweep.model_parts = parts.measure(sweep.runner, run, series, max(args.threads))
-            plan = plan_steps(args, run, series)
+            # Each variant but the first is set against it, and a single build against its baseline.
+            plan = plan_steps(args, run, series, len(run) - 1 + (place.baseline is not None))
             if not plan.recorded_runs():
                 raise SweepError("nothing to run: no chosen program runs at any of the thread counts")
             sweep.estimates.models.update(cell_models(run, series))
             record = lambda interrupted, ended=True: result_record(  # noqa: E731
                 args, machine, run, series, environment, sweep, interrupted,
-                started.isoformat(timespec="seconds"), ended, place)
+                started.isoformat(timespec="seconds"), ended, place, plan.repetitions)
             before = record(False, ended=False)
             print("\n".join(environment_block(before, run) + place.lines()) + "\n", flush=True)
             warn_if_busy()

@@ -32,3 +32,4 @@ def print_tables(report):
     if len(report.labels) > 1:
         print(f"\nAgainst {report.baseline}:")
         print("\n".join(report.comparison_lines()))
+        print(f"Verdicts: {report.family_words()}.")

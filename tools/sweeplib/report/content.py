@@ -217,29 +217,73 @@ def value_range(values, digits):
     return low if low == high else f"{low}-{high}"
 
 
+def percent(value):
+    return f"{value:.0f}" if abs(value) >= 1 else f"{value:.1f}"
+
+
+def verdict_text(compared):
+    """A verdict with its ratio and interval: "12 % faster (8-15 %)", "3 % slower (1-6 %)", "the
+    same (1.00, 0.99-1.01)", "undecided (0.85, 0.23-3.83)". Faster is the time saved, slower the
+    time added, as a share of the baseline's time."""
+    ratio, interval, word = compared["ratio"], compared["interval"], compared["verdict"]
+    if ratio is None:
+        return "not compared (a time of 0)"
+    if interval is None:
+        return f"{word} ({ratio:.2f}, too few runs)"
+    low, high = interval
+    if word == stats.FASTER:
+        return f"{percent(100 * (1 - ratio))} % faster ({percent(100 * (1 - high))}-{percent(100 * (1 - low))} %)"
+    if word == stats.SLOWER:
+        return f"{percent(100 * (ratio - 1))} % slower ({percent(100 * (low - 1))}-{percent(100 * (high - 1))} %)"
+    return f"{word} ({ratio:.2f}, {low:.2f}-{high:.2f})"
+
+
+def group_text(word, verdicts):
+    """The verdicts of one word together, with the range of their ratios and the hull of their
+    intervals: "8-14 % faster (5-18 %)"; one verdict alone as verdict_text says it."""
+    ratios = [one["ratio"] for one in verdicts]
+    if None not in ratios and all(one["interval"] is None for one in verdicts):
+        return f"{word} ({value_range(ratios, 2)}, too few runs)"
+    if len(verdicts) == 1 or any(one["ratio"] is None or one["interval"] is None for one in verdicts):
+        return "; ".join(dict.fromkeys(verdict_text(one) for one in verdicts))
+    low, high = min(one["interval"][0] for one in verdicts), max(one["interval"][1] for one in verdicts)
+    if word == stats.FASTER:
+        return (f"{value_range([100 * (1 - ratio) for ratio in ratios], 0)} % faster "
+                f"({percent(100 * (1 - high))}-{percent(100 * (1 - low))} %)")
+    if word == stats.SLOWER:
+        return (f"{value_range([100 * (ratio - 1) for ratio in ratios], 0)} % slower "
+                f"({percent(100 * (low - 1))}-{percent(100 * (high - 1))} %)")
+    return f"{word} ({value_range(ratios, 2)}, {low:.2f}-{high:.2f})"
+
+
 def verdict_words(by_threads):
-    """The verdicts of one version's thread counts, grouped: "12 % faster at 8-16 threads, the same
-    at 1-4". Faster is the time saved, slower the time added, as a share of the baseline's time."""
+    """The verdicts of one version's thread counts, grouped by word, each group with its ratios and
+    intervals: "12 % faster (8-15 %) at 8-16 threads, the same (1.00, 0.99-1.01) at 1-4, undecided
+    (0.85, 0.23-3.83) at 2"."""
     counts = sorted(by_threads)
     groups = {}
     for threads in counts:
-        compared = by_threads[threads]
-        undecided = "no ratio" if compared["ratio"] is None else "too few runs"
-        groups.setdefault(compared["verdict"] or undecided, []).append(threads)
+        groups.setdefault(by_threads[threads]["verdict"], []).append(threads)
     words = []
-    for group in (stats.FASTER, stats.SLOWER, stats.SAME, "too few runs", "no ratio"):
-        if group not in groups:
+    for word in (stats.FASTER, stats.SLOWER, stats.SAME, stats.UNDECIDED):
+        if word not in groups:
             continue
-        ratios = [by_threads[threads]["ratio"] for threads in groups[group]]
-        what, detail = {
-            stats.FASTER: lambda: (value_range([100 * (1 - ratio) for ratio in ratios], 0) + " % faster", ""),
-            stats.SLOWER: lambda: (value_range([100 * (ratio - 1) for ratio in ratios], 0) + " % slower", ""),
-            stats.SAME: lambda: ("the same", ""),
-            "too few runs": lambda: ("undecided", f" (too few runs; ratio {value_range(ratios, 2)})"),
-            "no ratio": lambda: ("not compared", " (a time of 0)")}[group]()
-        unit = "" if words else " thread" if groups[group] == [1] else " threads"
-        words.append(f"{what} at {thread_ranges(counts, groups[group])}{unit}{detail}")
+        unit = "" if words else " thread" if groups[word] == [1] else " threads"
+        text = group_text(word, [by_threads[threads] for threads in groups[word]])
+        words.append(f"{text} at {thread_ranges(counts, groups[word])}{unit}")
     return ", ".join(words)
+
+
+def full_resolution(block):
+    """Whether the block's times are the filter's at the clock's resolution, not its cells as
+    printed (a build that doesn't print the time, or a folder from before it)."""
+    return bool(block["build"]["record"].get("reports_time"))
+
+
+def rounding_of(block):
+    """How far the block's times may lie from the true ones: half the cell's last decimal as
+    printed, 0 at full resolution."""
+    return 0.0 if full_resolution(block) else rounding_seconds(block_format(block).cell_decimals)
 
 
 class Report:
@@ -332,6 +376,10 @@ class Report:
         return lines
 
     def short_cell_warnings(self, block):
+        """Where the block's statistics reckon with cells as printed, the cells their rounding
+        moves by more than a digit's worth."""
+        if full_resolution(block):
+            return []
         warnings = []
         by_version = {}
         decimals = block_format(block).cell_decimals
@@ -409,33 +457,94 @@ class Report:
     def comparisons(self):
         """Every cell that the baseline shares with another label (by picture, version and thread
         count): per other label, per (picture name, version), per thread count, the ratio of its
-        times to the baseline's with its interval and verdict."""
+        times to the baseline's with its interval and verdict; and per label and (picture name,
+        version) shared at several thread counts, the ratio pooled over them. All of them are one
+        family of verdicts (stats.holm_verdicts). Returns (cells, pooled)."""
+        if not hasattr(self, "_comparisons"):
+            self._comparisons = self.compare()
+        return self._comparisons
+
+    def compare(self):
         picture_names = self.picture_names()
-        cells = {}
+        cells, rounding = {}, {}
         for block in self.compared:
             for row in self.rows(block):
                 key = (picture_names[block["series"]["picture"]["sha256"]], version_name(row["entry"]))
                 cells.setdefault(block["label"], {}).setdefault(key, {})[row["threads"]] = row["times"]
-        compared = {}
+                rounding[block["label"], key] = rounding_of(block)
+        places, family, roundings = [], [], []  # where each verdict goes, its pairs of cells, their rounding
         for label in self.labels:
             if label == self.baseline:
                 continue
             for key, by_threads in cells[label].items():
                 baseline = cells[self.baseline].get(key, {})
-                for threads in sorted(set(by_threads) & set(baseline)):
-                    ratio, interval = stats.hodges_lehmann_ratio(by_threads[threads], baseline[threads])
-                    compared.setdefault(label, {}).setdefault(key, {})[threads] = {
-                        "ratio": ratio, "interval": interval, "verdict": stats.verdict(interval)}
-        return compared
+                shared = sorted(set(by_threads) & set(baseline))
+                pairs = {threads: (by_threads[threads], baseline[threads]) for threads in shared}
+                near = max(rounding[label, key], rounding[self.baseline, key])
+                for threads in shared:
+                    places.append((label, key, threads))
+                    family.append([pairs[threads]])
+                    roundings.append(near)
+                if len(shared) > 1:
+                    places.append((label, key, None))
+                    family.append(list(pairs.values()))
+                    roundings.append(near)
+        compared, pooled = {}, {}
+        for (label, key, threads), verdict in zip(places, stats.holm_verdicts(family, rounding=roundings)):
+            if threads is None:
+                pooled.setdefault(label, {})[key] = verdict
+            else:
+                compared.setdefault(label, {}).setdefault(key, {})[threads] = verdict
+        return compared, pooled
+
+    def family_words(self):
+        """What the verdicts hold: the error rate, how it is held and over how many, and the levels
+        of the intervals shown."""
+        compared, pooled = self.comparisons()
+        verdicts = [one for by_key in compared.values() for by_threads in by_key.values()
+                    for one in by_threads.values()] + [one for by_key in pooled.values() for one in by_key.values()]
+        levels = sorted({one["level"] for one in verdicts if one["level"] is not None})
+        cells = sum(len(by_threads) for by_key in compared.values() for by_threads in by_key.values())
+        shown = (f"{100 * levels[0]:.3g} %" if len(levels) == 1 else
+                 f"{100 * levels[0]:.3g} to {100 * levels[-1]:.3g} %") if levels else "none with so few runs"
+        return (f"faster or slower only where Holm's step-down on the exact rank-sum p-values keeps the chance of "
+                f"any false one among these {len(verdicts)} verdicts ({cells} cells, "
+                f"{len(verdicts) - cells} pooled over thread counts) within {100 * float(stats.ERROR_RATE):.0f} % "
+                f"(family-wise); intervals at the level of each one's step ({shown})")
 
     def comparison_lines(self):
-        """One line per compared label, picture and version summing up its verdicts, as "after b,
-        bundled, Version2: 12 % faster at 8-16 threads, the same at 1-4"."""
+        """One line per compared label, picture and version: its ratio pooled over the thread
+        counts, then its cells' verdicts grouped, as "after b, bundled, Version2: 10 % faster (7-12 %)
+        pooled over 1-16 threads; 12 % faster (8-15 %) at 8-16 threads, the same (1.00, 0.99-1.01)
+        at 1-4"."""
+        compared, pooled = self.comparisons()
         lines = []
-        for label, by_key in self.comparisons().items():
+        for label, by_key in compared.items():
             for (picture, version), by_threads in by_key.items():
-                lines.append(f"{label}, {picture}, {version}: {verdict_words(by_threads)}")
+                whole = pooled.get(label, {}).get((picture, version))
+                counts = sorted(by_threads)
+                start = (f"{verdict_text(whole)} pooled over {thread_ranges(counts, counts)} threads; "
+                         if whole else "")
+                lines.append(f"{label}, {picture}, {version}: {start}{verdict_words(by_threads)}")
         return lines
+
+    def verdict_records(self):
+        """Every verdict as result.json keeps it: the label, the baseline, picture, version and
+        thread count (a list where pooled), with its ratio, interval, level, verdict and p-value."""
+        compared, pooled = self.comparisons()
+        records = []
+        for label, by_key in compared.items():
+            for (picture, version), by_threads in by_key.items():
+                shown = [(threads, one) for threads, one in by_threads.items()]
+                if (picture, version) in pooled.get(label, {}):
+                    shown.append((sorted(by_threads), pooled[label][picture, version]))
+                for threads, one in shown:
+                    records.append({"build": label, "baseline": self.baseline, "series": picture, "version": version,
+                                    "threads": threads, "ratio": one["ratio"],
+                                    "interval": list(one["interval"]) if one["interval"] else None,
+                                    "level": one["level"], "verdict": one["verdict"], "p_value": one["p_value"],
+                                    "words": verdict_text(one)})
+        return records
 
     def title(self, block):
         picture = block["series"]["picture"]

@@ -70,19 +70,20 @@ def interval_cells(row, decimals):
 
 
 def ratio_cell(compared):
-    """A ratio of times with its interval and verdict: "0.88 (0.85-0.91) faster"."""
+    """A ratio of times with its interval and verdict: "0.88 (0.85-0.91) **faster**"."""
     if compared["ratio"] is None:
         return "n/a (a time of 0)"
-    if compared["interval"] is None:
-        return f"{compared['ratio']:.2f} (too few runs)"
-    low, high = compared["interval"]
     verdict = compared["verdict"]
-    return f"{compared['ratio']:.2f} ({low:.2f}-{high:.2f}) " + (f"**{verdict}**" if verdict != stats.SAME else verdict)
+    shown = f"**{verdict}**" if verdict in (stats.FASTER, stats.SLOWER) else verdict
+    if compared["interval"] is None:
+        return f"{compared['ratio']:.2f} (too few runs) {shown}"
+    low, high = compared["interval"]
+    return f"{compared['ratio']:.2f} ({low:.2f}-{high:.2f}) {shown}"
 
 
 def comparison_table(report):
     """Per shared cell, each label's ratio of times to the baseline's, with interval and verdict."""
-    compared = report.comparisons()
+    compared, _ = report.comparisons()
     labels = list(compared)
     keys = list(dict.fromkeys((picture, version, threads) for by_key in compared.values()
                               for (picture, version), by_threads in by_key.items() for threads in by_threads))
@@ -196,13 +197,14 @@ def summary(report, no_plot=None):
         parts += ["## Medians side by side (s)", ""]
         parts += [report.not_compared_line(), ""] if report.uncompared else []
         parts += [*side_by_side_lines(report), ""]
-        parts += [f"## Against {report.baseline}", "",
+        parts += [f"## Against {report.baseline}", "", f"Verdicts: {report.family_words()}.", "",
                   *("- " + line for line in report.comparison_lines()), "", *comparison_table(report), "",
                   f"Each cell: the ratio of its times to {report.baseline}'s, the Hodges-Lehmann estimate on "
-                  "log times with its distribution-free 95 % interval, and the verdict: faster or slower when "
-                  f"the interval lies below or above 1, no difference when it holds 1 or lies within "
-                  f"{100 * stats.NOISE:.0f} % of it. Faster is the time saved, slower the time added, as a share "
-                  f"of {report.baseline}'s.", ""]
+                  "log times with its distribution-free interval from the rank-sum law (pooled: over the "
+                  "thread counts, each run set only against the baseline's at its own count), and the verdict: "
+                  "faster or slower when the interval lies wholly below or above 1, the same when it lies "
+                  f"within {100 * stats.NOISE:.0f} % of 1 (an equivalence test), undecided otherwise. Faster is "
+                  f"the time saved, slower the time added, as a share of {report.baseline}'s.", ""]
     parts += [f"95 % interval: of the median, from the order statistics of the runs (at least "
               f"{stats.LEAST_RUNS} runs); ±: its half-width as a share of the median, marked wide above "
               f"{100 * stats.NOISE:.0f} %.", ""]
