@@ -25,10 +25,10 @@ add_compile_options(${SMOOTHING_TUNING_FLAGS})
 # The window routine's paths beyond the plain loops, one line each, fastest
 # first (one kept only for comparison, as its descriptor says, anywhere): its
 # name, the processors it is built for (a pattern matched against
-# CMAKE_SYSTEM_PROCESSOR), its source in smoothing/, which defines its
+# CMAKE_SYSTEM_PROCESSOR), its source in smoothing/paths/, which defines its
 # descriptor, and that source's instruction-set flags. The build carries the
 # paths of its processor's architecture (SMOOTHING_WINDOW_PATHS, the plain path
-# last) and makes the table of them (smoothing/CMakeLists.txt); the program
+# last) and makes the table of them (smoothing/paths/CMakeLists.txt); the program
 # takes the first that the running processor has.
 set(SMOOTHING_WINDOW_PATHS "")
 function(window_path name)

@@ -14,7 +14,7 @@
 # first prints the header and the row's start with its cell (report smooth1),
 # the last ends the row (last_cell), the others print their cell
 # (middle_cell). Any other program of a version, such as a second build with
-# a report of its own, names its REPORT (one of bench/report.h). A version
+# a report of its own, names its REPORT (one of programs/report.h). A version
 # whose loop has a plain twin in tools/benchmarks/plain_filter.h is benchmarked
 # beside it, one whose loop has none alone.
 #
@@ -28,7 +28,7 @@ set(SUITE_PASSES 5)
 set(SUITE_RADIUS 8)
 # A row of the programs' table: its start with the thread count, then one cell
 # per version, its start and the seconds with CELL_DECIMALS decimals. The
-# programs print it (bench/report.h, through suite_table.h); the record
+# programs print it (programs/report.h, through suite_table.h); the record
 # carries it for the tools that read their output.
 set(SUITE_ROW_START "Numero de hilos: ")
 set(SUITE_CELL_START "\t\t")
@@ -48,7 +48,7 @@ set(SUITE_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 #   suite_shared_loop(loop region_kind regions_per_pass)
 #
 # region_kind: the empty region its regions are like, one that region-cost
-# times (tools/benchmarks/empty_regions.h): merge, the threads merge four sums
+# times (tools/sweeplib/model/empty_regions.h): merge, the threads merge four sums
 # under the lock, so the version links smoothing_merge; plain, they don't.
 # regions_per_pass: the parallel regions one pass enters, one of the counts
 # that the tools compute by name (tools/sweeplib/record.py, REGION_COUNTS).
@@ -200,7 +200,7 @@ inline constexpr std::string_view cell_start = @cell_start_json@;
 inline constexpr int cell_decimals = @SUITE_CELL_DECIMALS@;
 
 // The programs in the list's order, with their versions and their reports
-// (named as in bench/report.h).
+// (named as in programs/report.h).
 struct SuiteProgram {
   const char* name;
   int version;

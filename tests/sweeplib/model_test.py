@@ -1,4 +1,4 @@
-"""Tests of the sweep's cost model (tools/sweeplib/model.py) on synthetic parts: the static block
+"""Tests of the sweep's cost model (tools/sweeplib/model/) on synthetic parts: the static block
 schedule's shares, the cores' speeds the pinned threads land on, the expected time from measured
 parts, the term named where the model misses, and the summary's tables of one/ with parts added.
 

@@ -4,7 +4,8 @@ thin commands over it.
     record    the build record (suite.json), a build folder and its programs, the table's format
     results   the result folder: result.json and runs.csv, loaded and written whole
     stats     the recorded runs' times per cell and their medians
-    model     regions entered per run and each cell's expected time
+    model     the cost model: regions entered per run and each cell's expected time, with its probes
+              (region-cost, model-parts: their C++ and parts.py, which runs model-parts)
     machine   the machine's facts: host, the processor (/proc/cpuinfo), load, hwloc's topology, OpenMP
               variables
     runner    running and checking one step at a time, the pictures, the progress lines

@@ -623,7 +623,7 @@ class Sweep:
         self.progress = Progress()
         self.estimates = DurationEstimates()
         self.runs, self.region_costs = [], []
-        self.model_parts = []  # each build's, as sweeplib.parts measures them
+        self.model_parts = []  # each build's, as sweeplib.model.parts measures them
 
     def measure(self, steps):
         """Runs a few steps and returns what each measured."""

@@ -18,7 +18,8 @@ import sys
 import tempfile
 from pathlib import Path
 
-from . import REPO, cli, compilers, history, model, parts, record as suite_record, results, settings as runtime_settings, stats
+from . import REPO, cli, compilers, history, model, record as suite_record, results, settings as runtime_settings, stats
+from .model import parts
 from .machine import machine_record, openmp_variables
 from .report import write_report
 from .report.content import Report

@@ -16,7 +16,7 @@ its cells get the model without them, regions and the work shared among cores of
 import collections
 import math
 
-from . import record as suite_record
+from .. import record as suite_record
 
 # Measured / expected within this band is a cell the model explains.
 EXPLAINED = (0.8, 1.25)

@@ -54,7 +54,7 @@ int probe_thread_count() {
 
 // The steps of one run; returns the exit status.
 int run() {
-  // The program's report is chosen by its build (see bench/CMakeLists.txt).
+  // The program's report is chosen by its build (see programs/CMakeLists.txt).
   const Report& report = SMOOTHING_REPORT;
 
   if (const WindowPathChoice path = chosen_window_path(); !path.refusal.empty()) {

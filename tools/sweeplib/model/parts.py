@@ -1,4 +1,4 @@
-"""The parts of a run that the cost model (model.py) measures apart from the programs, by each
+"""The parts of a run that the cost model (__init__.py) measures apart from the programs, by each
 build's model-parts tool, under the sweep's own placement: each core's speed at the stretch
 routine, once per build at the start, and the serial parts of a call on each series' picture."""
 
@@ -6,7 +6,7 @@ import re
 import subprocess
 import sys
 
-from .runner import SweepError, check_exit, quoted
+from ..runner import SweepError, check_exit, quoted
 
 CORE_LINE = re.compile(r"(\d+(?:,\d+)*|any) (\d+\.\d{9})")
 SERIAL_OUTPUT = re.compile(r"copy_back (\d+\.\d{9})\nsetup (\d+\.\d{9})\n")
