@@ -297,8 +297,8 @@ class Report(unittest.TestCase):
             ((self.first, disjoint, "--output", self.root / "x"),
              rf"nothing to compare in {self.first}, {disjoint}: they ran no series on the same picture"),
             ((self.root / "empty",), rf"no result.json in {self.root / 'empty'}"),
-            ((older,), rf"{older / 'result.json'}: the build record of {BUILD.name} lacks programs' region_kind "
-                       r"\(an older build's\)"),
+            ((older,), rf"{older / 'result.json'}: builds\[0\]\.record\.programs\[\d\]: 'region_kind' is a required "
+                       "property"),
             ((self.first, self.first / "result.json"), "several folders need --output"),
         ]
         for arguments, message in cases:
@@ -501,15 +501,13 @@ class AdaptiveRepetitions(unittest.TestCase):
 
 class History(unittest.TestCase):
     def test_each_sweep_keeps_its_folder_and_is_compared_with_the_last_one(self):
-        # A result written straight into BUILD/sweep (as sweeps did before they kept a history) is
-        # the oldest earlier sweep; then two sweeps of the history.
         with tempfile.TemporaryDirectory() as root:
             build = build_of_links(Path(root))
             history = build / "sweep"
             options = ["--build", build, "--picture", "20x12", "--threads", "1", "--programs", "smooth4",
                        "--repetitions", "2"]
             sweeps = [subprocess.run([sys.executable, SWEEP, *options, *extra], capture_output=True, text=True)
-                      for extra in (["--output", history], [], [])]
+                      for extra in ([], [])]
             for made in sweeps:
                 self.assertEqual(made.returncode, 0, made.stderr)
             folders = sorted(path for path in history.iterdir() if path.is_dir() and not path.is_symlink())
@@ -518,12 +516,11 @@ class History(unittest.TestCase):
             self.assertRegex(first.name, r"^\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-20x12")
             self.assertEqual((history / "latest").resolve(), second)
             self.assertEqual(os.readlink(history / "latest"), second.name)
-            self.assertTrue((history / "result.json").is_file())
-            for folder, baseline, name in ((first, "..", "sweep"), (second, f"../{first.name}", first.name)):
-                self.assertEqual(json.loads((folder / "result.json").read_text())["baseline"], baseline)
-                self.assertIn(f"\n## Against {name} fake\n", (folder / "summary.md").read_text())
-            self.assertIn(f"Baseline: {first} (the last sweep of this build and picture)", sweeps[2].stdout)
-            self.assertIn(f"Results in {second}: ", sweeps[2].stdout)
+            self.assertIsNone(json.loads((first / "result.json").read_text())["baseline"])
+            self.assertEqual(json.loads((second / "result.json").read_text())["baseline"], f"../{first.name}")
+            self.assertIn(f"\n## Against {first.name} fake\n", (second / "summary.md").read_text())
+            self.assertIn(f"Baseline: {first} (the last sweep of this build and picture)", sweeps[1].stdout)
+            self.assertIn(f"Results in {second}: ", sweeps[1].stdout)
             # The history's folder reports its newest sweep, against its baseline, as the sweep did.
             summary = (second / "summary.md").read_text()
             for folder in (history, history / "latest"):
@@ -737,10 +734,14 @@ class UserErrors(unittest.TestCase):
                  rf"{build.bin / 'smooth3'} can't be run: it lacks the run permission"),
                 ("no build record", lambda: (build.folder / "suite.json").rename(root / "suite.json"), [],
                  rf"no suite.json in {build.folder}"),
-                ("a spoilt build record", spoil_record(lambda record: record.pop("header")), [],
-                 rf"{build.folder / 'suite.json'} lacks header"),
-                ("an older build's record", spoil_record(lambda record: record["programs"][2].pop("shared_loop")),
-                 [], rf"{build.folder / 'suite.json'} lacks programs' shared_loop: configure the build again"),
+                ("a record without its header", spoil_record(lambda record: record.pop("header")), [],
+                 rf"{build.folder / 'suite.json'}: 'header' is a required property"),
+                ("a program without its loop", spoil_record(lambda record: record["programs"][2].pop("shared_loop")),
+                 [], rf"{build.folder / 'suite.json'}: programs\[2\]: 'shared_loop' is a required property"),
+                ("a build type that is no text", spoil_record(lambda record: record.update(build_type=["Release"])),
+                 [], rf"{build.folder / 'suite.json'}: build_type: \['Release'\] is not of type 'string'"),
+                ("a version that is no number", spoil_record(lambda record: record["programs"][3].update(version="3")),
+                 [], rf"{build.folder / 'suite.json'}: programs\[3\]\.version: '3' is not of type 'integer'"),
             ]
             for name, prepare, options, message in cases:
                 with self.subTest(name):

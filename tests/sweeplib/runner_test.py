@@ -76,7 +76,6 @@ class Checks(unittest.TestCase):
     def test_a_programs_output_is_read_in_the_format_its_builds_record_carries(self):
         programs = [{"name": f"smooth{v}", "version": v} for v in (1, 2, 3)]
         cases = [
-            ({}, "smooth1", "H\nNumero de hilos: 4\t\t0.125", "0.125"),  # a record from before the format
             ({"row_start": "Threads ", "cell_start": " | ", "cell_decimals": 5}, "smooth1",
              "H\nThreads 4 | 0.12500", "0.12500"),
             ({"row_start": "Threads ", "cell_start": " | ", "cell_decimals": 5}, "smooth2", " | 1.00000", "1.00000"),

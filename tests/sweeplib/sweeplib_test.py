@@ -88,6 +88,60 @@ def spoil(path, key, value):
     return change
 
 
+def spoilt_fields():
+    """Spoilt fields of one/'s result: (how the result is spoilt, the field named and why)."""
+    def two_series(result):
+        result["series"].append(dict(result["series"][0]))
+
+    def repeated_run(result):
+        result["runs"].append(dict(result["runs"][0]))
+
+    record, program = ["builds", 0, "record"], ["builds", 0, "record", "programs", 1]
+    return [
+        (spoil(["runs", 0], "seconds", -1), r"runs\[0\]\.seconds: -1 is less than the minimum of 0"),
+        (spoil(["runs", 0], "seconds", float("nan")), r"runs\[0\]\.seconds: 'NaN' is not of type 'number'"),
+        (spoil(["runs", 0], "seconds", float("inf")), r"runs\[0\]\.seconds: 'Infinity' is not of type"),
+        (spoil(["runs", 1], "seconds", "0.2"), r"runs\[1\]\.seconds: '0\.2' is not of type 'number'"),
+        (spoil(["runs", 2], "threads", 0), r"runs\[2\]\.threads: 0 is less than the minimum of 1"),
+        (spoil(["runs", 0], "threads", True), r"runs\[0\]\.threads: True is not of type 'integer'"),
+        (spoil(["runs", 0], "threads", 2.0), r"runs\[0\]\.threads: 2\.0 is not of type 'integer'"),
+        (spoil(["runs", 0], "program", "smooth9"),
+         r"runs\[0\]\.program: 'smooth9' is not one of the bundled series' programs of build b"),
+        (spoil(["runs", 0], "series", "large"), r"runs\[0\]\.series: 'large' is not one of the series"),
+        (spoil(["runs", 0], "build", "other"), r"runs\[0\]\.build: 'other' is not one of the builds \(b\)"),
+        (repeated_run, r"runs\[8\]\.repetition: 1 is listed twice in its cell"),
+        (spoil(["region_costs", 1], "seconds", float("nan")), r"region_costs\[1\]\.seconds: 'NaN'"),
+        (spoil(["series", 0, "programs"], 0, "smooth9"), r"series\[0\]\.programs\[0\]: 'smooth9' is no program"),
+        (spoil(["series", 0, "picture"], "rows", "4"), r"series\[0\]\.picture\.rows: '4' is not of type"),
+        (spoil(["series", 0, "picture"], "rows", 10**9),
+         r"series\[0\]\.picture: 6 x 1000000000 pixels, over the programs' limit"),
+        (two_series, r"series\[1\]: 'bundled' is the name of an earlier one"),
+        (spoil(["options", "threads"], 0, 0), r"options\.threads\[0\]: 0 is less than the minimum of 1"),
+        (spoil(["machine"], "load_average", None), r"machine\.load_average: None is not of type 'object'"),
+        (spoil(["machine", "load_average"], "start", []), r"machine\.load_average\.start: \[\] "),
+        (spoil(["machine"], "kernel", 6), r"machine\.kernel: 6 is not of type 'string'"),
+        (spoil(["machine"], "topology", 5), r"machine\.topology: 5 is not of type 'object', 'null'"),
+        (spoil(["environment"], "variables", []), r"environment\.variables: \[\] is not of type 'object'"),
+        (spoil(["environment", "per_run"], "OMP_PLACES", 1), r"environment\.per_run\.OMP_PLACES: 1 is not of"),
+        (spoil(["environment"], "pinning", None), r"environment\.pinning: None is not of type 'string'"),
+        (spoil(["builds", 0], "settings", "OMP_WAIT_POLICY=passive"), r"builds\[0\]\.settings: 'OMP_WAIT_POL"),
+        (spoil(record, "build_type", 1), r"builds\[0\]\.record\.build_type: 1 is not of type 'string'"),
+        (spoil(record, "filter_flags", ["-O3"]), r"builds\[0\]\.record\.filter_flags: \['-O3'\] is not of"),
+        (spoil(record, "passes", "5"), r"builds\[0\]\.record\.passes: '5' is not of type 'integer'"),
+        (spoil(record, "cell_decimals", 12), r"builds\[0\]\.record\.cell_decimals: 12 is greater than"),
+        (spoil(record, "row_start", 5), r"builds\[0\]\.record\.row_start: 5 is not of type 'string'"),
+        (lambda result: result["builds"][0]["record"]["programs"][1].pop("shared_loop"),
+         r"builds\[0\]\.record\.programs\[1\]: 'shared_loop' is a required property"),
+        (spoil(program, "regions_per_pass", "(" * 200000 + "rows" + ")" * 200000),
+         r"builds\[0\]\.record\.programs\[1\] \(smooth4\)\.regions_per_pass: '\(+\.\.\., where its "
+         r"shared loop output_rows gives 'one'$"),
+        (spoil(program, "shared_loop", "diagonals"),
+         r"builds\[0\]\.record\.programs\[1\] \(smooth4\)\.shared_loop: 'diagonals' is not one of"),
+        (spoil([], "runs", {}), r"runs: \{\} is not of type 'array'"),
+        (spoil([], "baseline", 5), r"baseline: 5 is not of type 'string', 'null'"),
+    ]
+
+
 class Scratch(unittest.TestCase):
     def setUp(self):
         self.root = Path(tempfile.mkdtemp(prefix="sweeplib-test-"))
@@ -106,70 +160,27 @@ class Scratch(unittest.TestCase):
 class Results(Scratch):
     def test_loads_a_result_folder_and_refuses_what_isnt_one_naming_why(self):
         self.assertEqual(results.load_result(ONE)["machine"]["host"], "alpha")
-
-        def older(result):
-            del result["builds"][0]["record"]["programs"][1]["shared_loop"]
-
         spoilt = self.root / "spoilt"
         spoilt.mkdir()
         (spoilt / results.RESULT_NAME).write_text("{")
-        cases = [
-            (self.root / "none", "no result.json in .*: not a sweep result folder"),
-            (spoilt, "result.json is not a sweep result"),
-            (self.changed_copy(ONE, "format", lambda result: result.update(format=2)),
-             "has result format 2; this report reads format 1"),
-            (self.changed_copy(ONE, "older", older), "the build record of b lacks programs' shared_loop"),
-        ]
-        # Fields that the record's own checks refuse (record.field_problem), named with the folder.
-        program = ["builds", 0, "record", "programs", 1]
-        record_cases = [
-            (spoil(program, "regions_per_pass", "rows * cols * 17"),
-             r"programs\[1\] \(smooth4\): regions per pass 'rows \* cols \* 17' of smooth4 is not one of the counts"),
-            (spoil(program, "shared_loop", "diagonals"), r"programs\[1\] \(smooth4\): a build record's work-shared loop"),
-            (spoil(["builds", 0, "record"], "cell_decimals", 12), r"cell_decimals is 12, not a whole number from 0 to 9"),
-            (spoil(["builds", 0, "record"], "row_start", 5), r"row_start is 5, not a row's start"),
-        ]
-        for number, (change, message) in enumerate(record_cases):
-            folder = self.changed_copy(ONE, f"record{number}", change)
-            cases.append((folder, f"^{folder}: the build record of b: {message}"))
+        cases = [(self.root / "none", "no result.json in .*: not a sweep result folder"),
+                 (spoilt, "result.json is not a sweep result"),
+                 (self.changed_copy(ONE, "format", lambda result: result.update(format=2)),
+                  "has result format 2; this report reads format 1")]
         for folder, message in cases:
             with self.subTest(folder=folder.name):
                 with self.assertRaisesRegex(results.ResultError, message):
                     results.load_result(folder)
 
-    def test_refuses_fields_that_hold_nonsense_naming_the_field(self):
-        def two_series(result):
-            result["series"].append(dict(result["series"][0]))
-
-        cases = [
-            (spoil(["runs", 0], "seconds", -1), r"runs\[0\]\.seconds is -1, not a time in seconds"),
-            (spoil(["runs", 0], "seconds", float("nan")), r"runs\[0\]\.seconds is NaN, not a time"),
-            (spoil(["runs", 0], "seconds", float("inf")), r"runs\[0\]\.seconds is Infinity, not a time"),
-            (spoil(["runs", 1], "seconds", "0.2"), r"runs\[1\]\.seconds is \"0\.2\", not a time"),
-            (spoil(["runs", 2], "threads", 0), r"runs\[2\]\.threads is 0, not a whole number from 1"),
-            (spoil(["runs", 0], "threads", True), r"runs\[0\]\.threads is true, not a whole number"),
-            (spoil(["runs", 0], "program", "smooth9"),
-             r"runs\[0\]\.program is \"smooth9\", not one of the bundled series' programs \(smooth3, smooth4\)"),
-            (spoil(["runs", 0], "series", "large"), r"runs\[0\]\.series is \"large\", not one of the series "
-                                                    r"\(bundled\)"),
-            (spoil(["runs", 0], "build", "other"), r"runs\[0\]\.build is \"other\", not one of the builds \(b\)"),
-            (spoil(["region_costs", 1], "seconds", float("nan")), r"region_costs\[1\]\.seconds is NaN"),
-            (spoil(["series", 0, "programs"], 0, "smooth9"),
-             r"series\[0\]\.programs\[0\] is \"smooth9\", not one of the builds' programs"),
-            (spoil(["series", 0, "picture"], "rows", "4"), r"series\[0\]\.picture\.rows is \"4\", not a whole"),
-            (spoil(["series", 0, "picture"], "rows", 10**9),
-             r"series\[0\]\.picture is 6 x 1000000000 pixels, over the programs' limit"),
-            (two_series, r"series\[1\]\.name is \"bundled\", not a name of its own \(it repeats\)"),
-            (spoil(["options", "threads"], 0, 0), r"options\.threads\[0\] is 0, not a whole number"),
-            (spoil(["machine"], "load_average", None), r"machine\.load_average is null, not an object"),
-            (spoil(["builds", 0, "record"], "passes", "5"), r"builds\[0\]\.record\.passes is \"5\""),
-            (spoil([], "runs", {}), r"runs is \{\}, not a list"),
-        ]
+    def test_refuses_each_spoilt_field_in_one_line_naming_it(self):
+        cases = spoilt_fields()
         for number, (change, message) in enumerate(cases):
             with self.subTest(message=message):
                 folder = self.changed_copy(ONE, f"case{number}", change)
-                with self.assertRaisesRegex(results.ResultError, f"^{folder / results.RESULT_NAME}: {message}"):
+                with self.assertRaises(results.ResultError) as raised:
                     results.load_result(folder)
+                self.assertRegex(str(raised.exception), f"^{folder / results.RESULT_NAME}: {message}")
+                self.assertNotIn("\n", str(raised.exception))
 
     def test_writes_runs_csv_and_result_json_that_read_back(self):
         result = results.load_result(ONE)
@@ -504,21 +515,6 @@ class Content(Scratch):
         with self.assertRaisesRegex(results.ResultError, f"^nothing to compare in {ONE}, {elsewhere}: they ran "
                                                          "no series on the same picture; give every sweep"):
             report_of(ONE, elsewhere)
-
-    def test_a_build_record_the_model_cant_evaluate_is_named_with_its_folder(self):
-        program = ["builds", 0, "record", "programs", 0]
-        cases = [spoil(program, "regions_per_pass", "__import__('os')"),
-                 spoil(program, "regions_per_pass", "-" * 200000 + "rows"),
-                 spoil(program, "regions_per_pass", "(" * 200000 + "rows" + ")" * 200000),
-                 spoil(program, "shared_loop", "diagonals")]
-        for number, change in enumerate(cases):
-            with self.subTest(case=number):
-                folder = self.changed_copy(ONE, f"record{number}", change)
-                # Refused as the folder is read, or at the latest when the model evaluates it.
-                with self.assertRaisesRegex(results.ResultError, f"^{folder}: the build record of b: "):
-                    report = report_of(folder)
-                    report.rows(report.blocks[0])
-
 
     def test_cells_with_a_wide_interval_or_too_few_runs_are_warned_of_with_the_load_average(self):
         report = report_of(self.changed_copy(ONE, "six", with_times(SIX)))
@@ -865,16 +861,7 @@ class Writing(Scratch):
         (folder / results.RESULT_NAME).write_text(json.dumps(result))
 
     def test_a_report_that_fails_leaves_the_old_one_and_says_why_in_one_line(self):
-        program = ["builds", 0, "record", "programs", 0]
-        cases = [
-            (spoil(["runs", 0], "seconds", float("inf")), "runs\\[0\\]\\.seconds is Infinity, not a time"),
-            (spoil(["series", 0, "picture"], "rows", "4"), "series\\[0\\]\\.picture\\.rows is \"4\""),
-            (spoil(["series", 0, "picture"], "rows", 10**9), "over the programs' limit of 2147483647 pixels"),
-            (spoil(program, "regions_per_pass", "__import__('os')"), "the build record of b: "),
-            (spoil(program, "regions_per_pass", "(" * 200000 + "rows" + ")" * 200000), "the build record of b: "),
-            (spoil(program, "regions_per_pass", "-" * 200000 + "rows"), "the build record of b: "),
-            (spoil(["machine"], "topology", 5), "machine\\.topology is 5, not an object"),
-        ]
+        cases = spoilt_fields()
         folder, before = self.reported()
         for change, message in cases:
             with self.subTest(message=message[:40]):
@@ -882,7 +869,7 @@ class Writing(Scratch):
                 self.spoil_result(folder, change)
                 result = run_report(folder)
                 self.assertEqual(result.returncode, 1)
-                self.assertRegex(result.stderr, f"^sweep-report: {folder}[^\n]*{message}")
+                self.assertRegex(result.stderr, f"^sweep-report: {folder / results.RESULT_NAME}: {message}")
                 self.assertEqual(result.stderr.count("\n"), 1, result.stderr[:300])
                 self.assertLess(len(result.stderr), 600)
                 self.assertEqual(self.contents(folder), before)

@@ -7,7 +7,6 @@ import re
 from pathlib import Path
 
 from . import results
-from .record import RecordError
 
 LATEST = "latest"
 # How the folder name writes a sweep's start: sortable, and without a colon, which some file
@@ -82,16 +81,14 @@ def build_identity(build):
 
 
 def earlier_sweeps(root, new):
-    """The folders of root's earlier sweeps, newest first: its sweep folders by name (their names
-    start with the time), then a result written straight into root by a sweep of before the
-    history, as the oldest."""
+    """The folders of root's earlier sweeps, newest first, by name (their names start with the
+    time)."""
     try:
-        folders = sorted((entry for entry in root.iterdir()
-                          if entry.is_dir() and not entry.is_symlink() and entry != new
-                          and (entry / results.RESULT_NAME).is_file()), key=lambda entry: entry.name, reverse=True)
+        return sorted((entry for entry in root.iterdir()
+                       if entry.is_dir() and not entry.is_symlink() and entry != new
+                       and (entry / results.RESULT_NAME).is_file()), key=lambda entry: entry.name, reverse=True)
     except OSError:
         return []
-    return folders + ([root] if (root / results.RESULT_NAME).is_file() else [])
 
 
 def baseline(root, new, builds, sha256):
@@ -109,7 +106,7 @@ def baseline(root, new, builds, sha256):
                     or build_identity(result["builds"][0]) != identity
                     or all(series["picture"]["sha256"] != sha256 for series in result["series"])):
                 continue
-        except (results.ResultError, RecordError, KeyError, TypeError, AttributeError):
+        except results.ResultError:
             continue
         return folder, result
     return None

@@ -11,7 +11,7 @@ the source commit; and the programs' table as they print it.
 
 A program's regions_per_pass names one of the counts of REGION_COUNTS, which
 the build's table of shared loops (cmake/suite.cmake) gives each loop. The
-record's fields are checked when it is loaded.
+record is checked against its schema (formats.schema.json) when it is loaded.
 """
 import collections.abc
 import dataclasses
@@ -19,6 +19,8 @@ import json
 import os
 import re
 from pathlib import Path
+
+from . import formats
 
 FORMAT = 1
 RECORD_NAME = "suite.json"
@@ -39,115 +41,42 @@ def load(build_dir):
     except OSError as error:
         raise RecordError(f"can't read {path}: {error.strerror}") from None
     try:
-        record = json.loads(text)
+        record = formats.parse(text)
     except json.JSONDecodeError as error:
         raise RecordError(f"{path} is not JSON: {error}") from None
     if not isinstance(record, dict) or record.get("format") != FORMAT:
         found = record.get("format") if isinstance(record, dict) else None
         raise RecordError(f"{path} has format {found!r}; this tool reads format {FORMAT}: "
                           "configure the build again with this checkout's CMake files")
-    problem = field_problem(record)
+    problem = formats.problem(record, "record") or field_problem(record)
     if problem:
         raise RecordError(f"{path}: {problem}")
     return record
 
 
-def _shown(value):
-    """A field's value as the one-line message shows it: its first 60 characters."""
-    text = repr(value)
-    return text if len(text) <= 60 else text[:57] + "..."
-
-
-def _whole(value, least, most=None):
-    """Whether value is a whole number (not a truth value) in least..most."""
-    return (isinstance(value, int) and not isinstance(value, bool) and value >= least
-            and (most is None or value <= most))
-
-
-def _program_problem(entry, table):
-    """What is wrong with one program's entry of the record, or None."""
-    if not isinstance(entry, dict):
-        return f"is {_shown(entry)}, not an object"
-    checks = [("name", lambda name: isinstance(name, str) and name != "", "a program's name"),
-              ("version", lambda version: _whole(version, 1), "a whole number from 1"),
-              ("path", lambda path: isinstance(path, str) and path != "", "a program's path"),
-              ("source", lambda source: isinstance(source, str), "a source's path"),
-              ("report", lambda report: isinstance(report, str), "a report's name")]
-    for key, holds, what in checks:
-        if key in entry and not holds(entry[key]):
-            return f"{key} is {_shown(entry[key])}, not {what}"
-    try:
-        if "regions_per_pass" in entry:
-            region_count(entry)
-        if "shared_loop" in entry:
-            loop_axis(entry["shared_loop"])
-    except RecordError as error:
-        return str(error)
-    loop = table.get(entry.get("shared_loop"))
-    if table and "shared_loop" in entry and loop is None:
-        return f"shared_loop {_shown(entry['shared_loop'])} is not one of the build's: {', '.join(table)}"
-    kinds = sorted({facts.get("region_kind") for facts in table.values()}) if table else None
-    if "region_kind" in entry and not (isinstance(entry["region_kind"], str) and entry["region_kind"]
-                                       and (kinds is None or entry["region_kind"] in kinds)):
-        return (f"region_kind is {_shown(entry['region_kind'])}, not "
-                + (f"one of {', '.join(kinds)}" if kinds else "a kind of region"))
-    for key in ("region_kind", "regions_per_pass"):
-        if loop and key in entry and entry[key] != loop.get(key):
-            return (f"{key} is {_shown(entry[key])}, where its shared loop {entry['shared_loop']} gives "
-                    f"{_shown(loop.get(key))}")
-    return None
-
-
 def field_problem(record):
-    """The first of the record's fields that is not what the tools take, in one line naming it, or
-    None. Fields the record lacks are lacking()'s to name."""
-    most_radius = record.get("max_radius")
-    if "max_radius" in record and not _whole(most_radius, 0):
-        return f"max_radius is {_shown(most_radius)}, not a whole number from 0"
-    checks = [("passes", lambda passes: _whole(passes, 1), "a whole number from 1"),
-              ("radius", lambda radius: _whole(radius, 0, most_radius),
-               f"a whole number from 0 to {most_radius}" if most_radius is not None else "a whole number from 0"),
-              ("header", lambda header: isinstance(header, str), "a line of text"),
-              ("row_start", lambda start: isinstance(start, str), "a row's start"),
-              ("cell_start", lambda start: isinstance(start, str), "a cell's start"),
-              ("cell_decimals", lambda decimals: _whole(decimals, 0, 9), "a whole number from 0 to 9"),
-              ("reports_time", lambda reports: isinstance(reports, bool), "true or false"),
-              ("shared_loops", lambda table: isinstance(table, dict)
-               and all(isinstance(facts, dict) for facts in table.values()), "a table of shared loops"),
-              ("programs", lambda programs: isinstance(programs, list) and programs != [], "a list of programs")]
-    for key, holds, what in checks:
-        if key in record and not holds(record[key]):
-            return f"{key} is {_shown(record[key])}, not {what}"
-    table = record.get("shared_loops", {})
+    """What the schema can't say of a record that it takes: each program's name of its own, and its
+    shared loop one of the record's table, with that loop's kind of region and count; the radius
+    within the largest. One line naming the field, or None."""
+    if record["radius"] > record["max_radius"]:
+        return f"radius: {record['radius']} is above max_radius, {record['max_radius']}"
+    for loop, facts in record["shared_loops"].items():
+        if facts["regions_per_pass"] not in REGION_COUNTS:
+            return (f"shared_loops.{loop}.regions_per_pass: {formats.shown(facts['regions_per_pass'])} is not one of the "
+                    f"counts {', '.join(REGION_COUNTS)}")
     seen = set()
-    for index, entry in enumerate(record.get("programs", [])):
-        problem = _program_problem(entry, table)
-        name = entry.get("name") if isinstance(entry, dict) else None
-        if problem is None and name in seen:
-            problem = "names a program listed before it"
-        if problem:
-            return f"programs[{index}]{f' ({name})' if isinstance(name, str) and name else ''}: {problem}"
-        seen.add(name)
+    for index, entry in enumerate(record["programs"]):
+        field = f"programs[{index}] ({entry['name']})"
+        loop = record["shared_loops"].get(entry["shared_loop"])
+        if entry["name"] in seen:
+            return f"{field}: names a program listed before it"
+        if loop is None:
+            return f"{field}.shared_loop: {formats.shown(entry['shared_loop'])} is not one of {', '.join(record['shared_loops'])}"
+        for key in ("region_kind", "regions_per_pass"):
+            if entry[key] != loop[key]:
+                return f"{field}.{key}: {formats.shown(entry[key])}, where its shared loop {entry['shared_loop']} gives {loop[key]!r}"
+        seen.add(entry["name"])
     return None
-
-
-# What the sweep and its report read of a record and of each of its programs.
-RECORD_KEYS = ("header", "passes", "radius", "programs", "compiler", "openmp", "build_type",
-               "filter_flags", "window_paths", "source")
-PROGRAM_KEYS = ("name", "version", "regions_per_pass", "region_kind", "shared_loop", "path")
-
-
-def lacking(record):
-    """The keys a record lacks of those the tools read, as words ("programs' shared_loop"); empty
-    for a whole record. A record made by an older build lacks what was added since."""
-    missing = [key for key in RECORD_KEYS if key not in record]
-    if missing:
-        return missing
-    programs = record["programs"]
-    if not isinstance(programs, list) or not programs:
-        return ["programs"]
-    return [f"programs' {key}" for key in PROGRAM_KEYS
-            if any(not isinstance(entry, dict) or key not in entry for entry in programs)]
 
 
 def program(record, name):
@@ -191,30 +120,9 @@ class TableFormat:
         return re.escape(self.cell_start) + rf"(?P<seconds>\d+{decimals})"
 
 
-TABLE_KEYS = ("row_start", "cell_start", "cell_decimals")
-# What the programs of records that don't carry their table's format printed.
-EARLIER_TABLE = TableFormat("Numero de hilos: ", "\t\t", 3)
-
-
-def table_format(record=None):
+def table_format(record):
     """The table's format that the record's programs print (CMake's, cmake/suite.cmake)."""
-    if record is None or not all(key in record for key in TABLE_KEYS):
-        return EARLIER_TABLE
-    return TableFormat(*(record[key] for key in TABLE_KEYS))
-
-
-# The format's parts by name, for a caller without a record at hand: those of EARLIER_TABLE.
-ROW_START = EARLIER_TABLE.row_start
-CELL_START = EARLIER_TABLE.cell_start
-CELL_DECIMALS = EARLIER_TABLE.cell_decimals
-
-
-def row_start(threads, record=None):
-    return table_format(record).row(threads)
-
-
-def cell(seconds, record=None):
-    return table_format(record).cell(seconds)
+    return TableFormat(record["row_start"], record["cell_start"], record["cell_decimals"])
 
 
 @dataclasses.dataclass(frozen=True)
@@ -310,17 +218,6 @@ REGION_COUNTS = {
     "one": lambda rows, cols, radius: 1,
 }
 
-# Records written before the counts had names held them as formulas in rows, cols and radius; these
-# are the formulas they held, read as the counts they stand for.
-FORMULA_COUNTS = {
-    "cols * sum(min(y + radius, rows - 1) - max(y - radius, 0) + 1 for y in range(rows))":
-        "window_rows_of_each_pixel",
-    "rows * cols": "pixels",
-    "rows": "rows",
-    "1": "one",
-}
-
-
 # A work-shared loop's name: over one window's taps or the whole picture, along its rows or columns.
 SHARED_LOOP = re.compile(r"(?P<span>window|output)_(?P<axis>rows|columns)")
 
@@ -329,21 +226,11 @@ def loop_axis(shared_loop):
     """What a work-shared loop runs along, from its name: ("window" or "output", "rows" or "columns")."""
     match = SHARED_LOOP.fullmatch(shared_loop) if isinstance(shared_loop, str) else None
     if match is None:
-        raise RecordError(f"a build record's work-shared loop runs along {_shown(shared_loop)}, not one of "
+        raise RecordError(f"a build record's work-shared loop runs along {formats.shown(shared_loop)}, not one of "
                           "window_rows, window_columns, output_rows, output_columns")
     return match["span"], match["axis"]
 
 
-def region_count(program_entry):
-    """The name of the program's count of regions per pass, one of REGION_COUNTS."""
-    given = program_entry["regions_per_pass"]
-    name = FORMULA_COUNTS.get(given, given) if isinstance(given, str) else None
-    if name not in REGION_COUNTS:
-        raise RecordError(f"regions per pass {_shown(given)} of {program_entry.get('name', 'a program')} is "
-                          f"not one of the counts {', '.join(REGION_COUNTS)}")
-    return name
-
-
 def regions_per_pass(program_entry, rows, cols, radius):
     """The parallel regions that the program enters in one pass over a picture of rows x cols."""
-    return REGION_COUNTS[region_count(program_entry)](rows, cols, radius)
+    return REGION_COUNTS[program_entry["regions_per_pass"]](rows, cols, radius)

@@ -62,14 +62,6 @@ def per_run_settings(args):
     return settings, "; ".join(words)
 
 
-def check_record(folder, record):
-    """The build record has what the sweep and its report read, so that a spoilt one is named."""
-    missing = suite_record.lacking(record)
-    if missing:
-        raise SweepError(f"{folder / suite_record.RECORD_NAME} lacks {', '.join(missing)}: configure the "
-                         f"build again (cmake -S . -B {folder})")
-
-
 def load_builds(args):
     """The builds, the compilers' made first, each with its record and window path."""
     if args.compilers:
@@ -77,7 +69,6 @@ def load_builds(args):
     builds = []
     for build in args.build:
         build = dataclasses.replace(build, record=suite_record.load(build.folder))
-        check_record(build.folder, build.record)
         builds.append(dataclasses.replace(build, window_path=window_path(build)))
     return builds
 

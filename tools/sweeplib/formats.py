@@ -1,0 +1,48 @@
+"""The tools' files checked against their JSON Schema (formats.schema.json): a build record
+(suite.json) and a sweep's result.json. A spoilt file is named by its first spoilt field, in one
+line."""
+
+import json
+from pathlib import Path
+
+import jsonschema
+
+SCHEMA = json.loads(Path(__file__).with_name("formats.schema.json").read_text())
+# A whole number is an int that is no truth value; jsonschema would also take 8.0 and refuse True only.
+WHOLE_NUMBERS = jsonschema.Draft202012Validator.TYPE_CHECKER.redefine(
+    "integer", lambda checker, value: isinstance(value, int) and not isinstance(value, bool))
+Validator = jsonschema.validators.extend(jsonschema.Draft202012Validator, type_checker=WHOLE_NUMBERS)
+VALIDATORS = {kind: Validator({**SCHEMA, "$ref": f"#/$defs/{kind}"}) for kind in ("record", "result")}
+# The longest message of the schema's that a line quotes.
+LONGEST = 160
+
+
+def parse(text):
+    """The JSON text's value; NaN and Infinity, which Python's reader takes, are kept as the words,
+    so that the schema names the field that holds one as no number."""
+    return json.loads(text, parse_constant=str)
+
+
+def shown(value):
+    """A value as a line quotes it: its first 60 characters."""
+    text = repr(value)
+    return text if len(text) <= 60 else text[:57] + "..."
+
+
+def field_name(path):
+    """A field's place as "runs[3].seconds"."""
+    name = ""
+    for step in path:
+        name += f"[{step}]" if isinstance(step, int) else f".{step}" if name else str(step)
+    return name
+
+
+def problem(value, kind):
+    """What is wrong with value as a kind ("record" or "result") in one line naming the field, or
+    None."""
+    error = jsonschema.exceptions.best_match(VALIDATORS[kind].iter_errors(value))
+    if error is None:
+        return None
+    message = error.message if len(error.message) <= LONGEST else error.message[:LONGEST] + "..."
+    field = field_name(error.absolute_path)
+    return f"{field}: {message}" if field else message
