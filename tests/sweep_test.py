@@ -865,9 +865,17 @@ class RuntimeSettings(unittest.TestCase):
             summary = (output / "summary.md").read_text()
             self.assertIn(f"## Against {labels[0]}", summary)
             self.assertIn("![Each build and setting per version](builds.png)", summary)
+            # Every variant's ratios to the first's, at every thread count, each with an interval.
             data = (output / "builds.dat").read_text()
             self.assertEqual([line[2:].split(": ")[0].split(", ", 2)[2] for line in data.splitlines()
-                              if line.startswith("#")], labels)
+                              if line.startswith("#")], labels[1:])
+            points = [line.split() for line in data.splitlines() if line and not line.startswith("#")]
+            self.assertEqual(len(points), 2 * 3)
+            self.assertTrue(all(float(low) <= float(ratio) <= float(high) for _, ratio, low, high, _ in points), points)
+            self.assertTrue((output / "builds.png").read_bytes().startswith(b"\x89PNG"))
+            verdicts = recorded["verdicts"]
+            self.assertEqual(len(verdicts), 3 * 3)  # 3 variants, at 2 thread counts and pooled
+            self.assertTrue(all(verdict["interval"] and verdict["words"] for verdict in verdicts), verdicts)
             # A plan longer than --max-minutes is refused after the warm-up, in one line, writing nothing.
             refused = subprocess.run([sys.executable, SWEEP, "--build", build, "--output", Path(root) / "refused",
                                       "--picture", "20x12", "--threads", "1,2", "--programs", "smooth4",

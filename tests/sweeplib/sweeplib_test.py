@@ -720,6 +720,38 @@ class Gnuplot(Scratch):
         _, script = gnuplot.plot_files(report_of(ONE), "out.png", "out.svg")
         self.assertNotIn("yerrorbars", script)
 
+    def test_builds_png_sets_each_ratio_with_its_interval_against_a_line_at_one(self):
+        six = self.changed_copy(ONE, "six", with_times(SIX))
+        twice = self.changed_copy(TWO, "twice", with_times({key: scaled(cell, 2) for key, cell in SIX.items()}))
+        report = report_of(six, twice)
+        data, script = gnuplot.comparison_files(report, "b.png", "b.svg")
+        compared, _ = report.comparisons()
+        ratio, (low, high) = (compared["beta b"]["bundled", "Version3"][2][key] for key in ("ratio", "interval"))
+        # One block per panel and label set against the baseline, none for the baseline itself.
+        self.assertEqual([line for line in data.splitlines() if line.startswith("#")],
+                         [f"# {version}, bundled, beta b: threads, ratio to alpha b, interval low and high, plotted threads"
+                          for version in ("Version3", "Version4")])
+        self.assertIn(f"\n2 {ratio:.4f} {low:.4f} {high:.4f} ", data)
+        self.assertIn("1 with lines lc rgb '#606060' dt 2 lw 2 title 'alpha b (baseline)'", script)
+        # gnuplot lays the panels out and puts each key outside its panel, so none runs off.
+        self.assertIn("set multiplot layout 1,2 title ", script)
+        self.assertIn("set key outside below", script)
+        self.assertIsNone(gnuplot.comparison_files(report_of(six), "b.png", "b.svg"))
+
+    def test_a_build_keeps_its_colour_in_every_figure_and_none_is_a_versions(self):
+        alone = gnuplot.label_colours(["clang"])["clang"]
+        for labels in (["gcc", "clang"], ["clang", "gcc", "icx", "gcc OMP_WAIT_POLICY=passive"], ["a", "b", "clang"]):
+            colours = gnuplot.label_colours(labels)
+            with self.subTest(labels=labels):
+                self.assertEqual(len(set(colours.values())), len(labels))
+                if labels.index("clang") == 0 or alone not in [colours[label] for label in labels[:labels.index("clang")]]:
+                    self.assertEqual(colours["clang"], alone)
+        # gnuplot's first colours, which sweep.png gives the versions.
+        self.assertFalse({"#9400d3", "#009e73", "#56b4e9", "#e69f00", "#f0e442", "#0072b2", "#e51e10"}
+                         & set(gnuplot.BUILD_COLOURS))
+        many = gnuplot.label_colours([f"build{number}" for number in range(len(gnuplot.BUILD_COLOURS))])
+        self.assertEqual(set(many.values()), set(gnuplot.BUILD_COLOURS))
+
     def test_several_folders_name_every_line_and_bar_by_folder_and_quote_it_for_gnuplot(self):
         def quoted(result):
             result["builds"][0]["label"] = "it's"

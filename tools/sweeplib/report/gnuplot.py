@@ -6,6 +6,7 @@ median, every cell named.
 The picture is laid out in pixels, each part in a place of its own (panels, key, bars and their
 labels) sized to what it holds, so that nothing overlaps whatever the number of folders."""
 
+import hashlib
 import math
 import shutil
 import subprocess
@@ -300,10 +301,27 @@ def plot_files(report, png, svg):
 
 
 # The comparison of builds and settings: a small panel per version and picture, in up to this many
-# columns.
+# columns, each at least this large; gnuplot lays them out and places each panel's key under it.
 COMPARISON_COLUMNS = 3
 COMPARISON_WIDTH = 470
 COMPARISON_HEIGHT = 360
+# A build's or setting's colour, by its label, the same in every figure and every run; none of them
+# is one of the versions' colours in sweep.png (gnuplot's first colours).
+BUILD_COLOURS = ("#c0392b", "#1f4e9c", "#8c564b", "#b8860b", "#e377c2", "#2f4f4f", "#ff1493", "#808000",
+                 "#000000", "#bc8f8f")
+
+
+def label_colours(labels):
+    """Each label's colour: the one its name's checksum picks, or, where an earlier label of the
+    figure has it, the next free one."""
+    colours = {}
+    for label in labels:
+        first = int(hashlib.sha256(label.encode()).hexdigest(), 16) % len(BUILD_COLOURS)
+        taken = set(colours.values())
+        colours[label] = next((BUILD_COLOURS[(first + step) % len(BUILD_COLOURS)] for step in range(len(BUILD_COLOURS))
+                               if BUILD_COLOURS[(first + step) % len(BUILD_COLOURS)] not in taken),
+                              BUILD_COLOURS[first])
+    return colours
 
 
 def log_tics(values, room=1.6):
@@ -314,91 +332,97 @@ def log_tics(values, room=1.6):
             for mantissa in (1, 2, 5) if low <= mantissa * 10.0 ** exponent <= high]
 
 
+def ratio_tics(values, room=1.1):
+    """Tics of a ratio axis of values with room to spare: steps of a few per cent about 1, and 1, 2
+    and 5 times the powers of ten across more than a factor of three."""
+    low, high = min(values) / room, max(values) * room
+    if high / low <= 3:
+        for step in (0.01, 0.02, 0.05, 0.1, 0.2, 0.5):
+            shown = [round(1 + k * step, 6) for k in range(-100, 101) if low <= 1 + k * step <= high]
+            if len(shown) <= 9:
+                return shown
+    return log_tics(values, room)
+
+
 def comparison_panels(report):
-    """Per picture and version, one line per label (each build and setting): its points."""
-    picture_names = report.picture_names()
-    panels = {}
+    """Per picture and version, one line per label set against the baseline: per thread count, its
+    ratio with its interval and verdict."""
+    compared, _ = report.comparisons()
+    order = list(report.picture_names().values())
+    versions = {}
     for block in report.compared:
-        picture = picture_names[block["series"]["picture"]["sha256"]]
         for entry in table_programs(block["build"]["record"]):
-            points = [row for row in report.rows(block) if row["entry"] is entry]
-            if points:
-                panels.setdefault((picture, entry["version"], version_name(entry)), {})[block["label"]] = points
-    order = list(picture_names.values())
+            versions[version_name(entry)] = entry["version"]
+    panels = {}
+    for label, by_key in compared.items():
+        for (picture, version), by_threads in by_key.items():
+            panels.setdefault((picture, versions.get(version, 0), version), {})[label] = by_threads
     return {key: panels[key] for key in sorted(panels, key=lambda key: (order.index(key[0]), key[1]))}
 
 
+def finite(value):
+    return value is not None and 0 < value < math.inf
+
+
 def comparison_files(report, png, svg):
-    """The data and the script lines of the comparison of builds and settings, drawn into png and
-    svg: a panel per version and picture, each label a line of its own in the same colour and shape
-    in every panel, one key under them. None with fewer than two labels."""
+    """The data and the script of the comparison of builds and settings, drawn into png and svg: a
+    panel per version and picture, each build's or setting's ratio of times to the baseline's at
+    each thread count with the verdict's interval, a line at 1 for the baseline; each label in its
+    own colour (label_colours) and, as in sweep.png, point shape. None with fewer than two labels."""
     labels = report.labels
-    if len(labels) < 2:
-        return None
     panels = comparison_panels(report)
+    if len(labels) < 2 or not panels:
+        return None
+    others = [label for label in labels if label != report.baseline]
+    colours = label_colours(labels)
     columns = min(COMPARISON_COLUMNS, len(panels))
     panel_rows = math.ceil(len(panels) / columns)
-    width = max(columns * COMPARISON_WIDTH, 2 * EDGE + FONT_CHAR * max(map(len, labels)) + KEY_SAMPLE)
-    key_entry = FONT_CHAR * max(map(len, labels)) + KEY_SAMPLE
-    per_key_row = max(1, min(len(labels), (width - 2 * EDGE) // key_entry))
-    key_rows = math.ceil(len(labels) / per_key_row)
-    # Each panel's cell of the grid holds its title, its plot and its x axis' tics and label.
-    panels_top = EDGE + KEY_ROW  # under the picture's title
-    key_top = panels_top + panel_rows * COMPARISON_HEIGHT + EDGE // 2
-    height = key_top + key_rows * KEY_ROW + EDGE
-    screen_x = lambda pixels: f"{pixels / width:.4f}"  # noqa: E731
-    screen_y = lambda pixels: f"{1 - pixels / height:.4f}"  # noqa: E731
-    threads = sorted({row["threads"] for by_label in panels.values() for points in by_label.values()
-                      for row in points})
-    # reset: nothing of the script's first picture (its bars' rotated tics, its unset border) carries over.
-    data, body = [], ["reset", "set datafile missing '?'", "set multiplot", "set logscale x 2", f"set xrange [{threads[0] / 1.3}:{threads[-1] * 1.3}]",
-                      f"set xtics ({', '.join(map(str, threads))})", "set xlabel 'threads'", "set ylabel 'seconds'",
-                      "set grid", "unset key", "set logscale y",
-                      f"set label 1 {quoted('Each build and setting per version: median time and its 95 % interval')} "
-                      f"at screen {screen_x(EDGE)},{screen_y(EDGE)} left"]
-    index = 0
+    # Each panel is wide enough for its key's longest entry, and tall enough for its key's rows.
+    entry = FONT_CHAR * max(map(len, others + [f"{report.baseline} (baseline)"])) + KEY_SAMPLE
+    panel_width = max(COMPARISON_WIDTH, entry + EDGE)
+    key_rows = math.ceil((len(others) + 1) / max(1, panel_width // entry))
+    panel_height = COMPARISON_HEIGHT + KEY_ROW * key_rows
+    threads = sorted({count for by_label in panels.values() for by_threads in by_label.values() for count in by_threads})
 
     def style(label):
-        number = labels.index(label)
-        return f"lc {number + 1} pt {SHAPES[number % len(SHAPES)]}"
+        return f"lc rgb '{colours[label]}' pt {SHAPES[labels.index(label) % len(SHAPES)]}"
 
-    for place, ((picture, _, version), by_label) in enumerate(panels.items()):
-        left = (place % columns) * COMPARISON_WIDTH
-        top = panels_top + (place // columns) * COMPARISON_HEIGHT
-        plots, values = [], []
-        for label, points in by_label.items():
-            dodge = 2 ** (DODGE * (labels.index(label) - (len(labels) - 1) / 2))
-            data.append(f"# {version}, {picture}, {label}: threads, median, 95 % interval low and high, plotted threads")
-            for row in points:
-                low, high = row["interval"] or (None, None)
-                data.append(f"{row['threads']} {number(row['median'], 4)} {number(low, 3)} {number(high, 3)} "
-                            f"{row['threads'] * dodge:.4f}")
-                values += [value for value in (row["median"], low, high) if value]
+    title = (f"Each build and setting against {report.baseline}: the ratio of its times, with the interval "
+             "of its verdict")
+    data, body = [], ["reset", "set datafile missing '?'",
+                      f"set multiplot layout {panel_rows},{columns} title {quoted(title)}",
+                      "set logscale x 2", f"set xrange [{threads[0] / 1.3}:{threads[-1] * 1.3}]",
+                      f"set xtics ({', '.join(map(str, threads))})", "set xlabel 'threads'",
+                      f"set ylabel {quoted(f'time / {report.baseline}')}", "set grid", "set logscale y",
+                      "set key outside below center horizontal Left reverse samplen 3"]
+    index = 0
+    for (picture, _, version), by_label in panels.items():
+        plots = [f"1 with lines lc rgb '#606060' dt 2 lw 2 title {quoted(f'{report.baseline} (baseline)')}"]
+        values = [1.0]
+        for label in others:
+            by_threads = by_label.get(label)
+            if not by_threads:
+                continue
+            dodge = 2 ** (DODGE * (others.index(label) - (len(others) - 1) / 2))
+            data.append(f"# {version}, {picture}, {label}: threads, ratio to {report.baseline}, interval low and high, "
+                        "plotted threads")
+            for count, compared in sorted(by_threads.items()):
+                low, high = compared["interval"] or (None, None)
+                data.append(f"{count} {number(compared['ratio'], 4) if finite(compared['ratio']) else '?'} "
+                            f"{number(low, 4) if finite(low) else '?'} {number(high, 4) if finite(high) else '?'} "
+                            f"{count * dodge:.4f}")
+                values += [value for value in (compared["ratio"], low, high) if finite(value)]
             data += ["", ""]
-            if any(row["interval"] for row in points):
-                plots.append(f"'builds.dat' index {index} using 5:2:3:4 with yerrorbars {style(label)} "
-                             "ps 0 notitle")
-            plots.append(f"'builds.dat' index {index} using 5:2 with linespoints {style(label)} notitle")
+            if any(compared["interval"] for compared in by_threads.values()):
+                plots.append(f"'builds.dat' index {index} using 5:2:3:4 with yerrorbars {style(label)} ps 1 notitle")
+            plots.append(f"'builds.dat' index {index} using 5:2 with linespoints {style(label)} title {quoted(label)}")
             index += 1
-        body += [f"set lmargin at screen {screen_x(left + PANEL_LEFT)}",
-                 f"set rmargin at screen {screen_x(left + COMPARISON_WIDTH - EDGE)}",
-                 f"set tmargin at screen {screen_y(top + PANEL_TOP)}",
-                 f"set bmargin at screen {screen_y(top + COMPARISON_HEIGHT - PANEL_BOTTOM)}",
-                 f"set yrange {log_range(values or [1])}",
-                 f"set ytics ({', '.join(f'{tic:g}' for tic in log_tics(values or [1]))})",
+        body += [f"set yrange [{min(values) / 1.1:.6g}:{max(values) * 1.1:.6g}]",  # ratio_tics' room
+                 f"set ytics ({', '.join(f'{tic:g}' for tic in ratio_tics(values))})",
                  f"set title {quoted(f'{version}, {picture}')}",
-                 f"plot {', '.join(plots) if plots else 'NaN notitle'}",
-                 "unset label 1"]
-    body += ["unset logscale", "unset title", "unset grid", "unset border", "unset tics", "unset xlabel",
-             "unset ylabel", "set xrange [0:1]", "set yrange [0:1]",
-             "set lmargin at screen 0", "set rmargin at screen 1",
-             f"set tmargin at screen {screen_y(key_top)}",
-             f"set bmargin at screen {screen_y(key_top + key_rows * KEY_ROW)}",
-             f"set key at screen {screen_x(EDGE)},{screen_y(key_top)} left top vertical Left reverse "
-             f"maxrows {key_rows} samplen 4 spacing 1.1",
-             "plot " + ", ".join(f"NaN with linespoints {style(label)} title {quoted(label)}" for label in labels),
-             "unset multiplot", ""]
-    size = f"size {width},{height}"
+                 "plot " + ", ".join(plots)]
+    body += ["unset multiplot", ""]
+    size = f"size {columns * panel_width},{panel_rows * panel_height + 2 * KEY_ROW}"
     body = "\n".join(body)
     script = [f"set terminal pngcairo {size} font ',10' noenhanced", f"set output '{png}'", body,
               f"set terminal svg {size} font ',10' noenhanced", f"set output '{svg}'", body]
