@@ -9,7 +9,7 @@ endif()
 # any real run. Passive waiting keeps teams larger than the free cores from spinning against each
 # other and against parallel tests.
 foreach(case IN ITEMS Model Pinning TinySweep Report FailedChecks CopiedBuild TeamSize FullOutput
-                     Limits ThreadCaps UserErrors FailedWrite Interruption AdaptiveRepetitions History
+                     Limits ThreadCaps UserErrors FailedWrite Interruption AdaptiveRepetitions Verdicts History
                      RuntimeSettings Compilers CompareInput)
   add_test(NAME sweep.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweep_test.py

@@ -6,7 +6,9 @@ Usage: sweep_test.py --sweep TOOLS/SWEEP --build BUILD [unittest arguments]
 import argparse
 import csv
 import json
+import math
 import os
+import random
 import re
 import shutil
 import signal
@@ -440,9 +442,9 @@ counter = Path({counter!r})
 run = int(counter.read_text()) if counter.exists() else 0
 counter.write_text(str(run + 1))
 times = {times!r}
-printed = times[run % len(times)]
-output = re.sub(rb"\\d+\\.\\d{{3}}", printed.encode(), result.stdout, count=1)
-output = re.sub(rb"Tiempo del filtro: \\S+", f"Tiempo del filtro: {{float(printed):.9f}}".encode(), output)
+seconds = float(times[run % len(times)])
+output = re.sub(rb"\\d+\\.\\d{{3}}", f"{{seconds:.3f}}".encode(), result.stdout, count=1)
+output = re.sub(rb"Tiempo del filtro: \\S+", f"Tiempo del filtro: {{seconds:.9f}}".encode(), output)
 sys.stdout.buffer.write(output)
 sys.exit(result.returncode)
 """
@@ -463,6 +465,44 @@ def build_of_links(root, times=None):
                                           counter=f"{name}-runs", times=printed))
         fake.chmod(0o755)
     return folder
+
+
+class Verdicts(unittest.TestCase):
+    def test_an_aa_sweep_names_no_difference_and_a_planted_slow_down_is_found_slower(self):
+        # Three copies of the build, run interleaved, whose smooth3 and smooth4 print times drawn from
+        # one law (3 % spread about 0.1 s, a fixed seed) in place of their own, the third's 1.2
+        # times as long: the real programs run and are checked, only their times are planted.
+        draw = random.Random(26)
+
+        def law(factor=1.0):
+            return [f"{factor * 0.1 * math.exp(draw.gauss(0, 0.03)):.9f}" for _ in range(40)]
+
+        with tempfile.TemporaryDirectory() as root:
+            root = Path(root)
+            folders = {name: build_of_links(root / name, {"smooth3": law(factor), "smooth4": law(factor)})
+                       for name, factor in (("a", 1.0), ("copy", 1.0), ("slow", 1.2))}
+            output = root / "out"
+            result = subprocess.run([sys.executable, SWEEP, *(f"--build={name}={folder}" for name, folder in folders.items()),
+                                     "--output", output, "--picture", "20x12", "--threads", "1,2",
+                                     "--programs", "smooth3,smooth4"], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+            verdicts = json.loads((output / "result.json").read_text())["verdicts"]
+            # Per other build: 2 versions at 2 thread counts, and each version pooled.
+            self.assertEqual(sorted({(verdict["build"], verdict["baseline"]) for verdict in verdicts}),
+                             [("copy", "a"), ("slow", "a")])
+            self.assertEqual(len(verdicts), 12)
+            for verdict in verdicts:
+                with self.subTest(build=verdict["build"], version=verdict["version"], threads=verdict["threads"]):
+                    low, high = verdict["interval"]
+                    if verdict["build"] == "copy":
+                        self.assertIn(verdict["verdict"], ("the same", "undecided"))
+                        self.assertTrue(low <= 1 <= high, verdict)
+                    else:
+                        self.assertEqual(verdict["verdict"], "slower")
+                        self.assertTrue(low <= 1.2 <= high, verdict)
+            self.assertNotRegex(result.stdout.split("\nAgainst a:\n")[1].split("\nslow, ")[0], "faster|slower")
+            self.assertRegex(result.stdout, r"\nslow, chosen, Version4: \d+ % slower \(\d+-\d+ %\) pooled over "
+                                            r"1-2 threads; \d+(-\d+)? % slower \(\d+-\d+ %\) at 1-2 threads\n")
 
 
 class AdaptiveRepetitions(unittest.TestCase):
