@@ -327,6 +327,24 @@ TEST_P(EveryPath, SumsTheTermsOfTwoRowsAtOnce) {
 // The terms' order that the AVX-512 VNNI path sums in, taken on any processor:
 // each place's run holds exactly the terms of that place, and the terms are
 // those given, however many and wherever they lie.
+// A path's probes of the core's rates run on every processor that runs the
+// path (an instruction beyond the path's own would stop the test), and a
+// path that measures its multiplies measures its loads too, which its bound
+// also needs.
+TEST_P(EveryPath, ProbesTheCoresRatesWithItsOwnInstructions) {
+  const WindowPathDescriptor& path = *GetParam();
+  if (path.multiply_probe == nullptr) {
+    EXPECT_EQ(path.load_probe, nullptr);
+    return;
+  }
+  ASSERT_NE(path.load_probe, nullptr);
+  ASSERT_GT(path.load_bytes, 0);
+  ASSERT_LE(path.load_bytes, 64);
+  alignas(64) static const std::uint8_t lines[probe_per_round * 64] = {};
+  path.multiply_probe(3);
+  path.load_probe(3, lines);
+}
+
 TEST(TermsByPlace, AreReorderedIntoOneRunPerPlace) {
   alignas(64) static const std::uint8_t block[64 * 16] = {};
   std::mt19937 random(13);

@@ -64,9 +64,11 @@ const WindowPathDescriptor avx2_unpacked_window_path{
     .max_weight = 0,
     .heavier_weights = nullptr,
     .multiplies_per_term_sample = 1.0 / 8,
-    .multiply_instruction = "vpmaddwd ymm",
     // The bytes of both taps of a group, 32 samples each.
     .loads_per_term_sample = 2.0 / 32,
     .load_bytes = 32,
+    .multiply_instruction = "vpmaddwd ymm with vpaddd",
+    .multiply_probe = probe_multiply_adds_avx2,
+    .load_probe = probe_loads_avx2,
     .compared_only = true,
 };

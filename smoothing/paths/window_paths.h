@@ -51,6 +51,9 @@ struct TermPairs {
   int second_only;
 };
 
+// Instructions per round of a path's probes of the core's rates.
+inline constexpr int probe_per_round = 32;
+
 // The bytes that a rearrangement reads beyond its last position.
 inline constexpr int rearrange_reach = 48;
 
@@ -101,15 +104,23 @@ struct WindowPathDescriptor {
   int max_weight;
   const char* heavier_weights;
   // Multiply instructions per term and output sample: the benchmark's count
-  // of the path's multiplies per pixel and pass.
+  // of the path's multiplies per pixel and pass. And the vector loads of
+  // `load_bytes` bytes per term and output sample, which two output rows
+  // share where the path sums two at once.
   double multiplies_per_term_sample;
-  // The instruction that those multiplies are, as the benchmark's table of
-  // issue rates names it ("vpmaddwd ymm", ...); null where the compiler
-  // picks it. And the vector loads of `load_bytes` bytes per term and output
-  // sample, which two output rows share where the path sums two at once.
-  const char* multiply_instruction = nullptr;
   double loads_per_term_sample = 0;
   int load_bytes = 0;
+  // The path's measure of the running core's rates, on which the benchmark's
+  // bound stands: `rounds` rounds of `probe_per_round` of the path's multiply
+  // instruction (`multiply_instruction` names it) as its sums use it, each
+  // with the addition of its product into its sum where the instruction
+  // doesn't accumulate, on sums enough to cover its latency; and as many
+  // vector loads of `load_bytes` from the 64-byte aligned `lines`, which hold
+  // probe_per_round x load_bytes bytes. Null where the compiler picks the
+  // instructions.
+  const char* multiply_instruction = nullptr;
+  void (*multiply_probe)(long rounds) = nullptr;
+  void (*load_probe)(long rounds, const std::uint8_t* lines) = nullptr;
   // Kept to compare with: never the program's choice.
   bool compared_only;
 };
@@ -146,3 +157,11 @@ void sort_terms_by_place(TapTerm* terms, int count, std::array<int, term_places 
 // The 16-bit paths' rearrangement into pairs, compiled for the x86-64
 // baseline (window_sse2.cpp).
 void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
+
+// The AVX2 path's probes, which every path of 256-bit 16-bit multiply-adds
+// takes (window_avx2.cpp).
+void probe_multiply_adds_avx2(long rounds);
+void probe_loads_avx2(long rounds, const std::uint8_t* lines);
+
+// The Arm paths' probe of 16-byte loads (window_neon.cpp).
+void probe_loads_neon(long rounds, const std::uint8_t* lines);

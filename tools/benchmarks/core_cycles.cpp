@@ -6,9 +6,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <span>
+#include <fstream>
+#include <string_view>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -92,99 +94,55 @@ std::string_view CoreCycles::source() const {
   return clock_ > 0 || started_clock_ > 0 ? "add chain" : "";
 }
 
-double IssueRates::multiply_rate(std::string_view instruction) const {
-  if (instruction == "vpmaddwd ymm") return vpmaddwd_ymm;
-  if (instruction == "pmaddwd xmm") return pmaddwd_xmm;
-  if (instruction == "vpdpbusd zmm") return vpdpbusd_zmm;
-  return 0;
-}
-
-double IssueRates::load_rate(int bytes) const {
-  return bytes == 16 ? loads_16 : bytes == 32 ? loads_32 : bytes == 64 ? loads_64 : 0;
-}
-
 namespace {
 
-struct CoreFamily {
-  std::string_view vendor;
-  int family;
-  int first_model;
-  int last_model;
-  IssueRates rates;
-};
-
-// Per processor family, from the vendors' optimisation manuals
-// (docs/performance.md names them): multiply-adds and vector loads per cycle.
-// 0 where the family lacks the instruction or the manuals give no rate.
-constexpr CoreFamily core_families[] = {
-    // Zen 2: 16-bit multiply-adds on one pipe; two 256-bit loads.
-    {"AuthenticAMD", 0x17, 0x30, 0xFF, {"AMD Zen 2", 1, 1, 0, 2, 2, 0}},
-    // Zen 3: two pipes; three loads, two of them up to 256 bits.
-    {"AuthenticAMD", 0x19, 0x00, 0x0F, {"AMD Zen 3", 2, 2, 0, 3, 2, 0}},
-    {"AuthenticAMD", 0x19, 0x20, 0x5F, {"AMD Zen 3", 2, 2, 0, 3, 2, 0}},
-    // Zen 4: 512 bits in two halves, one byte dot product of 512 bits.
-    {"AuthenticAMD", 0x19, 0x10, 0x1F, {"AMD Zen 4", 2, 2, 1, 3, 2, 1}},
-    {"AuthenticAMD", 0x19, 0x60, 0xAF, {"AMD Zen 4", 2, 2, 1, 3, 2, 1}},
-    // Skylake-X, Cascade Lake, Ice Lake server and client: two loads.
-    {"GenuineIntel", 6, 0x55, 0x55, {"Intel Skylake-X", 2, 2, 0, 2, 2, 2}},
-    {"GenuineIntel", 6, 0x6A, 0x6C, {"Intel Ice Lake", 2, 2, 1, 2, 2, 2}},
-    {"GenuineIntel", 6, 0x7D, 0x7E, {"Intel Ice Lake", 2, 2, 1, 2, 2, 2}},
-    // Skylake and its client successors: no AVX-512.
-    {"GenuineIntel", 6, 0x4E, 0x4E, {"Intel Skylake", 2, 2, 0, 2, 2, 0}},
-    {"GenuineIntel", 6, 0x5E, 0x5E, {"Intel Skylake", 2, 2, 0, 2, 2, 0}},
-    {"GenuineIntel", 6, 0x8E, 0x8E, {"Intel Skylake", 2, 2, 0, 2, 2, 0}},
-    {"GenuineIntel", 6, 0x9E, 0x9E, {"Intel Skylake", 2, 2, 0, 2, 2, 0}},
-    // Golden Cove: Sapphire and Emerald Rapids; Alder and Raptor Lake's
-    // performance cores. Three loads of up to 256 bits, two of 512.
-    {"GenuineIntel", 6, 0x8F, 0x8F, {"Intel Golden Cove", 2, 2, 1, 3, 3, 2}},
-    {"GenuineIntel", 6, 0xCF, 0xCF, {"Intel Golden Cove", 2, 2, 1, 3, 3, 2}},
-    {"GenuineIntel", 6, 0x97, 0x9A, {"Intel Golden Cove", 2, 2, 0, 3, 3, 0}},
-    {"GenuineIntel", 6, 0xB7, 0xB7, {"Intel Golden Cove", 2, 2, 0, 3, 3, 0}},
-    {"GenuineIntel", 6, 0xBA, 0xBA, {"Intel Golden Cove", 2, 2, 0, 3, 3, 0}},
-    {"GenuineIntel", 6, 0xBF, 0xBF, {"Intel Golden Cove", 2, 2, 0, 3, 3, 0}},
-};
-
-struct CoreId {
-  char vendor[13] = {};
-  int family = 0;
-  int model = 0;
-};
-
-bool read_core_id(CoreId& id) {
-#if defined(__x86_64__)
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return false;
-  std::memcpy(id.vendor, &ebx, 4);
-  std::memcpy(id.vendor + 4, &edx, 4);
-  std::memcpy(id.vendor + 8, &ecx, 4);
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-  const int base_family = static_cast<int>(eax >> 8 & 0xF);
-  const int base_model = static_cast<int>(eax >> 4 & 0xF);
-  id.family = base_family == 0xF ? base_family + static_cast<int>(eax >> 20 & 0xFF) : base_family;
-  id.model = base_family == 0xF || base_family == 6
-                 ? base_model | static_cast<int>(eax >> 16 & 0xF) << 4
-                 : base_model;
-  return true;
-#else
-  (void)id;
-  return false;
-#endif
+#if defined(__aarch64__)
+// The value of the first line of /proc/cpuinfo that starts with `key`; empty
+// where there is none.
+std::string cpuinfo_value(std::string_view key) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  for (std::string line; std::getline(cpuinfo, line);)
+    if (line.starts_with(key))
+      if (const auto colon = line.find(':'); colon != std::string::npos)
+        return line.substr(std::min(line.size(), colon + 2));
+  return "";
 }
+#endif
 
 }  // namespace
 
-IssueRates running_core_rates() {
-  CoreId id;
-  if (!read_core_id(id)) return {};
-  for (const CoreFamily& entry : std::span(core_families))
-    if (entry.vendor == id.vendor && entry.family == id.family && id.model >= entry.first_model &&
-        id.model <= entry.last_model)
-      return entry.rates;
-  return {};
+std::string running_core_id() {
+#if defined(__x86_64__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return "";
+  char vendor[13] = {};
+  std::memcpy(vendor, &ebx, 4);
+  std::memcpy(vendor + 4, &edx, 4);
+  std::memcpy(vendor + 8, &ecx, 4);
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return "";
+  const int base_family = static_cast<int>(eax >> 8 & 0xF);
+  const int base_model = static_cast<int>(eax >> 4 & 0xF);
+  const int family =
+      base_family == 0xF ? base_family + static_cast<int>(eax >> 20 & 0xFF) : base_family;
+  const int model = base_family == 0xF || base_family == 6
+                        ? base_model | static_cast<int>(eax >> 16 & 0xF) << 4
+                        : base_model;
+  return std::string(vendor) + " " + std::to_string(family) + " " + std::to_string(model);
+#elif defined(__aarch64__)
+  const std::string implementer = cpuinfo_value("CPU implementer");
+  if (implementer.empty()) return "";
+  return "implementer " + implementer + " part " + cpuinfo_value("CPU part");
+#else
+  return "";
+#endif
 }
 
-std::string running_core_id() {
-  CoreId id;
-  if (!read_core_id(id)) return "";
-  return std::string(id.vendor) + " " + std::to_string(id.family) + " " + std::to_string(id.model);
+bool running_emulated() {
+#if defined(__aarch64__)
+  // An Arm kernel names every core's implementer; qemu-user passes on the
+  // x86-64 host's /proc/cpuinfo, which names none.
+  return running_core_id().empty();
+#else
+  return false;
+#endif
 }

@@ -1,5 +1,5 @@
-// The running core's own cycles, and what its family issues per cycle: for
-// the window benchmark's cycles per pixel and pass and the paths' bounds.
+// The running core's own cycles, for the window benchmark's cycles per
+// pixel and pass and the rates that the paths' bounds take.
 #pragma once
 
 #include <string>
@@ -34,24 +34,12 @@ class CoreCycles {
   double started_time_ = 0;
 };
 
-// How many of each kind of instruction that the paths' bounds weigh a core
-// issues per cycle; 0 where its family's rate is not known here.
-struct IssueRates {
-  std::string_view family;  // "AMD Zen 3", ...; empty when unknown
-  double vpmaddwd_ymm;      // 256-bit 16-bit multiply-adds
-  double pmaddwd_xmm;       // 128-bit 16-bit multiply-adds
-  double vpdpbusd_zmm;      // 512-bit byte dot products
-  double loads_16;          // 16-byte vector loads
-  double loads_32;          // 32-byte vector loads
-  double loads_64;          // 64-byte vector loads
-  double multiply_rate(std::string_view instruction) const;
-  double load_rate(int bytes) const;
-};
-
-// The running core's family's rates, from its vendor, family and model
-// (cpuid); none on processors without cpuid or not in the table.
-IssueRates running_core_rates();
-
 // "vendor family model" of the running core as cpuid reports them, e.g.
-// "AuthenticAMD 25 1"; empty without cpuid.
+// "AuthenticAMD 25 1", or on Arm "implementer 0x41 part 0xd0c" as the kernel
+// reports them; empty where neither is known.
 std::string running_core_id();
+
+// Whether the program runs under an emulator that translates another
+// processor's instructions (qemu-user running an Arm build on x86-64, whose
+// kernel reports no Arm core): there cycles and rates mean nothing.
+bool running_emulated();

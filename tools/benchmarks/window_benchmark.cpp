@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
-
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,21 +39,52 @@ void row_by_row_pass(const PassFrame& frame) {
   for (int y = 0; y < frame.rows; ++y) smooth_rows(frame, y, y + 1, 0, frame.cols);
 }
 
+// The running core's rates of a path's instructions, per cycle, as the
+// path's probes measure them: the best of three tries, since other work on the
+// core only slows them. 0 where the path has no probe.
+struct CoreRates {
+  double multiplies = 0;
+  double loads = 0;
+};
+
+double probe_rate(CoreCycles& counter, const auto& probe) {
+  constexpr long rounds = 200'000;
+  double best = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    counter.start();
+    probe(rounds);
+    const double cycles = counter.stop();
+    if (cycles > 0) best = std::max(best, probe_per_round * static_cast<double>(rounds) / cycles);
+  }
+  return best;
+}
+
+CoreRates measure_rates(WindowPath path, CoreCycles& counter) {
+  CoreRates rates;
+  if (path->multiply_probe != nullptr)
+    rates.multiplies = probe_rate(counter, path->multiply_probe);
+  if (path->load_probe != nullptr) {
+    // The lines the loads read, in the first level cache after the first try.
+    alignas(64) static std::uint8_t lines[probe_per_round * 64] = {};
+    rates.loads = probe_rate(counter, [&](long rounds) { path->load_probe(rounds, lines); });
+  }
+  return rates;
+}
+
 // A path's bound in cycles per pixel and pass with radius 8 inside the
-// picture: its multiply instructions, from its descriptor, over the running
-// core's issue rate for that instruction, or its vector loads over the core's
-// loads per cycle where that takes longer. 0 where the path's instruction or
-// the core's rate is unknown, as for the plain loops' scalar multiplies that
-// the compiler turns into vector ones of its choosing.
+// picture: its multiply instructions, from its descriptor, over the rate at
+// which the running core issues them as the path does, or its vector loads
+// over the core's loads per cycle where that takes longer. 0 where the path
+// measures no rates, as for the plain loops' scalar multiplies that the
+// compiler turns into vector ones of its choosing.
 struct PathBound {
   double multiplies;  // per pixel and pass
   double loads;       // per pixel and pass
   double cycles;
 };
 
-PathBound path_bound(WindowPath path, const IssueRates& rates) {
+PathBound path_bound(const WindowPathRoutines& routines, const CoreRates& rates) {
   constexpr int radius = 8, side = 2 * radius + 1, weight_limit = 2 * radius * radius + 1;
-  const WindowPathRoutines routines = window_path_routines(path, weight_limit);
   const WindowPathDescriptor& descriptor = *routines.path;
   const int groups = (side + routines.taps_per_group - 1) / routines.taps_per_group;
   // Byte weights: the centre's 129 needs a second term where bytes are signed.
@@ -65,19 +96,31 @@ PathBound path_bound(WindowPath path, const IssueRates& rates) {
       routines.sum_term_pairs != nullptr ? (side + 1) * groups / 2.0 : terms;
   PathBound bound{terms * 3.0 * descriptor.multiplies_per_term_sample,
                   loaded_terms * 3.0 * descriptor.loads_per_term_sample, 0};
-  const double multiply_rate = descriptor.multiply_instruction != nullptr
-                                   ? rates.multiply_rate(descriptor.multiply_instruction)
-                                   : 0;
-  const double load_rate = rates.load_rate(descriptor.load_bytes);
-  if (multiply_rate > 0 && load_rate > 0)
-    bound.cycles = std::max(bound.multiplies / multiply_rate, bound.loads / load_rate);
+  if (rates.multiplies > 0 && rates.loads > 0)
+    bound.cycles = std::max(bound.multiplies / rates.multiplies, bound.loads / rates.loads);
   return bound;
+}
+
+// The routines that radius 8 takes on `path`.
+WindowPathRoutines radius_8_routines(WindowPath path) {
+  constexpr int radius = 8;
+  return window_path_routines(path, 2 * radius * radius + 1);
+}
+
+// What the label says of the core: its identity, how its cycles were counted
+// and, under an emulator, that they mean nothing.
+std::string core_label(const CoreCycles& counter) {
+  const std::string id = running_core_id();
+  std::string label = (id.empty() ? "unknown core" : id) + ", cycles by " +
+                      std::string(counter.source());
+  if (running_emulated()) label += "; emulated: cycles and rates mean nothing";
+  return label;
 }
 
 // Five passes by the stretch routine on one path, in one thread and without
 // any parallel region, with the core's cycles per pixel and pass and the
-// path's bound on the running core; the label names the core's family and
-// how the cycles were counted.
+// path's bound from the rates measured on the running core; the label names
+// the core and how the cycles were counted.
 void WindowPathPasses(benchmark::State& state, WindowPath path, PassBody pass) {
   const char* why = nullptr;
   if (!window_path_runs(path, &why)) {
@@ -101,19 +144,22 @@ void WindowPathPasses(benchmark::State& state, WindowPath path, PassBody pass) {
   }
   const auto iterations = static_cast<double>(state.iterations());
   const double pixel_passes = 5.0 * pictures.rows * pictures.cols * iterations;
-  const IssueRates rates = running_core_rates();
-  const PathBound bound = path_bound(path, rates);
+  // The rates of the path that radius 8 takes, which heavier weights may send
+  // to another.
+  const WindowPathRoutines routines = radius_8_routines(path);
+  const CoreRates rates = measure_rates(routines.path, counter);
+  const PathBound bound = path_bound(routines, rates);
   state.counters["cycles_per_pixel_pass"] = cycles / pixel_passes;
   state.counters["multiplies"] = bound.multiplies;
   state.counters["loads"] = bound.loads;
   if (clock > 0) state.counters["clock_ghz"] = clock / iterations / 1e9;
   if (bound.cycles > 0) {
+    state.counters["multiply_rate"] = rates.multiplies;
+    state.counters["load_rate"] = rates.loads;
     state.counters["bound_cycles"] = bound.cycles;
     state.counters["over_bound"] = cycles / pixel_passes / bound.cycles;
   }
-  const std::string family = rates.family.empty() ? "unknown core " + running_core_id()
-                                                  : std::string(rates.family);
-  state.SetLabel(family + ", cycles by " + std::string(counter.source()));
+  state.SetLabel(core_label(counter));
 }
 
 // Every thread of a region runs the window routine on pictures of its own,
@@ -148,62 +194,28 @@ void WindowRoutineInEveryThread(benchmark::State& state) {
       benchmark::Counter(spread, benchmark::Counter::kAvgIterations);
 }
 
-// The core's own rate of 256-bit 16-bit multiply-adds (vpmaddwd), alone and
-// each with the addition that takes its product into one of eight sums, as
-// the AVX2 path's sums do. Against the rate in the table of issue rates, it
-// says how near the AVX2 path's bound any code can come on this core. In the
-// assembler's words, so that no compiler drops, moves or spills them; the
-// registers' values don't matter. x86-64 processors with AVX2 only.
-#if defined(__x86_64__)
-double vpmaddwd_per_cycle(CoreCycles& counter, bool with_additions) {
-  constexpr long rounds = 1'000'000, per_round = 32;
-  counter.start();
-  if (with_additions)
-    for (long round = 0; round < rounds; ++round)
-      asm volatile(
-          ".rept 4\n\t"
-          "vpmaddwd %%ymm14, %%ymm0, %%ymm2\n\tvpaddd %%ymm2, %%ymm6, %%ymm6\n\t"
-          "vpmaddwd %%ymm14, %%ymm1, %%ymm3\n\tvpaddd %%ymm3, %%ymm7, %%ymm7\n\t"
-          "vpmaddwd %%ymm15, %%ymm0, %%ymm4\n\tvpaddd %%ymm4, %%ymm8, %%ymm8\n\t"
-          "vpmaddwd %%ymm15, %%ymm1, %%ymm5\n\tvpaddd %%ymm5, %%ymm9, %%ymm9\n\t"
-          "vpmaddwd %%ymm14, %%ymm0, %%ymm2\n\tvpaddd %%ymm2, %%ymm10, %%ymm10\n\t"
-          "vpmaddwd %%ymm14, %%ymm1, %%ymm3\n\tvpaddd %%ymm3, %%ymm11, %%ymm11\n\t"
-          "vpmaddwd %%ymm15, %%ymm0, %%ymm4\n\tvpaddd %%ymm4, %%ymm12, %%ymm12\n\t"
-          "vpmaddwd %%ymm15, %%ymm1, %%ymm5\n\tvpaddd %%ymm5, %%ymm13, %%ymm13\n\t"
-          ".endr"
-          :
-          :
-          : "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
-            "xmm12", "xmm13");
-  else
-    for (long round = 0; round < rounds; ++round)
-      asm volatile(
-          ".rept 4\n\t"
-          "vpmaddwd %%ymm14, %%ymm0, %%ymm2\n\tvpmaddwd %%ymm14, %%ymm1, %%ymm3\n\t"
-          "vpmaddwd %%ymm15, %%ymm0, %%ymm4\n\tvpmaddwd %%ymm15, %%ymm1, %%ymm5\n\t"
-          "vpmaddwd %%ymm14, %%ymm0, %%ymm6\n\tvpmaddwd %%ymm14, %%ymm1, %%ymm7\n\t"
-          "vpmaddwd %%ymm15, %%ymm0, %%ymm8\n\tvpmaddwd %%ymm15, %%ymm1, %%ymm9\n\t"
-          ".endr"
-          :
-          :
-          : "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9");
-  const double cycles = counter.stop();
-  return cycles > 0 ? per_round * static_cast<double>(rounds) / cycles : 0;
-}
-
-void CoreMultiplyAdds(benchmark::State& state, bool with_additions) {
-  if (!__builtin_cpu_supports("avx2")) {
-    state.SkipWithError("the processor lacks AVX2");
+// The running core's rates of a path's multiply instruction, as the path
+// uses it, and of its vector loads, by the path's own probes: what its bound
+// stands on.
+void CoreRatesOfPath(benchmark::State& state, WindowPath path) {
+  const char* why = nullptr;
+  if (!window_path_runs(path, &why)) {
+    state.SkipWithError(why);
     return;
   }
   CoreCycles counter;
-  double rate = 0;
-  for (auto _ : state) rate += vpmaddwd_per_cycle(counter, with_additions);
-  const IssueRates rates = running_core_rates();
-  state.counters["vpmaddwd_per_cycle"] = rate / static_cast<double>(state.iterations());
-  if (rates.vpmaddwd_ymm > 0) state.counters["table_rate"] = rates.vpmaddwd_ymm;
+  CoreRates sum;
+  for (auto _ : state) {
+    const CoreRates rates = measure_rates(path, counter);
+    sum.multiplies += rates.multiplies;
+    sum.loads += rates.loads;
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["multiplies_per_cycle"] = sum.multiplies / iterations;
+  state.counters["loads_per_cycle"] = sum.loads / iterations;
+  state.SetLabel(std::string(path->multiply_instruction) + ", " +
+                 std::to_string(path->load_bytes) + "-byte loads; " + core_label(counter));
 }
-#endif
 
 // An empty region of Versions 1 and 2, its threads merging four sums under
 // the lock, at the default team size.
@@ -237,7 +249,12 @@ BENCHMARK(WindowRoutineInEveryThread)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(EmptyRegion)->Unit(benchmark::kMicrosecond)->UseRealTime();
-#if defined(__x86_64__)
-BENCHMARK_CAPTURE(CoreMultiplyAdds, alone, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CoreMultiplyAdds, with_additions, true)->Unit(benchmark::kMillisecond);
-#endif
+// The rates of each path that has probes.
+[[maybe_unused]] const bool core_rates_registered = [] {
+  for (const WindowPath path : window_paths())
+    if (path->multiply_probe != nullptr)
+      benchmark::RegisterBenchmark(("CoreRates/" + std::string(window_path_name(path))).c_str(),
+                                   CoreRatesOfPath, path)
+          ->Unit(benchmark::kMillisecond);
+  return true;
+}();
