@@ -8,7 +8,7 @@
 #include "raster.h"
 #include "window_paths.h"
 
-struct KeptRings;  // window.h
+struct KeptRows;  // window.h
 
 struct PassFrame {
   const Sample* const* src;
@@ -23,9 +23,9 @@ struct PassFrame {
   // Counts the passes: between them the source rows keep their addresses but
   // not their content, so rows rearranged in one pass are stale in the next.
   int pass = 0;
-  // The stretch routine's rings that thread t keeps from one call to the
+  // The stretch routine's rows that thread t keeps from one call to the
   // next, kept[t] for t < kept_threads; none for the threads beyond.
-  KeptRings* kept = nullptr;
+  KeptRows* kept = nullptr;
   int kept_threads = 0;
   // Set by a thread that could not allocate the room of its call, which then
   // left its pixels unwritten; none outside the pass loop.

@@ -51,7 +51,7 @@ int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int
   // Allocated here, not in a region: a thread of a team larger than this one
   // goes without.
   const int threads = omp_get_max_threads();
-  const std::unique_ptr<KeptRings[]> kept(new (std::nothrow) KeptRings[threads]);
+  const std::unique_ptr<KeptRows[]> kept(new (std::nothrow) KeptRows[threads]);
   if (kept == nullptr) {
     free_kernel(kernel);
     return filtro_no_memory;

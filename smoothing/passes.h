@@ -19,7 +19,7 @@ inline constexpr int filtro_radius_out_of_range = -3;
 using PassBody = void (*)(const PassFrame& frame);
 
 // The whole filter around a version's pass body: builds the kernel and the
-// kept rings of each thread of a default team (omp_get_max_threads()), runs
+// kept rows of each thread of a default team (omp_get_max_threads()), runs
 // the passes with the copy-back between them, releases both; returns
 // filtro_no_memory when an allocation fails. The stretch routine takes
 // `path`, the best one that the processor runs unless a benchmark asks for

@@ -7,9 +7,9 @@
 // in one element; the inner loop then loads elements of consecutive output
 // samples and weighs them with one multiply-add per group. The rearranged rows
 // of a strip of columns sit in a ring of window rows that turns as the output
-// rows go down; a thread keeps the rings of its first strips from one call to
-// the next, so that calls of one output row each also rearrange only the row
-// entering the window. Samples outside the picture are rearranged as zeros,
+// rows go down, so that each is rearranged once for the strip; calls of one
+// output row each compute the rows below theirs with it, as one block, and
+// keep their averages for the calls that follow (window.h). Samples outside the picture are rearranged as zeros,
 // which add nothing, so the window is clipped at the picture's edges without a
 // test per tap. Weight sums come from the kernel's column sums, not from the
 // taps. All sums are exact integers, so the order of the additions changes
@@ -32,10 +32,9 @@ namespace {
 
 constexpr int max_side = 2 * max_radius + 1;
 
-// A call's own ring of rearranged rows (in 4-byte elements), for the strips
-// beyond the kept ones, and the widest strip it is cut into.
+// A call's ring of rearranged rows (in 4-byte elements), which each strip
+// fills in turn, and the widest strip it is cut into.
 constexpr std::ptrdiff_t ring_elements = 32 * 1024;
-static_assert(KeptRings::bytes == 2 * sizeof(std::uint32_t) * ring_elements);
 constexpr int max_strip_pixels = 1024;
 // A strip of the largest window still holds a chunk of the 16-bit paths (64
 // samples at most): the byte paths take only small radii.
@@ -54,7 +53,6 @@ constexpr int max_terms = max_side * max_groups;
 constexpr int max_term_pairs = (max_side + 1) * max_groups;
 // The sums of a strip's row: its samples rounded up to the widest chunk.
 constexpr std::ptrdiff_t strip_sums = samples_per_pixel * max_strip_pixels + 128;
-static_assert(strip_sums == KeptRings::ahead_sums);
 
 // How one call lays out its taps for its path.
 struct Layout {
@@ -71,26 +69,21 @@ struct Layout {
   std::array<std::array<std::uint32_t, max_groups>, max_side> heavy;
 };
 
-// The room of one call, after its thread's kept rings: its own ring, the sums
-// and terms of one strip of one output row, the padded copy of the end of a
-// source row, and the layout.
+// The room of one call: its ring, the sums, weights and terms of one strip
+// of one or two output rows, the padded copy of the end of a source row, and
+// the layout.
 struct CallRoom {
   std::array<std::uint32_t, ring_elements> ring;
   std::array<std::int32_t, strip_sums> channel;
   std::array<std::int32_t, strip_sums> second_channel;
-  // The weights of each of the first strips, and of any strip beyond them in
-  // the last, for the window rows of `weighed`: all rows away from the
-  // picture's top and bottom have the same, and a call that continues the
-  // last one finds them.
-  std::array<std::array<std::int32_t, max_strip_pixels>, KeptRings::ahead_strips + 1> weight;
-  std::array<WindowExtent, KeptRings::ahead_strips + 1> weighed;
+  std::array<std::int32_t, max_strip_pixels> weight;
   std::array<TapTerm, max_terms> terms;
   std::array<TapTermPair, max_term_pairs> term_pairs;
   std::array<Sample, max_row_elements + rearrange_reach> padded;
   Layout layout;
 };
-static_assert(sizeof(CallRoom) <= KeptRings::call_bytes);
-static_assert(KeptRings::bytes % 64 == 0 && alignof(CallRoom) <= 64);
+static_assert(sizeof(CallRoom) <= KeptRows::call_bytes);
+static_assert(alignof(CallRoom) <= 64);
 // Rows of the ring start on cache lines, and so do the sums, for the paths'
 // stores.
 static_assert(offsetof(CallRoom, channel) % 64 == 0);
@@ -236,58 +229,43 @@ TermPairs make_term_pairs(const Layout& layout, int y, WindowExtent rows, Window
   return pairs;
 }
 
+// The room of the calling thread's call, in its kept rows if the pass loop
+// planned for the thread; otherwise, as for a call outside the pass loop, in
+// `fresh`, made for the call. Null, with the pass loop told, where that can't
+// be had.
+KeptRows* thread_room(const PassFrame& frame, std::unique_ptr<KeptRows>& fresh) {
+  const int thread = frame.kept != nullptr ? omp_get_thread_num() : 0;
+  if (thread < frame.kept_threads) return frame.kept + thread;
+  fresh.reset(new (std::nothrow) KeptRows);
+  if (fresh == nullptr && frame.out_of_memory != nullptr) frame.out_of_memory->store(true);
+  return fresh.get();
+}
+
+CallRoom& call_room(KeptRows& kept) {
+  void* const place =
+      kept.storage + (64 - reinterpret_cast<std::uintptr_t>(kept.storage) % 64) % 64;
+  return *new (place) CallRoom;
+}
+
 // For each output row y of [y_begin, y_end) and each strip of its pixels
 // [x_begin, x_end), calls sink(y, strip_begin, strip_end, channel, weight)
 // with the sums over `taps` inside the picture: weight[i] and
-// channel[3 i + s] for pixel strip_begin + i.
+// channel[3 i + s] for pixel strip_begin + i. Each strip goes down the rows
+// with the window's source rows in the room's ring.
 template <class Sink>
 void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x_end, Taps taps,
-              Sink&& sink) {
+              CallRoom& room, Sink&& sink) {
   // Columns that no pixel of the stretch reaches inside the picture go; the
   // rows are clipped for each output row.
   taps.dx_begin = std::max(taps.dx_begin, 1 - x_end);
   taps.dx_end = std::min(taps.dx_end, frame.cols - x_begin);
   if (x_begin >= x_end || taps.dx_begin >= taps.dx_end || taps.dy_begin >= taps.dy_end) return;
 
-  // The thread's kept rings and room, if the pass loop planned for it: the
-  // first strips use the rings, and those that continue the thread's last
-  // call find their window but for the rows entering it. A thread beyond those
-  // planned, or a call outside the pass loop, gets a fresh set for the call.
-  const int thread = frame.kept != nullptr ? omp_get_thread_num() : 0;
-  KeptRings* kept = thread < frame.kept_threads ? frame.kept + thread : nullptr;
-  std::unique_ptr<KeptRings> fresh;
-  if (kept == nullptr) {
-    fresh.reset(new (std::nothrow) KeptRings);
-    if (fresh == nullptr) {
-      if (frame.out_of_memory != nullptr) frame.out_of_memory->store(true);
-      return;
-    }
-    kept = fresh.get();
-  }
-  std::uint8_t* const kept_ring =
-      kept->storage + (64 - reinterpret_cast<std::uintptr_t>(kept->storage) % 64) % 64;
-  KeptRings::Key key{frame.src,           frame.pass, frame.rows, frame.cols, frame.radius,
-                     frame.routines.path, x_begin,    x_end,      taps,       y_begin};
-  const bool continues = kept->key == key;
-  // A call that continues the thread's last one finds that call's room, and
-  // in it the layout, which follows from what the key holds: Version 3's calls
-  // of one row each make it once.
-  void* const room_place = kept_ring + KeptRings::bytes;
-  CallRoom& room =
-      continues ? *std::launder(static_cast<CallRoom*>(room_place)) : *new (room_place) CallRoom;
   Layout& layout = room.layout;
-  if (!continues) {
-    make_layout(frame, taps, layout);
-    room.weighed.fill({0, 0});
-  }
-  auto* const own_ring = reinterpret_cast<std::uint8_t*>(room.ring.data());
+  make_layout(frame, taps, layout);
+  auto* const ring = reinterpret_cast<std::uint8_t*>(room.ring.data());
   const std::ptrdiff_t row_samples = std::ptrdiff_t{samples_per_pixel} * frame.cols;
-
-  const std::ptrdiff_t ring_bytes = layout.side * layout.row_bytes;
-  const std::ptrdiff_t kept_strips = static_cast<std::ptrdiff_t>(KeptRings::bytes) / ring_bytes;
-  const int kept_next_row = continues ? kept->next_row : 0;
   const bool pairs = layout.routines.sum_term_pairs != nullptr;
-  const bool kept_ahead = continues && kept->ahead;
 
   // The rows of output row y's window inside the picture, as offsets.
   const auto row_taps = [&](int y) {
@@ -319,82 +297,52 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
     for (int x = inner_end; x < strip_end; ++x) clip(x);
   };
 
-  std::ptrdiff_t strip = 0;
-  for (int strip_begin = x_begin; strip_begin < x_end;
-       strip_begin += layout.strip_pixels, ++strip) {
+  for (int strip_begin = x_begin; strip_begin < x_end; strip_begin += layout.strip_pixels) {
     const int strip_end = std::min(strip_begin + layout.strip_pixels, x_end);
     const std::ptrdiff_t first =
         std::ptrdiff_t{samples_per_pixel} * (std::ptrdiff_t{strip_begin} + taps.dx_begin);
     const std::ptrdiff_t samples = std::ptrdiff_t{samples_per_pixel} * (strip_end - strip_begin);
-    const bool kept_strip = strip < kept_strips;
-    std::uint8_t* const ring = kept_strip ? kept_ring + strip * ring_bytes : own_ring;
-    int next_row = kept_strip ? kept_next_row : 0;  // the first source row not yet in the ring
-    bool computed_ahead = false;
-    // Where the path sums two rows at once, a kept strip's call ends with
-    // its last row and the next, whose sums it keeps for the call that
-    // continues it, as Version 3's next call does.
-    const bool keeps_ahead = kept_strip && strip < KeptRings::ahead_strips && pairs;
-    std::int32_t* const ahead = keeps_ahead ? kept->ahead_channel[strip] : nullptr;
-    const auto weights_slot =
-        static_cast<std::size_t>(std::min<std::ptrdiff_t>(strip, KeptRings::ahead_strips));
-    std::int32_t* const weight = room.weight[weights_slot].data();
-    WindowExtent& weighed = room.weighed[weights_slot];
-    if (weights_slot == KeptRings::ahead_strips) weighed = {0, 0};
+    const std::ptrdiff_t summed = round_up(samples, layout.routines.chunk_samples);
+    int next_row = 0;  // the first source row not yet in the ring
+    // All rows away from the picture's top and bottom have the same weights.
+    WindowExtent weighed{0, 0};
     const auto weigh = [&](WindowExtent rows) {
       if (rows.first == weighed.first && rows.last == weighed.last) return;
-      strip_weights(rows, strip_begin, strip_end, weight);
+      strip_weights(rows, strip_begin, strip_end, room.weight.data());
       weighed = rows;
     };
     for (int y = y_begin; y < y_end;) {
       const WindowExtent rows = row_taps(y);
-      if (keeps_ahead && y == y_begin && kept_ahead) {
-        if (rows.count() > 0) {
-          weigh(rows);
-          sink(y, strip_begin, strip_end, ahead, weight);
-        }
-        ++y;
-        continue;
-      }
-      const bool second = pairs && y + 1 < frame.rows && (y + 1 < y_end || keeps_ahead);
+      const bool second = pairs && y + 1 < y_end;
       const WindowExtent second_rows = second ? row_taps(y + 1) : rows;
       const int last_row = second ? std::max(y + rows.last, y + 1 + second_rows.last) : y + rows.last;
       for (int k = std::max(next_row, y + rows.first); k < last_row; ++k)
         rearrange_row(layout, frame.src[k], row_samples, first,
                       ring + k % layout.side * layout.row_bytes, room);
       next_row = std::max(next_row, last_row);
-      const std::ptrdiff_t summed = round_up(samples, layout.routines.chunk_samples);
       if (!second) {
         if (rows.count() > 0) {
           const int count = make_terms(layout, y, rows.first, rows.last, ring, room.terms.data());
           layout.routines.sum_terms(room.terms.data(), count, summed, room.channel.data());
           weigh(rows);
-          sink(y, strip_begin, strip_end, room.channel.data(), weight);
+          sink(y, strip_begin, strip_end, room.channel.data(), room.weight.data());
         }
         ++y;
         continue;
       }
-      std::int32_t* const second_channel =
-          y + 1 < y_end ? room.second_channel.data() : ahead;
       const TermPairs terms =
           make_term_pairs(layout, y, rows, second_rows, ring, room.term_pairs.data());
-      layout.routines.sum_term_pairs(terms, summed, room.channel.data(), second_channel);
+      layout.routines.sum_term_pairs(terms, summed, room.channel.data(),
+                                     room.second_channel.data());
       if (rows.count() > 0) {
         weigh(rows);
-        sink(y, strip_begin, strip_end, room.channel.data(), weight);
+        sink(y, strip_begin, strip_end, room.channel.data(), room.weight.data());
       }
-      if (y + 1 < y_end && second_rows.count() > 0) {
+      if (second_rows.count() > 0) {
         weigh(second_rows);
-        sink(y + 1, strip_begin, strip_end, second_channel, weight);
+        sink(y + 1, strip_begin, strip_end, room.second_channel.data(), room.weight.data());
       }
       y += 2;
-      computed_ahead = y > y_end;
-    }
-    // Every kept strip took the same rows.
-    if (kept_strip) {
-      key.y = y_end;
-      kept->key = key;
-      kept->next_row = next_row;
-      if (strip == 0) kept->ahead = computed_ahead;
     }
   }
 }
@@ -423,7 +371,10 @@ void store_quotients(const std::int32_t* channel, const std::int32_t* weight, in
 
 void add_stretch_taps(const PassFrame& frame, int y, int x_begin, int x_end, Taps taps,
                       std::int32_t* weight, std::int32_t* channel) {
-  sum_rows(frame, y, y + 1, x_begin, x_end, taps,
+  std::unique_ptr<KeptRows> fresh;
+  KeptRows* const kept = thread_room(frame, fresh);
+  if (kept == nullptr) return;
+  sum_rows(frame, y, y + 1, x_begin, x_end, taps, call_room(*kept),
            [&](int, int strip_begin, int strip_end, const std::int32_t* strip_channel,
                const std::int32_t* strip_weight) {
              const int offset = strip_begin - x_begin;
@@ -437,6 +388,40 @@ void add_stretch_taps(const PassFrame& frame, int y, int x_begin, int x_end, Tap
 }
 
 void smooth_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x_end) {
+  if (y_begin >= y_end || x_begin >= x_end) return;
+  std::unique_ptr<KeptRows> fresh;
+  KeptRows* const kept = thread_room(frame, fresh);
+  if (kept == nullptr) return;
+  const std::ptrdiff_t stretch_bytes = std::ptrdiff_t{samples_per_pixel} * (x_end - x_begin);
+  const std::ptrdiff_t stretch_offset = std::ptrdiff_t{samples_per_pixel} * x_begin;
+
+  // A call of one row that the thread's last block computed ahead takes its
+  // averages; one that finds none computes a block from its row down, where
+  // the thread keeps what it computes for the calls that follow.
+  const KeptRows::Key key{frame.src,  frame.pass, frame.rows, frame.cols,
+                          frame.radius, frame.routines.path, x_begin, x_end};
+  const bool one_row = y_end == y_begin + 1 && fresh == nullptr;
+  if (one_row && kept->key == key && y_begin >= kept->first && y_begin < kept->last) {
+    std::memcpy(frame.dst[y_begin] + stretch_offset,
+                kept->ahead + (y_begin - kept->first) * stretch_bytes,
+                static_cast<std::size_t>(stretch_bytes));
+    return;
+  }
+  const int block_end =
+      one_row ? static_cast<int>(std::min<std::ptrdiff_t>(
+                    {std::ptrdiff_t{y_begin} + KeptRows::block_rows, frame.rows,
+                     y_begin + 1 + static_cast<std::ptrdiff_t>(KeptRows::ahead_bytes) / stretch_bytes}))
+              : y_end;
+  if (one_row) {
+    kept->key = key;
+    kept->first = y_begin + 1;
+    kept->last = block_end;
+  }
+  const auto row_out = [&](int y) {
+    return y < y_end ? frame.dst[y] + stretch_offset
+                     : kept->ahead + (y - kept->first) * stretch_bytes;
+  };
+
   // Floating-point division gives the exact integer quotient of two sums
   // below 2^31 in double precision, and of sums below 2^24 already in single
   // precision, twice as many lanes at a time: the rounded quotient never
@@ -446,10 +431,10 @@ void smooth_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, in
     for (int j = 0; j <= 2 * frame.radius; ++j) window_weight += frame.kernel[i][j];
   const bool single = 255 * window_weight < std::int64_t{1} << 24;
   const auto divide = frame.routines.divide;
-  sum_rows(frame, y_begin, y_end, x_begin, x_end, whole_window(frame.radius),
+  sum_rows(frame, y_begin, block_end, x_begin, x_end, whole_window(frame.radius), call_room(*kept),
            [&](int y, int strip_begin, int strip_end, const std::int32_t* channel,
                const std::int32_t* weight) {
-             Sample* out = frame.dst[y] + std::ptrdiff_t{samples_per_pixel} * strip_begin;
+             Sample* out = row_out(y) + std::ptrdiff_t{samples_per_pixel} * (strip_begin - x_begin);
              if (divide != nullptr)
                divide(channel, weight, strip_end - strip_begin, out);
              else if (single)

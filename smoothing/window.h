@@ -76,15 +76,18 @@ inline void add_pixel_taps(const PassFrame& frame, int y, int x, Taps taps, Wind
   for (int s = 0; s < samples_per_pixel; ++s) sums.channel[s] += channel[s];
 }
 
-// What one thread keeps of the stretch routine from one call to the next: the
-// rings of rearranged source rows of its first strips, and what they were
-// rearranged for; and the room its calls work in, on the heap because a
-// thread's stack may be small. A call that continues where the thread's last
-// one stopped (the same pass, picture, path, radius, taps and stretch, the
-// next output row) rearranges only the rows entering the window; any other
-// starts afresh. Version 3 calls the routine once per output row, and would
-// otherwise rearrange every row of the window again for each.
-struct KeptRings {
+// What one thread keeps of the stretch routine from one call to the next:
+// the averages of the rows that its last call of one output row computed
+// ahead, and the room its calls work in, on the heap because a thread's stack
+// may be small. Version 3 calls the routine once per output row; computed one
+// at a time, each row would rearrange its whole window's source rows again,
+// and at widths beyond a few strips those no longer stay in cache from one
+// call to the next. So a call of one row that finds no kept average for it
+// computes it and the rows below it as one block, as Version 4 does, and
+// keeps the averages of the rows below; the calls that follow with the same
+// pass, picture, path and columns take theirs. Each call still writes only its
+// own row.
+struct KeptRows {
   struct Key {
     const Sample* const* src = nullptr;  // none yet: matches no call's picture
     int pass = 0;
@@ -94,32 +97,25 @@ struct KeptRings {
     WindowPath path = nullptr;
     int x_begin = 0;
     int x_end = 0;
-    Taps taps{};
-    int y = 0;  // the output row that continues the kept rings
     bool operator==(const Key&) const = default;
   };
-  // Two rings the size of a call's own: all the strips of a thread's columns
-  // up to twice a strip's width (some 1200 columns at radius 8); the strips
-  // beyond go to the call's own ring.
-  static constexpr std::size_t bytes = 2 * 128 * 1024;
-  // A call's room: its own ring, half the size of the kept ones, and the
-  // layout, terms and sums of a strip (window.cpp checks that they fit).
+  // Rows in one block: the ring of a block's window rows is filled anew for
+  // each, 2R rows more than the block, a small share of its rearrangements
+  // for a block this tall.
+  static constexpr int block_rows = 64;
+  // Room for the rows below the first of a block of 16384 pixels' width; a
+  // wider stretch takes fewer rows at once.
+  static constexpr std::size_t ahead_bytes = (block_rows - 1) * 3 * 16384;
+  // A call's room: its ring, and the layout, terms and sums of a strip
+  // (window.cpp checks that they fit).
   static constexpr std::size_t call_bytes = 320 * 1024;
 
-  // Where the path sums two output rows at once, the sums of the row after
-  // the last call's, of each of the first strips (samples rounded up to the
-  // widest chunk): that call's last row was summed with it, and a call that
-  // continues it takes them.
-  static constexpr int ahead_strips = 2;
-  static constexpr std::ptrdiff_t ahead_sums = 3 * 1024 + 128;
-
   Key key;
-  int next_row = 0;  // the first source row not yet in the kept rings
-  bool ahead = false;  // whether `ahead` holds the sums of row key.y
-  std::int32_t ahead_channel[ahead_strips][ahead_sums];
-  // Rows start on cache lines: the rings begin at the first in `storage`, the
-  // call's room right after them.
-  std::uint8_t storage[bytes + call_bytes + 64];
+  int first = 0;  // the kept averages are those of rows [first, last)
+  int last = 0;
+  Sample ahead[ahead_bytes];
+  // The call's room starts on a cache line, the first in `storage`.
+  std::uint8_t storage[call_bytes + 64];
 };
 
 // The stretch routine: for each output pixel x_begin + i of row y, i from 0 to

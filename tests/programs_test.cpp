@@ -301,7 +301,7 @@ TEST_F(Programs, ReportMemoryThatCannotBeHad) {
       {"destination pixels", "273", "2", 2, "Error al aplicar el filtro\n"},
       {"weights", "1156", "1", 2, "Error al aplicar el filtro\n"},
       // One thread's, for a run of one thread.
-      {"kept rings", std::to_string(sizeof(KeptRings)), "1", 2, "Error al aplicar el filtro\n"},
+      {"kept rows", std::to_string(sizeof(KeptRows)), "1", 2, "Error al aplicar el filtro\n"},
       // The longest text of 7 rows of 13 pixels and its header: 7 x (13 x 12 + 1) + 32.
       {"writer's buffer", "1131", "1", 3, "Error al escribir la imagen\n"},
   };

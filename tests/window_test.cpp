@@ -385,18 +385,18 @@ struct RowByRowCase {
   int passes;
   int start;    // the first output row of a pass
   int team;     // threads that divide the columns; 1: the calling thread alone
-  int planned;  // threads the passes keep rings for
+  int planned;  // threads the passes keep rows for
 };
 const RowByRowCase* row_by_row_case = nullptr;
 
 // One call per output row, as Version 3 makes them, in the orders that kept
-// rings must not be fooled by. The rows go from `start` down, on from the
+// rows must not be fooled by. The rows go from `start` down, on from the
 // first after the last, in three bands: the middle one in two column blocks,
 // each down the band, the others whole. So a thread's calls continue row after
 // row; go on to the next row with other columns, into the middle band and out
 // of it; go back up with other columns; and wrap. A pass's last call, of row
 // start - 1, and the next pass's first, of row start, have the same columns:
-// only the pass tells the rings stale.
+// only the pass tells the kept rows stale.
 void row_by_row_in_bands(const PassFrame& frame) {
   const RowByRowCase& c = *row_by_row_case;
   const auto calls = [&](int x_begin, int x_end) {
@@ -423,16 +423,18 @@ void row_by_row_in_bands(const PassFrame& frame) {
   }
 }
 
-// Every pixel of several passes made row by row, each thread keeping its
-// rings, against the serial loop nest: in one column, narrower and wider than
-// the window, radii 0 to the largest, more strips than a thread keeps rings
-// for, and a team with a thread beyond those the rings were planned for.
-TEST_P(EveryPath, KeepsRingsOnlyForTheCallThatContinuesThem) {
+// Every pixel of several passes made row by row, each thread keeping the
+// rows it computed ahead, against the serial loop nest: in one column,
+// narrower and wider than the window, radii 0 to the largest, several strips,
+// blocks that end inside a pass, a stretch too wide for a whole block of kept
+// rows, and a team with a thread beyond those the rows were planned for.
+TEST_P(EveryPath, KeepsRowsOnlyForTheCallsThatFollowThem) {
   const RowByRowCase cases[] = {
       {1, 40, 8, 3, 0, 1, 1},     {20, 1, 8, 3, 7, 1, 1},    {17, 5, 8, 3, 9, 1, 1},
       {30, 64, 0, 3, 11, 1, 1},   {30, 64, 1, 3, 4, 1, 1},   {40, 1300, 8, 3, 13, 1, 1},
       {24, 300, 11, 3, 5, 1, 1},  {24, 300, 12, 3, 5, 1, 1}, {20, 150, 42, 2, 6, 1, 1},
-      {30, 2000, 8, 3, 10, 3, 2},
+      {30, 2000, 8, 3, 10, 3, 2}, {200, 70, 8, 2, 37, 1, 1}, {200, 90, 8, 2, 101, 3, 3},
+      {70, 20000, 1, 2, 3, 1, 1},
   };
   const int default_team = omp_get_max_threads();
   for (const RowByRowCase& c : cases) {

@@ -26,6 +26,12 @@ inline constexpr int large_rows = 1500;
 inline constexpr int large_cols = 2000;
 inline constexpr int share_rows = large_rows / 15;
 
+// The widths of the pictures of one pixel count (16384 x 188) on which the
+// outer placements are compared at one thread, in powers of two.
+inline constexpr int width_first = 64;
+inline constexpr int width_last = 16384;
+inline constexpr int width_pixels = 16384 * 188;
+
 // A small picture for the placements that enter a region per window row or
 // per pixel.
 inline constexpr int region_rows = 48;

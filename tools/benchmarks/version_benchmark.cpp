@@ -49,6 +49,16 @@ void pictures_and_threads(benchmark::internal::Benchmark* benchmark) {
       benchmark->Args({size.rows, size.cols, threads});
 }
 
+// The versions with a region per pass or per output row at one thread on
+// pictures of one pixel count, from 64 to 16384 pixels wide: whether one
+// placement's routine loses to the other's at some width, as when a row's
+// working set outgrows a cache level.
+[[maybe_unused]] void widths_at_one_thread(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"rows", "cols", "threads"});
+  for (int cols = width_first; cols <= width_last; cols *= 2)
+    benchmark->Args({width_pixels / cols, cols, 1});
+}
+
 }  // namespace
 
 BENCHMARK(run_filter<Filtro>)
@@ -56,6 +66,14 @@ BENCHMARK(run_filter<Filtro>)
     ->Apply(pictures_and_threads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+[[maybe_unused]] const bool widths_benchmarked = [] {
+  if constexpr (!region_per_pixel)
+    benchmark::RegisterBenchmark("FiltroByWidth", run_filter<Filtro>)
+        ->Apply(widths_at_one_thread)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  return !region_per_pixel;
+}();
 // Registered only when the version has a twin.
 [[maybe_unused]] const bool twin_benchmarked = [] {
   if constexpr (!twin.shared_loop.empty())

@@ -11,7 +11,7 @@
 //                              "copy_back SECONDS": one copy-back of a picture
 //                              of ROWS x COLS between passes; "setup SECONDS":
 //                              the kernel, the path's routines and the team's
-//                              kept rings that every call of the filter makes
+//                              kept rows that every call of the filter makes
 //                              and releases; both in the calling thread on the
 //                              first core.
 //
@@ -120,7 +120,7 @@ struct Pictures {
 int print_speeds() {
   const Pictures block(block_rows, block_cols);
   const Kernel kernel;
-  const auto kept = std::unique_ptr<KeptRings>(new (std::nothrow) KeptRings);
+  const auto kept = std::unique_ptr<KeptRows>(new (std::nothrow) KeptRows);
   if (!block.made() || kernel.table == nullptr || kept == nullptr) {
     std::printf("model-parts: out of memory\n");
     return 1;
@@ -168,7 +168,7 @@ int print_serial(int rows, int cols) {
   // What run_passes makes and releases around the passes.
   const auto setup = [team, &made] {
     const Kernel kernel;
-    const std::unique_ptr<KeptRings[]> kept(new (std::nothrow) KeptRings[team]);
+    const std::unique_ptr<KeptRows[]> kept(new (std::nothrow) KeptRows[team]);
     made = made && kernel.table != nullptr && kept != nullptr;
     if (made) (void)window_path_routines(best_window_path(), kernel.table[radius][radius]);
   };
@@ -178,7 +178,7 @@ int print_serial(int rows, int cols) {
     setting_up.push_back(seconds_per_call(setup));
   }
   if (!made) {
-    std::printf("model-parts: out of memory for the kept rings of %d threads\n", team);
+    std::printf("model-parts: out of memory for the kept rows of %d threads\n", team);
     return 1;
   }
   std::printf("copy_back %.9f\nsetup %.9f\n", median(copying), median(setting_up));
