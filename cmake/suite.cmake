@@ -20,7 +20,8 @@
 #
 # suite_write_record() writes, once every target is defined, the build record
 # <build>/suite.json and the header suite_table.h that the suite_table target
-# puts on the include path.
+# puts on the include path; each build then writes the record's source state
+# anew (cmake/source_state.cmake).
 
 # The filter's passes and radius, which the programs run (suite_table.h) and the
 # build record holds.
@@ -141,26 +142,7 @@ function(suite_json_strings out)
   set(${out} "[${items}]" PARENT_SCOPE)
 endfunction()
 
-# The commit of the source tree and whether tracked files differ from it.
-function(suite_source_state commit_out dirty_out)
-  set(commit null)
-  set(dirty false)
-  find_package(Git QUIET)
-  if(Git_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse HEAD WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    RESULT_VARIABLE status OUTPUT_VARIABLE head ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(status EQUAL 0)
-      set(commit "\"${head}\"")
-      execute_process(COMMAND ${GIT_EXECUTABLE} status --porcelain --untracked-files=no
-                      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE changes ERROR_QUIET)
-      if(NOT changes STREQUAL "")
-        set(dirty true)
-      endif()
-    endif()
-  endif()
-  set(${commit_out} ${commit} PARENT_SCOPE)
-  set(${dirty_out} ${dirty} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/source_state.cmake)
 
 function(suite_write_record)
   # The header lines of smooth1 and of its verbose build.
@@ -249,11 +231,12 @@ inline constexpr SuiteProgram suite_programs[] = {
   suite_json_string(openmp_flags "${OpenMP_CXX_FLAGS}")
   suite_json_strings(openmp_libraries ${OpenMP_CXX_LIBRARIES})
   suite_json_strings(window_paths ${SMOOTHING_WINDOW_PATHS})
-  suite_source_state(commit dirty)
+  find_package(Git QUIET)
+  suite_source_state(source ${PROJECT_SOURCE_DIR} "${GIT_EXECUTABLE}")
 
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/suite.json CONTENT "{
   \"format\": 1,
-  \"source\": {\"commit\": ${commit}, \"dirty\": ${dirty}},
+  \"source\": ${source},
   \"build_type\": ${build_type},
   \"compiler\": {\"id\": \"${CMAKE_CXX_COMPILER_ID}\", \"version\": \"${CMAKE_CXX_COMPILER_VERSION}\", \
 \"path\": ${compiler_path}},
@@ -276,4 +259,12 @@ ${programs}
   }
 }
 ")
+  # The source state once more at every build, before the programs are built.
+  add_custom_target(suite_source_state ALL
+                    COMMAND ${CMAKE_COMMAND} -DRECORD=${PROJECT_BINARY_DIR}/suite.json -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                            -DGIT=${GIT_EXECUTABLE} -P ${PROJECT_SOURCE_DIR}/cmake/source_state.cmake
+                    VERBATIM)
+  foreach(program IN LISTS SUITE_PROGRAMS)
+    add_dependencies(${program} suite_source_state)
+  endforeach()
 endfunction()

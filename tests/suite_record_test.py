@@ -180,6 +180,46 @@ class ThisBuildsRecord(unittest.TestCase):
         self.assertRegex(out, "^" + re.escape(self.record["header"]) + "\n" + row + "\n$")
 
 
+class SourceState(unittest.TestCase):
+    def test_each_build_records_the_commit_and_changes_it_builds_from(self):
+        """The build's step that rewrites the record's source, on a checkout of one file: a commit
+        or an edit after configuring is what the record then names, and a record already right is
+        left as it is."""
+        with tempfile.TemporaryDirectory() as root:
+            root = Path(root)
+            checkout, record = root / "checkout", root / "suite.json"
+            checkout.mkdir()
+            git = lambda *words: subprocess.run(["git", "-C", checkout, "-c", "user.name=t", "-c", "user.email=t@t",
+                                                 *words], check=True, capture_output=True, text=True).stdout.strip()
+            git("init", "-q")
+            (checkout / "version4.cpp").write_text("one\n")
+            git("add", "version4.cpp")
+            git("commit", "-qm", "one")
+            record.write_text('{\n  "format": 1,\n  "source": {"commit": "0000", "dirty": false},\n  "passes": 5\n}\n')
+
+            def build():
+                subprocess.run(["cmake", f"-DRECORD={record}", f"-DSOURCE_DIR={checkout}", "-DGIT=git", "-P",
+                                REPOSITORY / "cmake" / "source_state.cmake"], check=True)
+                return json.loads(record.read_text())
+
+            def edit():
+                (checkout / "version4.cpp").write_text("two\n")
+
+            def commit():
+                git("commit", "-qam", "two")
+
+            for name, change, dirty in (("configured earlier", lambda: None, False), ("edited", edit, True),
+                                        ("committed", commit, False)):
+                with self.subTest(name):
+                    change()
+                    built = build()
+                    self.assertEqual(built["source"], {"commit": git("rev-parse", "HEAD"), "dirty": dirty})
+                    self.assertEqual(built["passes"], 5)
+            os.utime(record, ns=(0, 0))
+            build()
+            self.assertEqual(record.stat().st_mtime_ns, 0)
+
+
 class RegionsEntered(unittest.TestCase):
     """The parallel regions each program of the record enters, counted by an OMPT tool, against the
     record's count: passes x its named count on the picture, and one region more for a program
