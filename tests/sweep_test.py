@@ -405,7 +405,8 @@ class CopiedBuild(unittest.TestCase):
                 fake.chmod(0o755)
 
             cases = [
-                ("as copied", lambda: None, 0, None),
+                # Programs the sweep doesn't run are neither needed nor named.
+                ("as copied less smooth1", lambda: (copy / "bin" / "smooth1").unlink(), 0, None),
                 ("smooth3 spoils its picture", replace_smooth3, 1,
                  r"smooth3 at 2 threads \(build-before, chosen picture, repetition 1/1\) wrote a picture that "
                  r"differs from the reference run's"),
@@ -422,10 +423,10 @@ class CopiedBuild(unittest.TestCase):
                     if message:
                         self.assertRegex(result.stderr.splitlines()[-1], r"^sweep: " + message)
                         continue
-                    self.assertIn(f"  Programs:      {copy / 'bin'}/ (smooth1, ", result.stdout)
+                    ran = ["smooth3", "smooth4", "make-picture", "window-path", "region-cost", "model-parts"]
+                    self.assertIn(f"  Programs:      {copy / 'bin'}/ ({', '.join(ran)})\n", result.stdout)
                     ran_from = json.loads((output / "result.json").read_text())["builds"][0]["ran_from"]
-                    self.assertEqual(ran_from["smooth3"], str(copy / "bin" / "smooth3"))
-                    self.assertTrue(all(Path(path).parent == copy / "bin" for path in ran_from.values()), ran_from)
+                    self.assertEqual(ran_from, {name: str(copy / "bin" / name) for name in ran})
 
 
 FAKE_TIMES = """\
@@ -713,7 +714,11 @@ class ThreadCaps(unittest.TestCase):
              (2, r"error: smooth3 is capped twice, at 1 and 2 threads: give one$")),
             (["--max-threads", "smooth3"], (2, r"error: argument --max-threads: not PROGRAM=N, such as smooth2=8")),
             (["--max-threads", "smooth9=2"],
-             (1, rf"^sweep: --max-threads names smooth9, which the build {BUILD.name} lacks \(it has smooth1, ")),
+             (1, rf"^sweep: --max-threads names smooth9, which the sweep doesn't run in the build {BUILD.name} "
+                 r"\(it runs smooth1, smooth2, smooth3, smooth4\)$")),
+            # A program of the build that no cell runs: the cap would do nothing.
+            (["--max-threads", "smooth1-verbose=1"],
+             (1, r"^sweep: --max-threads names smooth1-verbose, which the sweep doesn't run in the build ")),
         ]
         with tempfile.TemporaryDirectory() as root:
             for options, expected in cases:
@@ -973,32 +978,47 @@ class CompareInput(unittest.TestCase):
             (root / "build-taken").mkdir()
             (root / "build-taken" / "notes.txt").write_text("someone's")
             no_openmp = root / "no-openmp-c++"
-            # A C++ compiler that drops -fopenmp: its programs' OpenMP calls are left undefined.
+            # A C++ compiler that drops -fopenmp, with which CMake finds no OpenMP.
             no_openmp.write_text("#!/bin/sh\nfor a; do shift; case $a in -fopenmp*) ;; *) set -- \"$@\" \"$a\";; "
                                  "esac; done\nexec c++ \"$@\"\n")
             no_openmp.chmod(0o755)
+            (root / "build-mine").mkdir()
+            shutil.copyfile(BUILD / "suite.json", root / "build-mine" / "suite.json")
+            (root / "build-gone").symlink_to(root / "nowhere")
+            no_cmake = root / "no-cmake"
+            no_cmake.mkdir()
+            (no_cmake / "c++").symlink_to(shutil.which("c++"))
             cases = [
                 (["--compiler", "x=no-such-c++"], 1, r"^sweep: --compiler x=no-such-c\+\+: no compiler no-such-c\+\+: "
                                                     r"not found on PATH$"),
-                (["--compiler", f"x={no_openmp}"], 1, rf"^sweep: --compiler x={re.escape(str(no_openmp))}: "
-                                                      rf"{re.escape(str(no_openmp))}: it can't build an OpenMP C\+\+ "
-                                                      r"program with -fopenmp: undefined reference"),
+                # CMake finds what a compiler can't do, and the sweep quotes it, leaving no folder.
+                (["--compiler", f"x={no_openmp}"], 1, rf"^sweep: --compiler x={re.escape(str(no_openmp))}: configuring "
+                                                      rf"{root / 'build-x'} failed \(status 1\): Could NOT find OpenMP_CXX .*\(the whole "
+                                                      rf"output in {root / 'build-x.log'}\)$"),
+                (["--compiler", "x=/bin/true"], 1, rf"^sweep: --compiler x=/bin/true: configuring {root / 'build-x'} "
+                                                   r"failed \(status 1\): "),
+                (["--compiler", "x=c++"], 1, r"^sweep: --compiler builds with CMake, and there is no cmake on PATH$",
+                 {"PATH": str(no_cmake)}),
                 (["--compiler", "taken=c++"], 1, rf"^sweep: --compiler taken=c\+\+: {root / 'build-taken'} exists and "
                                                  r"holds no build record of this suite \(suite.json\): remove it"),
+                (["--compiler", "mine=c++"], 1, rf"^sweep: --compiler mine=c\+\+: {root / 'build-mine'} holds a build "
+                                                r"that --compiler did not configure: sweep it with --build mine="),
+                (["--compiler", "gone=c++"], 1, rf"^sweep: --compiler gone=c\+\+: {root / 'build-gone'} is a link to "),
                 (["--compiler", "x="], 2, r"error: argument --compiler: x= has an empty compiler"),
                 (["--setting", "OMP_WAIT_POLICY="], 2, r"error: argument --setting: OMP_WAIT_POLICY= has an empty value"),
                 (["--setting", "OMP_PROC_BIND=spread", "--no-pin"], 2,
                  r"error: --setting OMP_PROC_BIND and --no-pin both choose the threads' placement: give one$"),
             ]
-            for options, status, message in cases:
+            for options, status, message, *environment in cases:
                 with self.subTest(options=options):
                     result = subprocess.run([sys.executable, SWEEP, "--build", build, "--output", root / "out",
                                              "--picture", "20x12", "--threads", "1", *options],
-                                            capture_output=True, text=True)
+                                            capture_output=True, text=True, env={**os.environ, **dict(*environment)})
                     self.assertEqual(result.returncode, status, result.stderr)
                     self.assertRegex(result.stderr.splitlines()[-1], message)
-                    if status == 1:
-                        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                    if status == 1:  # one line, after the progress of a configure that failed
+                        self.assertEqual([line for line in result.stderr.splitlines()
+                                          if not line.startswith("x: configuring ")], result.stderr.splitlines()[-1:])
                     self.assertEqual(result.stdout, "")
                     self.assertFalse((root / "build-x").exists())
 

@@ -274,7 +274,7 @@ class SubmissionCase(unittest.TestCase):
             ("sweep's threads", [*nodes, *output, *build, "--threads", "abc"], "--threads: not a comma-separated"),
             ("sweep's threads, dry run", ["--dry-run", *nodes, *output, "--threads", "abc"], "--threads"),
             ("sweep's threads, script", ["--print-script", *output, "--threads", "0"], "at least 1"),
-            ("sweep's repetitions", [*nodes, *output, "--repetitions", "0"], "--repetitions: must be at least 1"),
+            ("sweep's repetitions", [*nodes, *output, "--repetitions", "0"], "--repetitions: must be from 1 to "),
             ("sweep's unknown option", [*nodes, *output, "--frobnicate"], "unrecognized arguments: --frobnicate"),
             ("sweep's stray word", [*nodes, *output, "stray"], "unrecognized arguments: stray"),
             ("sweep's pictures", [*nodes, *output, "--picture", "8x8", "--no-large-picture"], "--picture runs one"),

@@ -9,6 +9,7 @@ Usage: variants_test.py [unittest arguments]
 import contextlib
 import io
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -145,6 +146,21 @@ class Options(unittest.TestCase):
             (["--compiler", "../x=clang++"], "argument --compiler: the label '../x' names the folder build-../x"),
             (["--compiler", "build=g++", "--build", "x/build"], "two builds share a label"),
             (["--max-minutes", "0"], "argument --max-minutes: must be a number of minutes above 0"),
+            # A compiler's folder that --build also gives would be configured over and swept twice.
+            (["--build", "build-gcc", "--compiler", "gcc=clang++"],
+             f"--compiler gcc=clang++ would configure {Path('build-gcc').resolve()}, which --build build-gcc="),
+            (["--build", "build", "--build", "build-clang", "--compiler", "clang=clang++"],
+             f"--compiler clang=clang++ would configure {Path('build-clang').resolve()}, which --build"),
+            (["--build", "=somewhere"], "argument --build: =somewhere has an empty label"),
+            (["--setting", "OMP_WAIT_POLICY=passive\nactive"],
+             "argument --setting: OMP_WAIT_POLICY's value 'passive\\nactive' holds a line break"),
+            (["--repetitions", "3000000000"], "argument --repetitions: must be from 1 to 2147483647: 3000000000, or auto"),
+            # Names a file system refuses, as they come to the sweep's folders and files.
+            (["--compiler", f"{'c' * 250}=clang++"], "argument --compiler: the label names the folder build-LABEL, "
+                                                     "which is longer than a folder's name may be (255)"),
+            (["--output", f"/tmp/{'o' * 256}"], f"argument --output: {'o' * 40}... is longer than a file's name"),
+            (["--build", f"{'b' * 256}/build"], f"argument --build: {'b' * 40}... is longer than a file's name"),
+            (["--picture", f"{'p' * 256}.ppm"], f"argument --picture: {'p' * 40}... is longer than a file's name"),
         ]
         for argv, message in cases:
             with self.subTest(argv=argv):
@@ -158,38 +174,70 @@ class CompilerFolders(unittest.TestCase):
         self.root = Path(self.enterContext(tempfile.TemporaryDirectory()))
         self.compiler = compilers.Compiler("clang", "clang++", self.root / "build-clang")
 
-    def record(self, commit="c0ffee", compiler_path="/usr/bin/clang++"):
-        return {"format": 1, "source": {"commit": commit, "dirty": False},
-                "compiler": {"id": "Clang", "version": "14", "path": compiler_path}}
+    def test_a_folder_is_configured_reused_or_refused_by_what_it_holds(self):
+        folder, path = self.compiler.folder, Path("/usr/bin/clang++")
+        command = " ".join(compilers.configure_command(self.compiler, path))
+        mark = folder / compilers.CONFIGURE_NAME
 
-    def test_a_folder_is_new_empty_or_a_build_of_the_suite(self):
-        folder = self.compiler.folder
-        self.assertIsNone(compilers.folder_record(self.compiler))
-        folder.mkdir()
-        self.assertIsNone(compilers.folder_record(self.compiler))
-        (folder / "notes.txt").write_text("mine")
-        with self.assertRaisesRegex(Exception, rf"^--compiler clang=clang\+\+: {folder} exists and holds no "
-                                               r"build record of this suite \(suite.json\)"):
-            compilers.folder_record(self.compiler)
-        (folder / "suite.json").write_text('{"format": 99}')
-        with self.assertRaisesRegex(Exception, rf"^--compiler clang=clang\+\+: {folder} holds no build record "
-                                               r"of this suite: .* has format 99"):
-            compilers.folder_record(self.compiler)
+        def holding(*files):
+            def make():
+                folder.mkdir()
+                for name, text in files:
+                    (folder / name).write_text(text)
+            return make
 
-    def test_a_folder_is_reused_for_the_same_compiler_commit_and_source(self):
-        folder = self.compiler.folder
-        folder.mkdir()
-        (folder / "CMakeCache.txt").write_text(f"CMAKE_HOME_DIRECTORY:INTERNAL={REPO}\n")
-        link = self.root / "c++-link"
-        link.symlink_to("/usr/bin/clang++")
-        self.assertTrue(compilers.reusable(self.record(), Path("/usr/bin/clang++"), "c0ffee", folder))
-        self.assertTrue(compilers.reusable(self.record(compiler_path=str(link)), Path("/usr/bin/clang++"),
-                                           "c0ffee", folder))
-        self.assertFalse(compilers.reusable(self.record(), Path("/usr/bin/clang++"), "beef", folder))
-        self.assertFalse(compilers.reusable(self.record(), Path("/usr/bin/g++"), "c0ffee", folder))
-        self.assertFalse(compilers.reusable(self.record(), Path("/usr/bin/clang++"), None, folder))
-        (folder / "CMakeCache.txt").write_text("CMAKE_HOME_DIRECTORY:INTERNAL=/elsewhere\n")
-        self.assertFalse(compilers.reusable(self.record(), Path("/usr/bin/clang++"), "c0ffee", folder))
+        def copied():  # a copy of another label's folder keeps that folder's configure command
+            holding(("suite.json", "{}"))()
+            mark.write_text(command.replace(str(folder), str(self.root / "build-other")))
+
+        cases = [
+            ("new", lambda: None, False),
+            ("empty", folder.mkdir, False),
+            ("configured by the sweep for this compiler", holding(("suite.json", "{}"), (mark.name, command)), True),
+            ("configured by the sweep for another compiler",
+             holding(("suite.json", "{}"), (mark.name, command.replace("clang++", "g++"))), False),
+            ("a copy of another label's", copied, False),
+            ("configured by hand", holding(("suite.json", "{}"), ("CMakeCache.txt", "")),
+             rf"{folder} holds a build that --compiler did not configure: sweep it with --build clang={folder}"),
+            ("someone's", holding(("notes.txt", "mine")),
+             rf"{folder} exists and holds no build record of this suite \(suite.json\): remove it"),
+            ("a file", lambda: folder.write_text(""), rf"{folder} is a file, not a build folder"),
+            ("a link to nowhere", lambda: folder.symlink_to(self.root / "gone"),
+             rf"{folder} is a link to {self.root / 'gone'}, which does not exist"),
+        ]
+        for name, make, expected in cases:
+            with self.subTest(name):
+                make()
+                if isinstance(expected, bool):
+                    self.assertIs(compilers.reusable(self.compiler, path), expected)
+                else:
+                    with self.assertRaisesRegex(Exception, r"^--compiler clang=clang\+\+: " + expected):
+                        compilers.reusable(self.compiler, path)
+                if folder.is_symlink() or folder.is_file():
+                    folder.unlink()
+                elif folder.exists():
+                    shutil.rmtree(folder)
+
+    def test_an_interrupted_configure_leaves_no_folder(self):
+        with mock.patch("subprocess.run", side_effect=KeyboardInterrupt), contextlib.redirect_stderr(io.StringIO()):
+            with self.assertRaises(KeyboardInterrupt):
+                compilers.configure(self.compiler, Path("/usr/bin/clang++"))
+        self.assertFalse(self.compiler.folder.exists())
+
+    def test_a_failed_configure_is_quoted_by_cmakes_error(self):
+        log = """$ cmake -S . -B build-x
+-- The CXX compiler identification is GNU 12.2.0
+CMake Error at /usr/share/cmake-3.25/Modules/FindPackageHandleStandardArgs.cmake:230 (message):
+  Could NOT find OpenMP_CXX (missing: OpenMP_CXX_FLAGS OpenMP_CXX_LIB_NAMES)
+Call Stack (most recent call first):
+-- Configuring incomplete, errors occurred!
+See also "/tmp/build-x/CMakeFiles/CMakeOutput.log".
+See also "/tmp/build-x/CMakeFiles/CMakeError.log".
+"""
+        self.assertEqual(compilers.first_error(log, True),
+                         "Could NOT find OpenMP_CXX (missing: OpenMP_CXX_FLAGS OpenMP_CXX_LIB_NAMES)")
+        self.assertEqual(compilers.first_error("a.cpp:1:2: error: 'x' was not declared\nmake: *** Error 1\n", False),
+                         "error: 'x' was not declared")
 
     def test_the_targets_are_the_chosen_programs_the_outermost_and_the_tools(self):
         record = {"programs": [{"name": f"smooth{version}", "version": version, "path": f"/b/bin/smooth{version}"}

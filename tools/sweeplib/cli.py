@@ -11,14 +11,13 @@ from pathlib import Path
 
 from . import REPO, compilers, settings
 from .record import Build
+from .results import MOST_THREADS
 
 AUTO = "auto"
 # The folder of a build's sweeps, each in a folder of its own.
 HISTORY_NAME = "sweep"
 # As the programs: standard output did not take what the command printed.
 EXIT_OUTPUT_LOST = 4
-# The largest team size OMP_NUM_THREADS can ask for: the runtimes hold it in a C int.
-MOST_THREADS = 2**31 - 1
 
 
 def default_thread_counts():
@@ -53,12 +52,13 @@ def parse_name_list(text):
 
 
 def positive_int(text):
+    """A whole number from 1 to the most that result.json holds of threads or repetitions."""
     try:
         value = int(text)
     except ValueError:
         raise argparse.ArgumentTypeError(f"not a whole number: {text!r}")
-    if value < 1:
-        raise argparse.ArgumentTypeError(f"must be at least 1: {text}")
+    if not 1 <= value <= MOST_THREADS:
+        raise argparse.ArgumentTypeError(f"must be from 1 to {MOST_THREADS}: {text}")
     return value
 
 
@@ -106,11 +106,22 @@ def picture_size(text):
     return text
 
 
+def path_argument(text):
+    """A path whose every part is a name that a file system takes."""
+    for part in Path(text).parts:
+        if len(os.fsencode(part)) > compilers.NAME_MAX:
+            raise argparse.ArgumentTypeError(f"{part[:40]}... is longer than a file's name may be "
+                                             f"({compilers.NAME_MAX} bytes)")
+    return text
+
+
 def parse_build(text):
     label, separator, folder = text.partition("=")
     if not separator:
         label, folder = Path(text).name, text
-    return Build(label, Path(folder).resolve())
+    if not label:
+        raise argparse.ArgumentTypeError(f"{text} has an empty label: give [LABEL=]DIR")
+    return Build(label, Path(path_argument(folder)).resolve())
 
 
 SWEEP_DESCRIPTION = "Runs the smoothing programs across thread counts, checks every run and records the results."
@@ -170,7 +181,7 @@ examples:
                         help="recorded runs per program and thread count: auto, as many as the "
                              "cell's median needs (6 to 20, at most 5 s of runs), or N each "
                              "(default: auto)")
-    parser.add_argument("--picture", metavar="FILE|WxH",
+    parser.add_argument("--picture", type=path_argument, metavar="FILE|WxH",
                         help="run this one picture: a plain-text PPM file, or a size such as 640x480 "
                              "for the build's make-picture (default: data/Zelbo.ppm and a larger one)")
     parser.add_argument("--large-picture", type=picture_size, metavar="WxH",
@@ -178,7 +189,7 @@ examples:
                              "every machine makes their larger series compare")
     parser.add_argument("--no-large-picture", action="store_true",
                         help="run the bundled picture alone")
-    parser.add_argument("--output", type=Path, metavar="DIR",
+    parser.add_argument("--output", type=lambda text: Path(path_argument(text)), metavar="DIR",
                         help="folder for the results, written there alone (default: a new folder "
                              "under sweep/ in the first build folder, named by time and picture)")
     parser.add_argument("--no-baseline", action="store_true",
@@ -209,6 +220,11 @@ def parse_sweep_args(argv):
     if not args.build and not args.compilers:
         args.build = [parse_build(str(REPO / "build"))]
     args.build = (args.build or []) + [Build(compiler.label, compiler.folder) for compiler in args.compilers]
+    given = {build.folder: build for build in args.build[:len(args.build) - len(args.compilers)]}
+    for compiler in args.compilers:
+        if compiler.folder in given:
+            parser.error(f"{compiler.option} would configure {compiler.folder}, which --build "
+                         f"{given[compiler.folder].label}={compiler.folder} sweeps: give another label")
     labels = [build.label for build in args.build]
     if len(set(labels)) != len(labels):
         parser.error(f"two builds share a label ({', '.join(labels)}): name them with LABEL=DIR")

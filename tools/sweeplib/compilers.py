@@ -1,8 +1,11 @@
 """Build folders made from this checkout's source by the compilers a sweep compares (--compiler
-LABEL=CXX): build-LABEL beside the default build folder, configured with CMAKE_CXX_COMPILER=CXX and
-built for the targets the sweep runs, or reused when its build record names the same compiler and
-source commit (and then brought up to date). Every compiler and folder is checked before any is
-configured."""
+LABEL=CXX): build-LABEL beside the default build folder, configured by CMake with
+CMAKE_CXX_COMPILER=CXX and built for the targets the sweep runs. CMake does the checking: a compiler
+that can't build the suite fails its configure, whose error the sweep quotes, and a folder's build
+brings it up to date. A folder the sweep configured keeps the configure command it ran
+(sweep-configure.txt) and is reused while that is the command it would run, else configured afresh;
+a folder that holds anything else is refused, and a configure that fails or is interrupted leaves
+no folder to refuse the next time."""
 
 import dataclasses
 import os
@@ -10,26 +13,18 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
-from . import REPO, record as suite_record
+from . import REPO
+from .record import load, table_programs
 from .runner import SweepError, excerpt
 
 LABEL = re.compile(r"[A-Za-z0-9][A-Za-z0-9._-]*")
+# The longest name of a file or folder on the file systems a build goes on.
+NAME_MAX = 255
+CONFIGURE_NAME = "sweep-configure.txt"
 LOG_NAME = "sweep-build.log"
-ERROR = re.compile(r"undefined reference.*|(?:fatal )?error: .*")
-# A C++ program with an OpenMP region, which a compiler must build and run to build the suite.
-PROBE = """\
-#include <omp.h>
-#include <vector>
-int main() {
-  std::vector<int> team(1);
-#pragma omp parallel
-  team[0] = omp_get_num_threads();
-  return team[0] > 0 ? 0 : 1;
-}
-"""
+BUILD_ERROR = re.compile(r"undefined reference.*|(?:fatal )?error: .*")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -52,166 +47,123 @@ def parse_compiler(text):
         return f"{text} has an empty {'label' if label == '' else 'compiler'}: give LABEL=CXX, such as clang=clang++"
     if not LABEL.fullmatch(label):
         return f"the label {label!r} names the folder build-{label}: letters, digits, '.', '_' and '-' only"
+    if len(f"build-{label}") > NAME_MAX:
+        return f"the label names the folder build-LABEL, which is longer than a folder's name may be ({NAME_MAX})"
     return Compiler(label, command)
 
 
-def located(compiler):
-    """The compiler's full path, or None when no such program is there or on PATH."""
-    found = shutil.which(compiler.command)
-    return Path(found).absolute() if found else None
+def configure_command(compiler, path):
+    return ["cmake", "-S", str(REPO), "-B", str(compiler.folder), f"-DCMAKE_CXX_COMPILER={path}"]
 
 
-def source_commit():
-    """The checkout's commit, as the build record names it, or None outside git."""
-    try:
-        result = subprocess.run(["git", "-C", str(REPO), "rev-parse", "HEAD"], capture_output=True, text=True)
-    except OSError:
-        return None
-    return result.stdout.strip() if result.returncode == 0 else None
-
-
-def first_error(text):
-    """A compiler's or linker's first error, without the file it names (a temporary one)."""
-    for line in text.splitlines():
-        found = ERROR.search(line)
-        if found:
-            return excerpt(found[0].strip())
-    lines = [line.strip() for line in text.splitlines() if line.strip()]
-    return excerpt(lines[-1]) if lines else "no message"
-
-
-def probe(compiler, path):
-    """Why the compiler can't build and run an OpenMP C++ program, or None."""
-    with tempfile.TemporaryDirectory(prefix="sweep-compiler-") as scratch:
-        source, program = Path(scratch) / "probe.cpp", Path(scratch) / "probe"
-        source.write_text(PROBE)
-        try:
-            built = subprocess.run([str(path), "-fopenmp", str(source), "-o", str(program)],
-                                   capture_output=True, text=True, errors="replace")
-        except OSError as error:
-            return f"{path} can't be run: {error.strerror}"
-        if built.returncode != 0:
-            return f"it can't build an OpenMP C++ program with -fopenmp: {first_error(built.stderr + built.stdout)}"
-        ran = subprocess.run([str(program)], capture_output=True, text=True, errors="replace",
-                             env=dict(os.environ, OMP_NUM_THREADS="2"))
-        if ran.returncode != 0:
-            said = (ran.stderr + ran.stdout).strip().splitlines()
-            return (f"the OpenMP program it built does not run: "
-                    f"{excerpt(said[0]) if said else f'status {ran.returncode}'}")
-    return None
-
-
-def cache_source(folder):
-    """The source folder a CMake build folder was configured from, or None."""
-    try:
-        text = (folder / "CMakeCache.txt").read_text(errors="replace")
-    except OSError:
-        return None
-    found = re.search(r"^CMAKE_HOME_DIRECTORY:INTERNAL=(.*)$", text, re.MULTILINE)
-    return Path(found[1]) if found else None
-
-
-def folder_record(compiler):
-    """The build record in the compiler's folder, None when the folder is missing or empty; a folder
-    that holds something else is refused, so that no other folder is built over."""
+def reusable(compiler, path):
+    """Whether the compiler's folder may be configured (False) or reused as it is (True); a folder
+    that the sweep did not configure is refused."""
     folder = compiler.folder
+    if folder.is_symlink() and not folder.exists():
+        raise SweepError(f"{compiler.option}: {folder} is a link to {os.readlink(folder)}, which does not exist")
     if not folder.exists():
-        return None
+        return False
     if not folder.is_dir():
         raise SweepError(f"{compiler.option}: {folder} is a file, not a build folder")
-    if not (folder / suite_record.RECORD_NAME).exists():
-        if any(folder.iterdir()):
-            raise SweepError(f"{compiler.option}: {folder} exists and holds no build record of this suite "
-                             f"({suite_record.RECORD_NAME}): remove it or give another label")
-        return None
     try:
-        return suite_record.load(folder)
-    except suite_record.RecordError as error:
-        raise SweepError(f"{compiler.option}: {folder} holds no build record of this suite: {error}") from None
-
-
-def reusable(record, path, commit, folder):
-    """Whether a build record names this compiler (the same program, whatever links lead to it) and
-    this source commit, configured from this checkout."""
-    recorded = record["compiler"].get("path")
-    return (recorded is not None and os.path.realpath(recorded) == os.path.realpath(path)
-            and commit is not None and record["source"]["commit"] == commit
-            and cache_source(folder) is not None and cache_source(folder).resolve() == REPO.resolve())
-
-
-@dataclasses.dataclass
-class Prepared:
-    compiler: Compiler
-    path: Path
-    record: dict  # the folder's record before the sweep, or None
+        return (folder / CONFIGURE_NAME).read_text() == " ".join(configure_command(compiler, path))
+    except FileNotFoundError:
+        pass
+    if (folder / "suite.json").exists():
+        raise SweepError(f"{compiler.option}: {folder} holds a build that --compiler did not configure: sweep it "
+                         f"with --build {compiler.label}={folder}, or remove it")
+    if any(folder.iterdir()):
+        raise SweepError(f"{compiler.option}: {folder} exists and holds no build record of this suite "
+                         f"(suite.json): remove it or give another label")
+    return False
 
 
 def check(compilers):
-    """Each compiler found and able to build OpenMP, each folder new, empty or a build of this
-    suite: one error line for the first that is not, before anything is configured."""
-    prepared = []
+    """Each compiler found and each folder new, empty or one the sweep configured: one error line
+    for the first that is not, before anything is configured. Returns (compiler, path, reused)."""
+    if shutil.which("cmake") is None:
+        raise SweepError("--compiler builds with CMake, and there is no cmake on PATH")
+    checked = []
     for compiler in compilers:
-        path = located(compiler)
-        if path is None:
+        found = shutil.which(compiler.command)
+        if found is None:
             raise SweepError(f"{compiler.option}: no compiler {compiler.command}: "
                              + ("no such program" if "/" in compiler.command else "not found on PATH"))
-        problem = probe(compiler, path)
-        if problem:
-            raise SweepError(f"{compiler.option}: {path}: {problem}")
-        prepared.append(Prepared(compiler, path, folder_record(compiler)))
-    return prepared
+        path = Path(found).absolute()
+        checked.append((compiler, path, reusable(compiler, path)))
+    return checked
 
 
-def run_logged(command, log, what):
-    """Runs a CMake step, its output appended to the log; a failure is one line naming the log."""
+def first_error(output, configuring):
+    """What a failed step says is wrong: CMake's first error message, or the compiler's or
+    linker's first error, else its last line."""
+    lines = [line.strip() for line in output.splitlines() if line.strip() and not line.startswith("$ ")]
+    if configuring:
+        for number, line in enumerate(lines[:-1]):
+            if line.startswith("CMake Error"):
+                return excerpt(lines[number + 1])
+    for line in lines:
+        found = BUILD_ERROR.search(line)
+        if found:
+            return excerpt(found[0])
+    return excerpt(lines[-1]) if lines else "no message"
+
+
+def run_logged(command, log, what, kept_log=None):
+    """Runs a CMake step, its output appended to the log; a failure is one line naming the log,
+    moved to kept_log when given (a failed configure's folder goes)."""
     with log.open("a") as file:
         file.write(f"$ {' '.join(command)}\n")
         file.flush()
         result = subprocess.run(command, stdout=file, stderr=subprocess.STDOUT)
     if result.returncode != 0:
-        lines = [line.strip() for line in log.read_text(errors="replace").splitlines()
-                 if line.strip() and not line.startswith("$ ")]
-        said = next((line for line in reversed(lines) if "error" in line.lower()), lines[-1] if lines else "")
-        raise SweepError(f"{what} failed (status {result.returncode}): {excerpt(said)} (the whole output in {log})")
+        said = first_error(log.read_text(errors="replace"), command[1] != "--build")
+        if kept_log:
+            log = log.replace(kept_log)
+        raise SweepError(f"{what} failed (status {result.returncode}): {said} (the whole output in {log})")
+
+
+def configure(compiler, path):
+    """Configures the compiler's folder, afresh if it holds an earlier configure; one that fails
+    or is interrupted leaves no folder behind."""
+    folder = compiler.folder
+    print(f"{compiler.label}: configuring {folder} with {path}", file=sys.stderr)
+    command = configure_command(compiler, path)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / CONFIGURE_NAME).unlink(missing_ok=True)
+    log = folder / LOG_NAME
+    log.write_text("")
+    try:
+        run_logged([*command[:1], "--fresh", *command[1:]], log, f"{compiler.option}: configuring {folder}",
+                   kept_log=folder.with_name(f"{folder.name}.log"))
+    except BaseException:
+        shutil.rmtree(folder, ignore_errors=True)
+        raise
+    (folder / CONFIGURE_NAME).write_text(" ".join(command))
 
 
 def targets(record, chosen):
     """The targets of the version programs the sweep runs (the chosen ones, or every one) with the
     outermost version's, whose picture every run is checked against, and of the build's tools:
     CMake names each for the file it builds."""
-    entries = suite_record.table_programs(record)
+    entries = table_programs(record)
     paths = [entry["path"] for entry in entries if chosen is None or entry["name"] in chosen or entry is entries[-1]]
     paths += record.get("tools", {}).values()
     return [Path(path).name for path in paths]
 
 
-def build(prepared, commit, chosen_targets):
-    """Configures the compiler's folder unless its record lets it be reused, then builds the
-    targets the sweep needs; progress on standard error."""
-    compiler, folder = prepared.compiler, prepared.compiler.folder
-    folder.mkdir(parents=True, exist_ok=True)
-    log = folder / LOG_NAME
-    log.write_text("")
-    if prepared.record is not None and reusable(prepared.record, prepared.path, commit, folder):
-        print(f"{compiler.label}: reusing {folder} ({prepared.path}, commit {commit[:12]})", file=sys.stderr)
-    else:
-        print(f"{compiler.label}: configuring {folder} with {prepared.path}", file=sys.stderr)
-        fresh = ["--fresh"] if (folder / "CMakeCache.txt").exists() else []
-        run_logged(["cmake", *fresh, "-S", str(REPO), "-B", str(folder), f"-DCMAKE_CXX_COMPILER={prepared.path}"],
-                   log, f"{compiler.option}: configuring {folder}")
-    record = suite_record.load(folder)
-    names = chosen_targets(record)
-    print(f"{compiler.label}: building {', '.join(names)}", file=sys.stderr)
-    # CMake's own CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs; else one per processor.
-    jobs = [] if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else ["--parallel", str(len(os.sched_getaffinity(0)))]
-    run_logged(["cmake", "--build", str(folder), *jobs, "--target", *names], log,
-               f"{compiler.option}: building {folder}")
-
-
 def make_builds(compilers, chosen_targets):
-    """Checks every compiler, then configures and builds each folder in turn; chosen_targets(record)
-    names the targets a folder needs."""
-    prepared = check(compilers)
-    commit = source_commit()
-    for one in prepared:
-        build(one, commit, chosen_targets)
+    """Checks every compiler, then configures (unless reused) and builds each folder in turn;
+    chosen_targets(record) names the targets a folder needs. Progress on standard error."""
+    for compiler, path, reused in check(compilers):
+        if reused:
+            print(f"{compiler.label}: reusing {compiler.folder} ({path})", file=sys.stderr)
+        else:
+            configure(compiler, path)
+        names = chosen_targets(load(compiler.folder))
+        print(f"{compiler.label}: building {', '.join(names)}", file=sys.stderr)
+        # CMake's own CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs; else one per processor.
+        jobs = [] if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else ["--parallel", str(len(os.sched_getaffinity(0)))]
+        run_logged(["cmake", "--build", str(compiler.folder), *jobs, "--target", *names],
+                   compiler.folder / LOG_NAME, f"{compiler.option}: building {compiler.folder}")

@@ -140,12 +140,6 @@ class Build:
         path = self.record.get("tools", {}).get(name)
         return self.located(path) if path else None
 
-    def programs_run(self):
-        """Where each of the record's programs and tools is run from, by name."""
-        return {**{entry["name"]: str(self.program(entry["name"])) for entry in self.record["programs"]},
-                **{name.replace("_", "-"): str(self.located(path))
-                   for name, path in self.record.get("tools", {}).items()}}
-
     def recorded_folder(self):
         """The folder the record was written in: the parent of the bin/ folder that holds every
         program and tool it names (CMake puts them all there), or None when they lie elsewhere."""

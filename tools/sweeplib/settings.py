@@ -28,6 +28,8 @@ def parse_setting(text):
         return f"not NAME=VALUE, such as OMP_WAIT_POLICY=passive: {text!r}"
     if value == "":
         return f"{name}= has an empty value: give {name}=VALUE"
+    if not value.isprintable():
+        return f"{name}'s value {value!r} holds a line break or other control character"
     if name in SET_BY_THE_SWEEP:
         return f"the sweep sets {name} itself, to {SET_BY_THE_SWEEP[name]}"
     return name, value

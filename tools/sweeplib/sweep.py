@@ -91,24 +91,31 @@ def table_programs(build, chosen):
 
 
 def check_caps(builds, caps):
-    """Every program capped with --max-threads is one of each build's, so that a misspelt name is
+    """Every program capped with --max-threads is one the sweep runs, so that a misspelt name is
     not a cap that does nothing."""
     for build in builds:
-        names = [entry["name"] for entry in build.record["programs"]]
+        names = [entry["name"] for entry in suite_record.table_programs(build.record)]
         unknown = [name for name in caps if name not in names]
         if unknown:
-            raise SweepError(f"--max-threads names {', '.join(unknown)}, which the build {build.label} lacks "
-                             f"(it has {', '.join(names)})")
+            raise SweepError(f"--max-threads names {', '.join(unknown)}, which the sweep doesn't run in the build "
+                             f"{build.label} (it runs {', '.join(names)})")
+
+
+def programs_run(build, programs):
+    """Where the programs and tools the sweep runs of a build are run from, by name: a copied or
+    moved build runs its own, whatever paths its record holds."""
+    run = {name: build.program(name) for name in dict.fromkeys([*programs, outermost_program(build)])}
+    run["make-picture"] = build.tool("make_picture") or build.folder / "bin" / "make-picture"
+    for tool in ("window_path", "region_cost", "model_parts"):
+        if build.tool(tool):
+            run[tool.replace("_", "-")] = build.tool(tool)
+    return run
 
 
 def check_builds(builds, programs):
-    """Every program the sweep runs exists and can be run, in every build; make-picture too, which
-    makes and checks the pictures."""
+    """Every program and tool the sweep runs exists and can be run, in every build."""
     for build in builds:
-        needed = [build.program(name) for name in dict.fromkeys([*programs, outermost_program(build)])]
-        needed.append(build.tool("make_picture") or build.folder / "bin" / "make-picture")
-        needed += [build.tool(tool) for tool in ("region_cost", "model_parts") if build.tool(tool)]
-        for path in needed:
+        for path in programs_run(build, programs).values():
             problem = program_problem(path)
             if problem:
                 raise SweepError(f"{problem}: build the suite first "
@@ -193,7 +200,7 @@ def repetition_options(repetitions):
                                                   "cell_seconds": repetitions.seconds, "noise": stats.NOISE}}
 
 
-def result_record(args, machine, builds, series, environment, sweep, interrupted, started, ended, place,
+def result_record(args, machine, builds, programs, series, environment, sweep, interrupted, started, ended, place,
                   repetitions):
     """The whole record of the sweep; before the end, without the end's load and time."""
     load = dict(machine["load_average"], end=list(os.getloadavg()) if ended else None)
@@ -216,7 +223,8 @@ def result_record(args, machine, builds, series, environment, sweep, interrupted
                     "max_minutes": args.max_minutes},
         # One per variant: a build under one combination of the settings.
         "builds": [{"label": build.label, "folder": str(build.folder), "record": build.record,
-                    "window_path": build.window_path, "ran_from": build.programs_run(),
+                    "window_path": build.window_path,
+                    "ran_from": {name: str(path) for name, path in programs_run(build, programs).items()},
                     "build": build.build_label, "settings": dict(build.settings),
                     "compiler": compiler_of.get(build.build_label)} for build in builds],
         "series": [{"name": one.name, "picture": one.picture.description(), "programs": list(one.programs)}
@@ -230,10 +238,9 @@ def result_record(args, machine, builds, series, environment, sweep, interrupted
 
 
 def programs_run_lines(build):
-    """Where the build's programs ran from, one line per folder: a copied or moved build runs its
-    own, whatever paths its record holds."""
+    """Where the build's programs ran from, one line per folder, as result.json records it."""
     folders = {}
-    for name, path in build.programs_run().items():
+    for name, path in build["ran_from"].items():
         folders.setdefault(str(Path(path).parent), []).append(name)
     return [f"  {'Programs:':<15}{folder}/ ({', '.join(names)})" for folder, names in folders.items()]
 
@@ -242,13 +249,13 @@ def environment_block(result, builds):
     """The report's environment block, each build's part ending with where its programs ran from."""
     lines = environment_lines(result)
     described = {build.build_label: build for build in reversed(builds)}.values()
-    for build in reversed(builds):
+    for build, entry in reversed(list(zip(builds, result["builds"]))):
         if build not in described:
             continue
         start = lines.index(f"Build {build.label}: {build.folder}")
         end = next((index for index in range(start + 1, len(lines)) if not lines[index].startswith(" ")),
                    len(lines))
-        lines[end:end] = programs_run_lines(build)
+        lines[end:end] = programs_run_lines(entry)
     return lines
 
 
@@ -443,7 +450,7 @@ def sweep(argv):
                 raise SweepError("nothing to run: no chosen program runs at any of the thread counts")
             sweep.estimates.models.update(cell_models(run, series))
             record = lambda interrupted, ended=True: result_record(  # noqa: E731
-                args, machine, run, series, environment, sweep, interrupted,
+                args, machine, run, programs, series, environment, sweep, interrupted,
                 started.isoformat(timespec="seconds"), ended, place, plan.repetitions)
             before = record(False, ended=False)
             print("\n".join(environment_block(before, run) + place.lines()) + "\n", flush=True)
