@@ -10,10 +10,13 @@ import sys
 from pathlib import Path
 
 from . import REPO, compilers, settings
+from .formats import SCHEMA
 from .record import Build
-from .results import MOST_THREADS
 
 AUTO = "auto"
+# The most threads, and the most repetitions of a cell, that result.json holds: the runtimes read
+# OMP_NUM_THREADS into a C int.
+MOST_THREADS = SCHEMA["$defs"]["threads"]["maximum"]
 # The folder of a build's sweeps, each in a folder of its own.
 HISTORY_NAME = "sweep"
 # As the programs: standard output did not take what the command printed.
