@@ -6,7 +6,8 @@ import math
 from .. import model, stats
 from ..record import table_programs, version_name
 from .console import environment_lines
-from .content import block_format, build_facts, half_width_words, machine_facts, record_errors, run_facts
+from .content import (block_format, build_facts, full_resolution, half_width_words, machine_facts, record_errors,
+                      run_facts)
 
 
 def three_digits(value):
@@ -41,8 +42,11 @@ def cell_table(report, block):
              "| Efficiency | Regions | µs per region | Regions (s) | Serial (s) | Work (s) | Slowest core (s) "
              "| Expected (s) | Measured / expected |",
              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
-    decimals = block_format(block).cell_decimals  # the seconds as the programs print them
+    printed = block_format(block).cell_decimals  # the seconds as the programs print them
     for row in report.rows(block):
+        # At full resolution, four significant digits, so that a cell of milliseconds shows its spread.
+        decimals = (max(printed, 3 - math.floor(math.log10(row["median"]))) if full_resolution(block)
+                    and row["median"] > 0 else printed)
         ratio = row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None
         cell = row["model"]
         explained = (f"{cell['regions']:,} | {three_digits(1e6 * cell['cost'])} | "
