@@ -355,8 +355,7 @@ class Stats(unittest.TestCase):
         self.assertLess(interval[1] - interval[0], stats.hodges_lehmann_ratio(*pair)[1][1] - stats.hodges_lehmann_ratio(*pair)[1][0])
         # The counted law's cut is the normal law's within one, pooled too.
         sizes = ((20, 20), (20, 20), (6, 6))
-        self.assertLessEqual(abs(stats.rank_sum_cut(0, 0, exact=True, sizes=sizes)
-                                 - stats.rank_sum_cut(0, 0, exact=False, sizes=sizes)), 1)
+        self.assertLessEqual(abs(stats.pooled_cut(sizes, exact=True) - stats.pooled_cut(sizes, exact=False)), 1)
         # The runs a comparison of many cells needs: 6 against 6 decide among at most 23 verdicts.
         self.assertEqual([stats.least_runs_for(count) for count in (0, 1, 23, 24, 85, 86)], [6, 6, 6, 7, 7, 8])
 

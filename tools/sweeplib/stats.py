@@ -144,14 +144,19 @@ def rank_sum_spread(sizes):
     return pairs / 2, math.sqrt(sum(n * m * (n + m + 1) for n, m in sizes) / 12)
 
 
-def rank_sum_cut(n, m, exact=None, tail=TAIL, sizes=None):
+def rank_sum_cut(n, m, exact=None, tail=TAIL):
     """The rank c of the ends of the interval of the Hodges-Lehmann estimate among the n m ordered
-    pairwise differences (or the pooled differences of several pairs of samples of these sizes) at
-    this tail: it runs from the c-th smallest to the c-th largest, c being one more than the
-    largest u with P(U <= u) within the tail. None when no u is (too few runs: C(n + m, n) under
-    40 for 95 %). exact: count the law (by default up to MOST_EXACT_PAIRS pairs) or take it as
-    normal, with a continuity correction."""
-    sizes = tuple(sizes or [(n, m)])
+    pairwise differences at this tail: it runs from the c-th smallest to the c-th largest, c being
+    one more than the largest u with P(U <= u) within the tail. None when no u is (too few runs:
+    C(n + m, n) under 40 for 95 %). exact: count the law (by default up to MOST_EXACT_PAIRS pairs)
+    or take it as normal, with a continuity correction."""
+    return pooled_cut(((n, m),), exact, tail)
+
+
+def pooled_cut(sizes, exact=None, tail=TAIL):
+    """rank_sum_cut of the differences of several pairs of samples of these sizes ((n, m), ...)
+    pooled, from the law of their rank-sum statistics summed."""
+    sizes = tuple(sizes)
     if exact is None:
         exact = counted_exactly(sizes)
     if exact:
@@ -185,7 +190,7 @@ def pooled_ratio(strata, tail=TAIL, rounding=0.0):
     if not positive(strata):
         return None, None
     estimate = math.exp(statistics.median(log_differences(strata)))
-    cut = rank_sum_cut(0, 0, tail=tail, sizes=[(len(times), len(baseline)) for times, baseline in strata])
+    cut = pooled_cut([(len(times), len(baseline)) for times, baseline in strata], tail=tail)
     if cut is None:
         return estimate, None
     low, high = log_differences(strata, -rounding)[cut - 1], log_differences(strata, rounding)[-cut]
