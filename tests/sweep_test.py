@@ -540,48 +540,199 @@ class AdaptiveRepetitions(unittest.TestCase):
             self.assertIn("Repetitions:   auto: 6 to 20 per cell", result.stdout)
 
 
+def sweep_history(build, *options, env=None):
+    """A sweep of build into its history of sweeps."""
+    return subprocess.run([sys.executable, SWEEP, "--build", build, "--picture", "20x12", "--threads", "1",
+                           "--programs", "smooth4", "--repetitions", "2", *options], capture_output=True, text=True,
+                          env=env)
+
+
+def newest(history):
+    """The newest sweep's folder and result."""
+    folder = (history / "latest").resolve()
+    return folder, json.loads((folder / "result.json").read_text())
+
+
 class History(unittest.TestCase):
-    def test_each_sweep_keeps_its_folder_and_is_compared_with_the_last_one(self):
+    def test_a_sweep_runs_the_programs_its_baseline_kept_beside_its_own_or_recalls_its_figures(self):
         with tempfile.TemporaryDirectory() as root:
             build = build_of_links(Path(root))
             history = build / "sweep"
-            options = ["--build", build, "--picture", "20x12", "--threads", "1", "--programs", "smooth4",
-                       "--repetitions", "2"]
-            sweeps = [subprocess.run([sys.executable, SWEEP, *options, *extra], capture_output=True, text=True)
-                      for extra in ([], [])]
+            sweeps = [sweep_history(build) for _ in range(2)]
             for made in sweeps:
                 self.assertEqual(made.returncode, 0, made.stderr)
-            folders = sorted(path for path in history.iterdir() if path.is_dir() and not path.is_symlink())
-            self.assertEqual(len(folders), 2, folders)
-            first, second = folders
+            first, second = sorted(path for path in history.iterdir() if path.name[0].isdigit())
             self.assertRegex(first.name, r"^\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-20x12")
-            self.assertEqual((history / "latest").resolve(), second)
             self.assertEqual(os.readlink(history / "latest"), second.name)
+            # Each sweep keeps its programs, each content once.
+            for folder in (first, second):
+                kept_build = json.loads((folder / "result.json").read_text())["builds"][0]
+                kept = kept_build["kept"]
+                self.assertEqual(sorted(kept), sorted(Path(path).name for path in kept_build["ran_from"].values()))
+                self.assertEqual((folder / "bin" / "smooth4").stat().st_ino,
+                                 (history / "programs" / kept["smooth4"]).stat().st_ino)
+            self.assertEqual(len(list((history / "programs").iterdir())), len(kept))
             self.assertIsNone(json.loads((first / "result.json").read_text())["baseline"])
-            self.assertEqual(json.loads((second / "result.json").read_text())["baseline"], f"../{first.name}")
-            self.assertIn(f"\n## Against {first.name} fake\n", (second / "summary.md").read_text())
-            self.assertIn(f"Baseline: {first} (the last sweep of this build and picture)", sweeps[1].stdout)
-            self.assertIn(f"Results in {second}: ", sweeps[1].stdout)
-            # The history's folder reports its newest sweep, against its baseline, as the sweep did.
+            # The second ran the first's programs as a build of its own, interleaved with its own.
+            result = json.loads((second / "result.json").read_text())
+            self.assertEqual(result["baseline"], {"folder": f"../{first.name}", "build": "before", "recalled": None})
+            self.assertEqual([(one["label"], one["folder"]) for one in result["builds"]],
+                             [("fake", str(build)), ("before", str(first))])
+            self.assertEqual(result["builds"][1]["ran_from"]["smooth4"], str(first / "bin" / "smooth4"))
+            self.assertEqual([run["build"] for run in result["runs"]], ["fake", "before"] * 2)
+            self.assertIn(f"Baseline: {first} (the last sweep of this build under the same conditions on this "
+                          "picture; its programs run again as before, interleaved", sweeps[1].stdout)
             summary = (second / "summary.md").read_text()
+            self.assertIn("\n## Against before\n", summary)
+            self.assertIn(f"Before is the sweep {first}, whose programs, kept there, ran again in this sweep "
+                          "interleaved with fake's: the verdicts compare programs measured together: byte for byte "
+                          "the same programs", summary)
+            # The history's folder and its latest report the newest sweep again, as the sweep did.
             for folder in (history, history / "latest"):
                 (second / "summary.md").unlink()
                 again = run_report(folder)
                 self.assertEqual(again.returncode, 0, again.stderr)
-                self.assertIn(f"Results in {second}: ", again.stdout)
                 self.assertEqual((second / "summary.md").read_text(), summary)
             # --no-baseline leaves the comparison out.
-            alone = subprocess.run([sys.executable, SWEEP, *options, "--no-baseline"], capture_output=True, text=True)
+            alone = sweep_history(build, "--no-baseline")
             self.assertEqual(alone.returncode, 0, alone.stderr)
-            newest = (history / "latest").resolve()
-            self.assertIsNone(json.loads((newest / "result.json").read_text())["baseline"])
-            self.assertNotIn("## Against", (newest / "summary.md").read_text())
-            # A folder whose baseline was removed is reported alone, saying so.
-            shutil.rmtree(first)
-            alone = run_report(second)
-            self.assertEqual(alone.returncode, 0, alone.stderr)
-            self.assertIn(f"the baseline {first} is gone: {second} is reported alone", alone.stdout)
-            self.assertNotIn("## Against", (second / "summary.md").read_text())
+            third, result = newest(history)
+            self.assertIsNone(result["baseline"])
+            self.assertNotIn("## Against", (third / "summary.md").read_text())
+            # Programs gone: the figures are recalled, side by side without a verdict.
+            shutil.rmtree(third / "bin")
+            recalled = sweep_history(build)
+            self.assertEqual(recalled.returncode, 0, recalled.stderr)
+            fourth, result = newest(history)
+            self.assertEqual(result["baseline"], {"folder": f"../{third.name}", "build": None,
+                                                  "recalled": f"its programs are gone ({third / 'bin' / 'smooth1'})"})
+            self.assertEqual(len(result["builds"]), 1)
+            summary = (fourth / "summary.md").read_text()
+            self.assertIn(f"The figures of {third} are recalled (its programs are gone", summary)
+            self.assertIn("side by side, without a verdict", summary)
+            self.assertIn("## Medians side by side", summary)
+            self.assertNotIn("## Against", summary)
+            self.assertNotIn("verdicts", result)
+            # --against names the sweep: here the first, whose programs are there.
+            named = sweep_history(build, "--against", first)
+            self.assertEqual(named.returncode, 0, named.stderr)
+            self.assertEqual(newest(history)[1]["baseline"]["folder"], f"../{first.name}")
+            self.assertIn(f"Baseline: {first} (named by --against; its programs run again", named.stdout)
+            # A baseline that is gone or spoilt leaves the folder that names it reported alone.
+            (third / "result.json").write_text("{")
+            spoilt = run_report(fourth)
+            self.assertEqual(spoilt.returncode, 0, spoilt.stderr)
+            self.assertIn(f"the baseline can't be read ({third / 'result.json'} is not a sweep result", spoilt.stdout)
+            shutil.rmtree(third)
+            gone = run_report(fourth)
+            self.assertEqual(gone.returncode, 0, gone.stderr)
+            self.assertIn(f"the baseline {third} is gone: {fourth} is reported alone", gone.stdout)
+            self.assertNotIn("## Medians side by side", (fourth / "summary.md").read_text())
+
+    def test_the_baseline_ran_under_the_same_conditions_and_is_the_last_by_its_recorded_start(self):
+        with tempfile.TemporaryDirectory() as root:
+            build = build_of_links(Path(root))
+            history = build / "sweep"
+            tokyo = dict(os.environ, TZ="Asia/Tokyo")
+            self.assertEqual(sweep_history(build, env=tokyo).returncode, 0)
+            tokyo_folder, _ = newest(history)
+            # Later sweeps of UTC sort before the folder named in Tokyo's time, but started after it.
+            for _ in range(2):
+                later = sweep_history(build, env=dict(os.environ, TZ="UTC"))
+                self.assertEqual(later.returncode, 0, later.stderr)
+            second, result = newest(history)
+            self.assertLess(second.name, tokyo_folder.name)
+            first = (second / result["baseline"]["folder"]).resolve()
+            self.assertNotEqual(first, tokyo_folder)
+            self.assertEqual(json.loads((first / "result.json").read_text())["baseline"]["folder"],
+                             f"../{tokyo_folder.name}")
+            # Other conditions, no baseline.
+            cases = [("another window path", ["--setting", "SMOOTHING_WINDOW_PATH=plain"], None),
+                     ("passive waiting", [], dict(os.environ, OMP_WAIT_POLICY="active")),
+                     ("unpinned", ["--no-pin"], None)]
+            for name, options, env in cases:
+                with self.subTest(name):
+                    other = sweep_history(build, *options, env=env)
+                    self.assertEqual(other.returncode, 0, other.stderr)
+                    self.assertIn("Baseline: none (no earlier whole sweep of this build under the same conditions",
+                                  other.stdout)
+            # A spoilt earlier sweep is skipped in one line.
+            plain = next(folder for folder in history.iterdir()
+                         if (folder / "result.json").is_file()
+                         and "SMOOTHING_WINDOW_PATH" in json.loads((folder / "result.json").read_text())["builds"][0]["settings"])
+            self.assertEqual(json.loads((plain / "result.json").read_text())["builds"][0]["window_path"], "plain")
+            result = json.loads((second / "result.json").read_text())
+            result["machine"]["load_average"]["start"] = []
+            (second / "result.json").write_text(json.dumps(result))
+            skipping = sweep_history(build, env=dict(os.environ, TZ="UTC"))
+            self.assertEqual(skipping.returncode, 0, skipping.stderr)
+            said = [line for line in skipping.stderr.splitlines() if line.startswith("sweep:")]
+            self.assertEqual(len(said), 1, said)
+            self.assertTrue(said[0].startswith(f"sweep: skipping an earlier sweep: {second / 'result.json'}: "
+                                               "machine.load_average.start: [] "), said)
+            self.assertEqual(newest(history)[1]["baseline"]["folder"], f"../{first.name}")
+
+    def test_each_window_path_setting_is_recorded_as_it_ran_and_not_warned_of(self):
+        best = subprocess.run([BUILD / "bin" / "window-path"], capture_output=True, text=True,
+                              env={name: value for name, value in os.environ.items()
+                                   if name != "SMOOTHING_WINDOW_PATH"}).stdout.strip()
+        if best == "plain":
+            self.skipTest("this processor runs no window path but the plain one")
+        with tempfile.TemporaryDirectory() as root:
+            output = Path(root) / "out"
+            made = run_sweep(BUILD, output, "--threads", "1", "--programs", "smooth4", "--setting",
+                             "SMOOTHING_WINDOW_PATH=plain", "--setting", f"SMOOTHING_WINDOW_PATH={best}")
+            self.assertEqual(made.returncode, 0, made.stderr)
+            self.assertNotIn("warning: --setting", made.stderr)
+            builds = json.loads((output / "result.json").read_text())["builds"]
+            self.assertEqual([(build["settings"]["SMOOTHING_WINDOW_PATH"], build["window_path"]) for build in builds],
+                             [("plain", "plain"), (best, best)])
+
+    def test_a_latest_that_is_no_link_is_refused_before_any_run_and_a_dangling_one_is_named(self):
+        with tempfile.TemporaryDirectory() as root:
+            build = build_of_links(Path(root))
+            history = build / "sweep"
+            self.assertEqual(sweep_history(build).returncode, 0)
+            folder, _ = newest(history)
+            (history / "latest").unlink()
+            (history / "latest").mkdir()
+            refused = sweep_history(build)
+            self.assertEqual(refused.returncode, 1)
+            self.assertEqual(refused.stderr, f"sweep: {history / 'latest'} is not a link to the newest sweep: move it "
+                                             "away (it is replaced by a link when this sweep is written)\n")
+            self.assertNotIn(header(), refused.stdout)
+            (history / "latest").rmdir()
+            (history / "latest").symlink_to("gone")
+            for given in (history, history / "latest"):
+                dangling = run_report(given)
+                self.assertEqual(dangling.returncode, 1)
+                self.assertEqual(dangling.stderr, f"sweep-report: {history / 'latest'} leads to gone, which holds no "
+                                                  "sweep result\n")
+
+    def test_an_interrupt_in_the_warm_up_with_a_baseline_records_nothing_and_leaves_latest(self):
+        with tempfile.TemporaryDirectory() as root:
+            build = FakeBuild(Path(root))
+            history = build.folder / "sweep"
+            options = ["--picture", "20x12", "--threads", "2", "--repetitions", "1"]
+            first = subprocess.run([sys.executable, SWEEP, "--build", build.folder, *options], capture_output=True,
+                                   text=True)
+            self.assertEqual(first.returncode, 0, first.stderr)
+            before = sorted(history.iterdir())
+            marker = Path(root) / "running"
+            sweep = subprocess.Popen([sys.executable, SWEEP, "--build", build.folder, *options],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                     env=dict(os.environ, FAKE_FAULT="hang", FAKE_MARKER=str(marker)))
+            while not marker.exists() and sweep.poll() is None:
+                time.sleep(0.05)
+            if not marker.exists():
+                self.fail(f"the sweep ended before its warm-up: {sweep.communicate()[1]}")
+            sweep.send_signal(signal.SIGINT)
+            _, stderr = sweep.communicate()
+            self.assertEqual(sweep.returncode, 130, stderr)
+            self.assertTrue(stderr.endswith("sweep: interrupted before the first recorded run: nothing is "
+                                            "recorded\n"), stderr)
+            self.assertNotIn("Traceback", stderr)
+            self.assertEqual(sorted(history.iterdir()), before)
 
 
 class FailedChecks(unittest.TestCase):

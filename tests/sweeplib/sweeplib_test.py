@@ -138,7 +138,7 @@ def spoilt_fields():
         (spoil(program, "shared_loop", "diagonals"),
          r"builds\[0\]\.record\.programs\[1\] \(smooth4\)\.shared_loop: 'diagonals' is not one of"),
         (spoil([], "runs", {}), r"runs: \{\} is not of type 'array'"),
-        (spoil([], "baseline", 5), r"baseline: 5 is not of type 'string', 'null'"),
+        (spoil([], "baseline", "../earlier"), r"baseline: '\.\./earlier' is not of type 'object', 'null'"),
     ]
 
 

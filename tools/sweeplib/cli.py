@@ -149,7 +149,10 @@ standard error; Ctrl-C stops the running program, reports what was done and
 exits with status 130. A failed check or error exits with status 1. Without
 --output each sweep gets a folder of its own under BUILD/sweep/, named by its
 start and picture, BUILD/sweep/latest links to the newest, and the summary
-compares it with the last whole sweep of the same build and picture.
+compares it with the last whole sweep of the same build and picture under the
+same conditions: that sweep's programs, which it keeps, run again beside this
+sweep's, interleaved (its figures are set beside these without a verdict where
+its programs are gone or it ran on another host).
 
 examples:
   tools/sweep --smooth1-max-threads 4
@@ -197,6 +200,10 @@ examples:
                              "under sweep/ in the first build folder, named by time and picture)")
     parser.add_argument("--no-baseline", action="store_true",
                         help="don't compare with the last sweep of the same build and picture")
+    parser.add_argument("--against", type=Path, metavar="FOLDER",
+                        help="compare with this earlier sweep (a sweep folder, BUILD/sweep/latest, or a history) "
+                             "instead of the last one of the same build and picture: its kept programs run "
+                             "again, interleaved, or its figures stand beside this sweep's without a verdict")
     parser.add_argument("--programs", type=parse_name_list, metavar="LIST",
                         help="comma-separated programs to run (default: one per version)")
     parser.add_argument("--max-threads", action="append", type=program_cap, default=[], metavar="PROGRAM=N",
@@ -254,6 +261,8 @@ def parse_sweep_args(argv):
     args.history = args.build[0].folder / HISTORY_NAME if args.output is None else None
     if args.output is not None:
         args.output = args.output.resolve()
+    if args.no_baseline and args.against is not None:
+        parser.error("--against names the sweep to compare with, which --no-baseline leaves out: give one")
     if args.no_baseline and args.output is not None:
         parser.error("--output writes one folder outside the history of sweeps, with no baseline: "
                      "--no-baseline doesn't apply")

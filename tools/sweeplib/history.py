@@ -1,17 +1,29 @@
 """A build's history of sweeps: each sweep in a folder of its own under BUILD/sweep/, named by its
-start and picture, `latest` linking to the newest, and the earlier sweep a new one is compared
-with (its baseline): the last whole one of the same build and picture."""
+start and picture, `latest` linking to the newest, each with the programs it ran kept in its bin/
+(hard links into BUILD/sweep/programs/, which holds each program's content once, by its sha256);
+and the earlier sweep a new one is compared with (its baseline): the last whole one of the same
+build under the same conditions on the same picture, whose kept programs the new sweep runs again
+beside its own, or, where they can't run here, whose figures are recalled."""
 
+import datetime
+import hashlib
 import os
 import re
+import shutil
+import sys
 from pathlib import Path
 
 from . import results
+from .record import Build
 
 LATEST = "latest"
+# The programs of every sweep of the history, one file per content, named by its sha256.
+STORE = "programs"
 # How the folder name writes a sweep's start: sortable, and without a colon, which some file
 # systems and tools refuse.
 STAMP = "%Y-%m-%dT%H-%M-%S"
+# The label of the earlier sweep's programs when they run again in a new sweep.
+EARLIER_LABEL = "before"
 
 
 def picture_word(picture):
@@ -23,10 +35,19 @@ def picture_word(picture):
     return re.sub(r"[^\w.-]", "_", Path(picture).stem) or "chosen"
 
 
+def check_latest(root):
+    """A `latest` that is no link would be refused only once every run is done."""
+    link = root / LATEST
+    if link.exists() and not link.is_symlink():
+        raise results.ResultError(f"{link} is not a link to the newest sweep: move it away (it is replaced "
+                                  "by a link when this sweep is written)")
+
+
 def reserve(root, started, picture):
     """Makes the new sweep's folder under root, named by its start and picture; a second sweep
     started in the same second on the same picture gets -2, and so on."""
     name = f"{started.strftime(STAMP)}-{picture_word(picture)}"
+    check_latest(root)
     results.make_output_folder(root)
     for number in range(1, 1000):
         folder = root / (name if number == 1 else f"{name}-{number}")
@@ -41,11 +62,41 @@ def reserve(root, started, picture):
 
 
 def release(folder):
-    """Removes a reserved folder that nothing was written into."""
+    """Removes a reserved folder that nothing was written into, with the programs it kept."""
+    shutil.rmtree(folder / "bin", ignore_errors=True)
     try:
         folder.rmdir()
     except OSError:
         pass  # something was written into it (a differing picture): it stays
+
+
+def keep_programs(root, folder, build):
+    """Keeps the build's programs and tools in folder/bin, each a hard link to its content in
+    root/programs (a copy where the file system takes no link): a copy of the content first, since
+    a rebuild may write over the build's own file. Returns {file name: sha256}."""
+    store, kept = root / STORE, {}
+    try:
+        (folder / "bin").mkdir(parents=True, exist_ok=True)
+        store.mkdir(exist_ok=True)
+        for path in map(Path, build.programs_run().values()):
+            if not path.is_file():
+                continue  # a program the build lacks (a --compiler build makes only what the sweep runs)
+            content = path.read_bytes()
+            sha256 = hashlib.sha256(content).hexdigest()
+            stored = store / sha256
+            if not stored.exists():
+                temporary = store / f".{sha256}-{os.getpid()}"
+                temporary.write_bytes(content)
+                temporary.chmod(0o555)
+                os.replace(temporary, stored)
+            try:
+                os.link(stored, folder / "bin" / path.name)
+            except OSError:
+                shutil.copy2(stored, folder / "bin" / path.name)
+            kept[path.name] = sha256
+    except OSError as error:
+        raise results.ResultError(f"cannot keep the programs in {folder / 'bin'}: {error.strerror or error}") from None
+    return kept
 
 
 def point_latest(root, folder):
@@ -64,87 +115,142 @@ def point_latest(root, folder):
 def resolve(folder):
     """A history's newest sweep for the history's folder (one holding `latest`), else the folder;
     the folder a link names for a link (`latest` itself), so that the report names it as the sweep
-    did."""
+    did. A `latest` that leads nowhere is named."""
     latest = Path(folder) / LATEST
-    if latest.is_symlink() and (latest / results.RESULT_NAME).is_file():
+    if latest.is_symlink():
+        if not (latest / results.RESULT_NAME).is_file():
+            raise results.ResultError(f"{latest} leads to {os.readlink(latest)}, which holds no sweep result")
         return latest.resolve()
+    if Path(folder).is_symlink() and not (Path(folder) / results.RESULT_NAME).is_file():
+        raise results.ResultError(f"{folder} leads to {os.readlink(folder)}, which holds no sweep result")
     return Path(folder).resolve() if Path(folder).is_symlink() else Path(folder)
 
 
-def build_identity(build):
-    """What makes two sweeps' builds the same build: its folder, the commit it was built from, its
-    compiler, build type and flags, and the runtime settings it ran under (--setting)."""
+def own_builds(result):
+    """The builds a result swept, less the earlier sweep's that ran again beside them."""
+    earlier = (result.get("baseline") or {}).get("build")
+    return [build for build in result["builds"] if build["label"] != earlier]
+
+
+def conditions(result, build):
+    """What a sweep's build must share with an earlier one's to be compared with it: its folder,
+    compiler, build type and flags, the runtime settings and window path it ran under, the
+    variables in force and what the sweep set for every run (the placement among them). The source
+    may differ: that is what the comparison measures."""
     record = build["record"]
-    return (str(build["folder"]), record["source"]["commit"], record["build_type"], record["compiler"]["id"],
-            record["compiler"]["version"], record["openmp"]["flags"], record["filter_flags"],
-            sorted((build.get("settings") or {}).items()))
+    return {"build folder": build["folder"], "build type": record["build_type"],
+            "compiler": f"{record['compiler']['id']} {record['compiler']['version']}",
+            "OpenMP flags": record["openmp"]["flags"], "filter flags": record["filter_flags"],
+            "settings": build["settings"], "window path": build["window_path"],
+            "variables": result["environment"]["variables"], "set per run": result["environment"]["per_run"]}
+
+
+def started(result):
+    """When the sweep started, with its offset: folder names are local time, which a TZ changes."""
+    return datetime.datetime.fromisoformat(result["started"]).timestamp()
 
 
 def earlier_sweeps(root, new):
-    """The folders of root's earlier sweeps, newest first, by name (their names start with the
-    time)."""
+    """The results of root's earlier sweeps, newest first by their recorded start; a spoilt one is
+    skipped with one line."""
+    found = []
     try:
-        return sorted((entry for entry in root.iterdir()
-                       if entry.is_dir() and not entry.is_symlink() and entry != new
-                       and (entry / results.RESULT_NAME).is_file()), key=lambda entry: entry.name, reverse=True)
+        folders = [entry for entry in root.iterdir() if entry.is_dir() and not entry.is_symlink() and entry != new
+                   and (entry / results.RESULT_NAME).is_file()]
     except OSError:
         return []
-
-
-def baseline(root, new, builds, sha256):
-    """The folder of the last whole sweep in root of the same one build (build_identity) that ran
-    the picture of this checksum, and its result; None when there is none. A sweep of several
-    builds compares them with each other and has no baseline; an interrupted sweep, or one whose
-    result can't be read, is not one."""
-    if len(builds) != 1:
-        return None
-    identity = build_identity(builds[0])
-    for folder in earlier_sweeps(root, new):
+    for folder in folders:
         try:
-            result = results.load_result(folder)
-            if (result.get("interrupted") or len(result["builds"]) != 1
-                    or build_identity(result["builds"][0]) != identity
-                    or all(series["picture"]["sha256"] != sha256 for series in result["series"])):
-                continue
-        except results.ResultError:
-            continue
-        return folder, result
+            found.append((folder, results.load_result(folder)))
+        except results.ResultError as error:
+            print(f"sweep: skipping an earlier sweep: {error}", file=sys.stderr)
+    return sorted(found, key=lambda pair: started(pair[1]), reverse=True)
+
+
+def baseline(root, new, result):
+    """The folder and result of the last whole sweep in root of the same one build under the same
+    conditions that ran this sweep's first picture, or None. result: the new sweep's record, of one
+    build."""
+    wanted = conditions(result, result["builds"][0])
+    sha256 = result["series"][0]["picture"]["sha256"]
+    for folder, earlier in earlier_sweeps(root, new):
+        builds = own_builds(earlier)
+        if (not earlier["interrupted"] and len(builds) == 1 and conditions(earlier, builds[0]) == wanted
+                and any(series["picture"]["sha256"] == sha256 for series in earlier["series"])):
+            return folder, earlier
     return None
+
+
+def against(folder, sha256):
+    """The folder and result --against names: any sweep's whose one build ran this picture."""
+    folder = resolve(folder)
+    earlier = results.load_result(folder)
+    if len(own_builds(earlier)) != 1:
+        raise results.ResultError(f"--against {folder}: it swept several builds; name a sweep of one")
+    if all(series["picture"]["sha256"] != sha256 for series in earlier["series"]):
+        raise results.ResultError(f"--against {folder}: it ran no series on this sweep's picture")
+    return folder.resolve(), earlier
+
+
+def earlier_build(folder, earlier, host, taken):
+    """The earlier sweep's build as a build of its own that runs the programs it kept in its
+    folder's bin/, or None and the reason its figures can only be recalled."""
+    build = own_builds(earlier)[0]
+    if earlier["machine"]["host"] != host:
+        return None, f"it ran on {earlier['machine']['host']}, not on {host}"
+    gone = [name for name in build.get("kept", {}) if not (folder / "bin" / name).is_file()]
+    if not build.get("kept") or gone:
+        return None, f"its programs are gone ({folder / 'bin' / gone[0] if gone else 'none were kept'})"
+    label = EARLIER_LABEL if EARLIER_LABEL not in taken else folder.name
+    return Build(label, folder, build["record"]), None
 
 
 def recorded_baseline(folder, result):
     """The baseline folder a result records, or None; and why it is not there when it is gone."""
-    name = result.get("baseline")
-    if not isinstance(name, str):
+    recorded = result.get("baseline")
+    if recorded is None:
         return None, None
-    path = (Path(folder) / name).resolve()
+    path = (Path(folder) / recorded["folder"]).resolve()
     if not (path / results.RESULT_NAME).is_file():
         return None, f"the baseline {path} is gone: {folder} is reported alone"
     return path, None
 
 
 def comparison(folder, baseline_name=None):
-    """The folders a report of one sweep folder covers, the baseline it sets the others against and
-    a note: a folder that records a baseline is reported beside it, against it, as the sweep
-    reported it; one whose baseline is gone is reported alone, saying so."""
+    """The folders a report of one sweep folder covers, the baseline it sets the others against, a
+    note, and what the report says of the history: a sweep that ran its baseline's programs again
+    is reported alone, its build against theirs, its verdicts measured; one whose baseline's figures
+    are recalled is reported beside that folder, without verdicts; one whose baseline is gone alone,
+    saying so."""
     result = results.load_result(folder)
+    recorded = result["baseline"]
+    if recorded is not None and recorded["build"] is not None:
+        new, earlier = (next(build for build in result["builds"] if build["label"] == label)
+                        for label in (own_builds(result)[0]["label"], recorded["build"]))
+        same = (": byte for byte the same programs, so what differs is the noise"
+                if new.get("kept") == earlier.get("kept") else "")
+        words = (f"{earlier['label']} is the sweep {(Path(folder) / recorded['folder']).resolve()}, whose programs, "
+                 f"kept there, ran again in this sweep interleaved with {new['label']}'s: the verdicts compare "
+                 f"programs measured together{same}")
+        return [folder], baseline_name or recorded["build"], None, {"words": words, "recalled": False}
     before, note = recorded_baseline(folder, result)
+    if before is not None:
+        try:
+            results.load_result(before)
+        except results.ResultError as error:
+            before, note = None, f"the baseline can't be read ({error}): {folder} is reported alone"
     if before is None:
-        return [folder], baseline_name, note
-    return ([folder, before],
-            baseline_name or baseline_label([folder, before], [result, results.load_result(before)]), None)
+        return [folder], baseline_name, note, None
+    words = (f"the figures of {before} are recalled ({recorded['recalled']}): set side by side, without a verdict, "
+             "since runs at other times on a shared machine differ by more than the programs do")
+    return [folder, before], baseline_name, None, {"words": words, "recalled": True}
 
 
 def report_folders(folders, baseline_name):
-    """The folders a report of these folders covers, the baseline and a note: a history's folder
-    stands for its newest sweep; one sweep folder is reported as comparison() says."""
+    """The folders a report of these folders covers, the baseline, a note and what it says of the
+    history: a history's folder stands for its newest sweep; one sweep folder is reported as
+    comparison() says."""
     folders = [resolve(folder) for folder in folders]
     if len(folders) != 1:
-        return folders, baseline_name, None
+        return folders, baseline_name, None, None
     return comparison(folders[0], baseline_name)
-
-
-def baseline_label(folders, loaded):
-    """The label the report gives the second folder's one build."""
-    from .report.content import folder_names  # the report's package imports this module
-    return f"{folder_names(folders, loaded)[1]} {loaded[1]['builds'][0]['label']}"

@@ -128,10 +128,11 @@ def program_problem(path):
     return None
 
 
-def run_tool(command, what):
-    """Runs a tool of the build and returns its standard output; anything amiss is an error."""
+def run_tool(command, what, settings=()):
+    """Runs a tool of the build, under these settings over the sweep's environment, and returns its
+    standard output; anything amiss is an error."""
     try:
-        result = subprocess.run(command, capture_output=True, text=True)
+        result = subprocess.run(command, capture_output=True, text=True, env={**os.environ, **dict(settings)})
     except OSError as error:
         raise SweepError(f"cannot run {command[0]}: {error.strerror}")
     if result.returncode != 0 or result.stderr:
@@ -176,11 +177,13 @@ def scaled_size(picture, factor):
     return f"{max(1, round(picture.cols * scale))}x{max(1, round(picture.rows * scale))}"
 
 
-def window_path(build):
+def window_path(build, settings=()):
+    """The window path the build's programs take under these settings (SMOOTHING_WINDOW_PATH among
+    them)."""
     tool = build.tool("window_path")
     if tool is None:
         return None
-    return run_tool([str(tool)], f"{tool} failed").strip()
+    return run_tool([str(tool)], f"{tool} failed", settings).strip()
 
 
 class Runner:

@@ -18,6 +18,8 @@ SET_BY_THE_SWEEP = {"OMP_NUM_THREADS": "the thread count of each run (--threads)
                     "SMOOTHING_REPORT_TEAM": "the programs' report of their team size",
                     "SMOOTHING_REPORT_TIME": "the programs' report of their filter's time"}
 PLACEMENT = ("OMP_PROC_BIND", "OMP_PLACES")
+# The variables the programs read themselves: no runtime's, and not warned of.
+PROGRAM_VARIABLES = ("SMOOTHING_WINDOW_PATH",)
 NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 
 
@@ -80,6 +82,8 @@ def warnings(builds):
     for build in builds:
         for name, value in (build.get("settings") or {}).items():
             who = readers(name)
+            if name in PROGRAM_VARIABLES:
+                continue
             if not who:
                 key, why = name, f"{name} is no OpenMP runtime's variable (read: {table_words()})"
             elif name.startswith("OMP_") and name not in STANDARD:

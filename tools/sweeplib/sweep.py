@@ -76,7 +76,9 @@ def load_builds(args):
 def variants(builds, combinations):
     """Every build under every combination of settings, the builds outermost: a build against the
     others under the same settings, and each setting against the others of the same build."""
-    return [Variant.of(build, combination) for build in builds for combination in combinations]
+    return [dataclasses.replace(variant, window_path=window_path(variant, variant.settings)) if variant.settings
+            else variant for variant in (Variant.of(build, combination) for build in builds
+                                         for combination in combinations)]
 
 
 def table_programs(build, chosen):
@@ -226,14 +228,14 @@ def result_record(args, machine, builds, programs, series, environment, sweep, i
                     "window_path": build.window_path,
                     "ran_from": {name: str(path) for name, path in programs_run(build, programs).items()},
                     "build": build.build_label, "settings": dict(build.settings),
-                    "compiler": compiler_of.get(build.build_label)} for build in builds],
+                    "compiler": compiler_of.get(build.build_label),
+                    **({"kept": place.kept[build.label]} if build.label in place.kept else {})} for build in builds],
         "series": [{"name": one.name, "picture": one.picture.description(), "programs": list(one.programs)}
                    for one in series],
         "runs": sweep.runs,
         "region_costs": sweep.region_costs,
         "model_parts": sweep.model_parts,
-        # The earlier sweep this one is compared with, relative to this folder, as the report finds it.
-        "baseline": os.path.relpath(place.baseline[0], place.output) if place.baseline else None,
+        "baseline": place.record(),
     }
 
 
@@ -261,24 +263,54 @@ def environment_block(result, builds):
 
 class Place:
     """Where the sweep's results go: --output's folder, or a new folder in the first build's
-    history of sweeps, with the earlier sweep it is compared with (its folder and result), once
-    the picture is known."""
+    history of sweeps, which keeps the programs of a sweep of one build; and the earlier sweep it is
+    compared with (its folder and result), once the picture is known, with the build that runs that
+    sweep's kept programs again, or why its figures are recalled instead."""
 
-    def __init__(self, args, started):
-        self.history = args.history
-        self.compare = args.history is not None and not args.no_baseline
+    def __init__(self, args, started, environment):
+        self.history, self.against, self.environment = args.history, args.against, environment
+        self.compare = (args.history is not None and not args.no_baseline) or args.against is not None
         self.output = args.output or history.reserve(args.history, started, args.picture)
-        self.baseline = None
+        self.baseline = self.earlier = self.recalled = None
+        self.kept = {}
         self.several = False  # several builds or settings, set against the first: no baseline
         self.written = False
 
-    def find_baseline(self, builds, picture):
-        self.several = len(builds) > 1
-        if self.compare:
-            self.baseline = history.baseline(self.history, self.output,
-                                             [{"folder": str(build.folder), "record": build.record,
-                                               "settings": dict(build.settings)} for build in builds],
-                                             picture.description()["sha256"])
+    def prepare(self, run, picture, programs, host):
+        """Keeps the programs of a sweep of one build, and finds the sweep to compare with: its
+        build joins run when its kept programs run here."""
+        self.several = len(run) > 1
+        if self.several:
+            return
+        new = run[0]
+        if self.history:
+            self.kept[new.label] = history.keep_programs(self.history, self.output, new)
+        if not self.compare:
+            return
+        sha256 = picture.description()["sha256"]
+        self.baseline = history.against(self.against, sha256) if self.against else history.baseline(
+            self.history, self.output, {"environment": self.environment, "series": [{"picture": {"sha256": sha256}}],
+                                        "builds": [{"folder": str(new.folder), "record": new.record,
+                                                    "settings": dict(new.settings), "window_path": new.window_path}]})
+        if self.baseline is None:
+            return
+        earlier, self.recalled = history.earlier_build(*self.baseline, host, [new.build_label])
+        if earlier is not None:
+            try:
+                table_programs(earlier, programs)
+                needed = [earlier.program(name) for name in dict.fromkeys([*programs, outermost_program(earlier)])]
+                problem = next(filter(None, map(program_problem, needed + [
+                    earlier.tool(tool) for tool in ("region_cost", "model_parts", "window_path") if earlier.tool(tool)])),
+                               None)
+                if problem:
+                    raise SweepError(problem)
+                earlier = dataclasses.replace(earlier, window_path=window_path(earlier, new.settings))
+            except SweepError as error:
+                earlier, self.recalled = None, f"its programs can't run here: {error}"
+        if earlier is not None:
+            self.earlier = Variant.of(earlier, new.settings)
+            self.kept[self.earlier.label] = history.own_builds(self.baseline[1])[0]["kept"]
+            run.append(self.earlier)
 
     def large_picture_size(self, host):
         """The baseline's larger picture's size, so that the larger series compares with it, when the
@@ -289,14 +321,27 @@ class Place:
         return f"{large['picture']['cols']}x{large['picture']['rows']}" if large else None
 
     def lines(self):
-        """What the environment block says of the history: the sweep it is compared with."""
+        """What the environment block says of the history: the sweep it is compared with, and how."""
         if not self.compare:
             return []
         if self.several:
             return ["Baseline: none (a sweep of several builds or settings sets them against the first)"]
         if self.baseline is None:
-            return [f"Baseline: none (no earlier whole sweep of this build and picture in {self.history})"]
-        return [f"Baseline: {self.baseline[0]} (the last sweep of this build and picture)"]
+            return [f"Baseline: none (no earlier whole sweep of this build under the same conditions on this "
+                    f"picture in {self.history})"]
+        chosen = ("named by --against" if self.against else
+                  "the last sweep of this build under the same conditions on this picture")
+        how = (f"its programs run again as {self.earlier.label}, interleaved with this build's" if self.earlier
+               else f"its figures recalled, since {self.recalled}: side by side, without a verdict")
+        return [f"Baseline: {self.baseline[0]} ({chosen}; {how})"]
+
+    def record(self):
+        """The baseline as result.json keeps it: its folder relative to this one, the build that ran
+        its programs again, or why its figures are recalled."""
+        if self.baseline is None:
+            return None
+        return {"folder": os.path.relpath(self.baseline[0], self.output),
+                "build": self.earlier.label if self.earlier else None, "recalled": self.recalled}
 
     def write(self, result):
         """The result files, the history's latest link, then the report, against the baseline; the
@@ -305,11 +350,12 @@ class Place:
         self.written = True
         if self.history:
             history.point_latest(self.history, self.output)
-        folders, baseline, _ = history.comparison(self.output)
-        verdicts = Report(folders, [results.load_result(folder) for folder in folders], baseline).verdict_records()
+        folders, baseline, _, said = history.comparison(self.output)
+        verdicts = Report(folders, [results.load_result(folder) for folder in folders], baseline,
+                          said).verdict_records()
         if verdicts:
             results.write_result_files(self.output, dict(result, verdicts=verdicts))
-        write_report(folders, self.output, baseline)
+        write_report(folders, self.output, baseline, said)
 
     def abandon(self):
         """A sweep that wrote nothing leaves no folder in the history."""
@@ -337,7 +383,7 @@ def prepare_series(args, run, programs, sweep, scratch, place, host):
     build = run[0]
     main = Series("chosen" if args.picture else "bundled",
                   prepare_picture(args.picture or str(BUNDLED_PICTURE), build, scratch), tuple(programs))
-    place.find_baseline(run, main.picture)
+    place.prepare(run, main.picture, programs, host)
     for number, one in enumerate(run):
         sweep.runner.add_series(number, one, main)
     reference_seconds = sweep.measure(references(run, main))[0]
@@ -438,14 +484,14 @@ def sweep(argv):
         settings, pinning = per_run_settings(args)
         environment = {"variables": openmp_variables(),
                        "per_run": {"OMP_NUM_THREADS": "<thread count>", **PROGRAM_REPORTS, **settings}, "pinning": pinning}
-        place = Place(args, started)
+        place = Place(args, started, environment)
         with tempfile.TemporaryDirectory(prefix="sweep-") as scratch:
             scratch = Path(scratch)
             sweep = Sweep(Runner(settings, scratch, place.output))
             series = prepare_series(args, run, programs, sweep, scratch, place, machine["host"])
             sweep.model_parts = parts.measure(sweep.runner, run, series, max(args.threads))
-            # Each variant but the first is set against it, and a single build against its baseline.
-            plan = plan_steps(args, run, series, len(run) - 1 + (place.baseline is not None))
+            # Each variant but the first is set against it, as the earlier sweep's build is.
+            plan = plan_steps(args, run, series, len(run) - 1)
             if not plan.recorded_runs():
                 raise SweepError("nothing to run: no chosen program runs at any of the thread counts")
             sweep.estimates.models.update(cell_models(run, series))
@@ -462,6 +508,9 @@ def sweep(argv):
                 check_plan(plan, sweep.estimates.guess, args.max_minutes)
                 sweep.run_plan(Plan([], plan.rounds, plan.repetitions))
             except KeyboardInterrupt:
+                if not sweep.runs:
+                    print("sweep: interrupted before the first recorded run: nothing is recorded", file=sys.stderr)
+                    return EXIT_INTERRUPTED
                 most = "" if plan.repetitions.count else "at most "
                 print(f"sweep: interrupted after {len(sweep.runs)} of {most}{plan.recorded_runs()} recorded runs",
                       file=sys.stderr)

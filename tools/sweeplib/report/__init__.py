@@ -82,15 +82,16 @@ def put_in_place(staged, output):
         signal.pthread_sigmask(signal.SIG_UNBLOCK, signals)
 
 
-def write_report(folders, output, baseline=None):
+def write_report(folders, output, baseline=None, said=None):
     """Prints the tables, writes summary.md and the plots into output, lists what it wrote; with
     several builds, the others are set against the first or the one baseline names. The new
     report is made beside the old one and put in place only when whole: an error or an interrupt
-    leaves the old one. Raises PlotError when gnuplot failed and OutputLost when standard output
-    failed, each after the report is in place."""
+    leaves the old one. said: what the report says of the history (history.comparison), with no
+    verdicts when the baseline's figures are recalled. Raises PlotError when gnuplot failed and
+    OutputLost when standard output failed, each after the report is in place."""
     check_distinct(folders)
     results = [load_result(folder) for folder in folders]
-    report = Report(folders, results, baseline)
+    report = Report(folders, results, baseline, said)
     lost = []
 
     def show(write):
@@ -144,10 +145,10 @@ def main(argv):
     stop_on_signals()
     try:
         # A history's folder stands for its newest sweep, reported against its baseline.
-        folders, baseline, note = history.report_folders(args.folders, args.baseline)
+        folders, baseline, note, said = history.report_folders(args.folders, args.baseline)
         if note:
             print(note)
-        write_report(folders, args.output or folders[0], baseline)
+        write_report(folders, args.output or folders[0], baseline, said)
     except KeyboardInterrupt:
         print("sweep-report: interrupted", file=sys.stderr)
         return EXIT_INTERRUPTED

@@ -29,7 +29,9 @@ def print_tables(report):
             print(warning)
     if report.uncompared:
         print(f"\n{report.not_compared_line()}")
-    if len(report.labels) > 1:
+    if report.history_words:
+        print(f"\nBaseline: {report.history_words}.")
+    if len(report.labels) > 1 and not report.recalled:
         print(f"\nAgainst {report.baseline}:")
         print("\n".join(report.comparison_lines()))
         print(f"Verdicts: {report.family_words()}.")

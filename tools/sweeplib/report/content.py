@@ -289,8 +289,12 @@ def rounding_of(block):
 class Report:
     """Every folder's cells, keyed by the series label that the tables and plots show."""
 
-    def __init__(self, folders, results, baseline=None):
+    def __init__(self, folders, results, baseline=None, said=None):
         self.folders, self.results = folders, results
+        # What the report says of the history: how the baseline was measured, or that its figures are
+        # recalled, which gets no verdicts.
+        self.history_words = said["words"] if said else None
+        self.recalled = bool(said and said["recalled"])
         self.uncompared, left_out = uncompared_series(folders, results)
         self.names = folder_names(folders, results)
         self.several = len(results) > 1
@@ -461,7 +465,7 @@ class Report:
         version) shared at several thread counts, the ratio pooled over them. All of them are one
         family of verdicts (stats.holm_verdicts). Returns (cells, pooled)."""
         if not hasattr(self, "_comparisons"):
-            self._comparisons = self.compare()
+            self._comparisons = ({}, {}) if self.recalled else self.compare()
         return self._comparisons
 
     def compare(self):
@@ -476,8 +480,8 @@ class Report:
         for label in self.labels:
             if label == self.baseline:
                 continue
-            for key, by_threads in cells[label].items():
-                baseline = cells[self.baseline].get(key, {})
+            for key, by_threads in cells.get(label, {}).items():  # an interrupted sweep's may have none
+                baseline = cells.get(self.baseline, {}).get(key, {})
                 shared = sorted(set(by_threads) & set(baseline))
                 pairs = {threads: (by_threads[threads], baseline[threads]) for threads in shared}
                 near = max(rounding[label, key], rounding[self.baseline, key])

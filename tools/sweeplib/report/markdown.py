@@ -201,6 +201,9 @@ def summary(report, no_plot=None):
         parts += ["## Medians side by side (s)", ""]
         parts += [report.not_compared_line(), ""] if report.uncompared else []
         parts += [*side_by_side_lines(report), ""]
+    if report.history_words:
+        parts += ["## Baseline", "", f"{report.history_words[0].upper()}{report.history_words[1:]}.", ""]
+    if len({block["label"] for block in report.compared}) > 1 and not report.recalled:
         parts += [f"## Against {report.baseline}", "", f"Verdicts: {report.family_words()}.", "",
                   *("- " + line for line in report.comparison_lines()), "", *comparison_table(report), "",
                   f"Each cell: the ratio of its times to {report.baseline}'s, the Hodges-Lehmann estimate on "
