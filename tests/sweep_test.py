@@ -605,7 +605,7 @@ class History(unittest.TestCase):
             self.assertEqual(recalled.returncode, 0, recalled.stderr)
             fourth, result = newest(history)
             self.assertEqual(result["baseline"], {"folder": f"../{third.name}", "build": None,
-                                                  "recalled": f"its programs are gone ({third / 'bin' / 'smooth1'})"})
+                                                  "recalled": f"its programs are gone ({third / 'bin' / 'smooth4'})"})
             self.assertEqual(len(result["builds"]), 1)
             summary = (fourth / "summary.md").read_text()
             self.assertIn(f"The figures of {third} are recalled (its programs are gone", summary)

@@ -70,17 +70,15 @@ def release(folder):
         pass  # something was written into it (a differing picture): it stays
 
 
-def keep_programs(root, folder, build):
-    """Keeps the build's programs and tools in folder/bin, each a hard link to its content in
+def keep_programs(root, folder, paths):
+    """Keeps the programs and tools at paths in folder/bin, each a hard link to its content in
     root/programs (a copy where the file system takes no link): a copy of the content first, since
     a rebuild may write over the build's own file. Returns {file name: sha256}."""
     store, kept = root / STORE, {}
     try:
         (folder / "bin").mkdir(parents=True, exist_ok=True)
         store.mkdir(exist_ok=True)
-        for path in map(Path, build.programs_run().values()):
-            if not path.is_file():
-                continue  # a program the build lacks (a --compiler build makes only what the sweep runs)
+        for path in map(Path, paths):
             content = path.read_bytes()
             sha256 = hashlib.sha256(content).hexdigest()
             stored = store / sha256

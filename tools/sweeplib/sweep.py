@@ -284,7 +284,8 @@ class Place:
             return
         new = run[0]
         if self.history:
-            self.kept[new.label] = history.keep_programs(self.history, self.output, new)
+            self.kept[new.label] = history.keep_programs(self.history, self.output,
+                                                         programs_run(new, programs).values())
         if not self.compare:
             return
         sha256 = picture.description()["sha256"]
@@ -298,10 +299,7 @@ class Place:
         if earlier is not None:
             try:
                 table_programs(earlier, programs)
-                needed = [earlier.program(name) for name in dict.fromkeys([*programs, outermost_program(earlier)])]
-                problem = next(filter(None, map(program_problem, needed + [
-                    earlier.tool(tool) for tool in ("region_cost", "model_parts", "window_path") if earlier.tool(tool)])),
-                               None)
+                problem = next(filter(None, map(program_problem, programs_run(earlier, programs).values())), None)
                 if problem:
                     raise SweepError(problem)
                 earlier = dataclasses.replace(earlier, window_path=window_path(earlier, new.settings))
