@@ -2,6 +2,7 @@
 // for AVX2; run only where the processor has it.
 #include <immintrin.h>
 
+#include "term_pairs.h"
 #include "window_paths.h"
 
 namespace {
@@ -31,67 +32,26 @@ void sum_pairs_avx2(TapTerm* terms, int count, std::ptrdiff_t samples, std::int3
   }
 }
 
-// Two output rows at once, up to six registers of eight sums each, 48
-// samples: every element loaded feeds a multiply-add of each row whose window
-// holds its source row, so a window row costs half a load per multiply-add
-// where it is shared. A group's elements lie 24 bytes after the previous
-// group's, and three loads in eight cross a cache line, taking two load
-// slots: one row's loads alone would outrun the multiply-adds. The twelve
-// registers of sums, two of weights, the element and a product fill the
-// sixteen; the fewer the registers, the more weights are broadcast per
-// multiply-add, on the same ports.
-constexpr int pair_lanes = 8, pair_registers = 6;
-
-template <int registers, bool first, bool second>
-void add_term_pairs(const TapTermPair* term, const TapTermPair* end, std::ptrdiff_t i,
-                    __m256i (&first_sums)[registers], __m256i (&second_sums)[registers]) {
-  for (; term != end; ++term) {
-    const std::uint8_t* at = term->at + 4 * i;
-    const __m256i first_weights = _mm256_set1_epi32(static_cast<int>(term->first));
-    const __m256i second_weights = _mm256_set1_epi32(static_cast<int>(term->second));
-    for (int r = 0; r < registers; ++r) {
-      __m256i element = load(at + 32 * r);
-      // In a register for both rows: the compiler would otherwise fold the
-      // load into each multiply-add, loading it twice.
-      asm("" : "+x"(element));
-      if constexpr (first)
-        first_sums[r] = _mm256_add_epi32(first_sums[r], _mm256_madd_epi16(element, first_weights));
-      if constexpr (second)
-        second_sums[r] =
-            _mm256_add_epi32(second_sums[r], _mm256_madd_epi16(element, second_weights));
-    }
+// Two output rows at once (term_pairs.h), up to six registers of eight sums
+// each, 48 samples, then the rest 16 at a time. A group's elements lie 24
+// bytes after the previous group's, and three loads in eight cross a cache
+// line, taking two load slots: one row's loads alone would outrun the
+// multiply-adds. The twelve registers of sums, two of weights, the element
+// and a product fill the sixteen; the fewer the registers, the more weights
+// are broadcast per multiply-add, on the same ports.
+struct PairOps {
+  using Vector = __m256i;
+  static constexpr int lanes = 8, wide = 6, narrow = 2;
+  static Vector zero() { return _mm256_setzero_si256(); }
+  static Vector load(const std::uint8_t* at) { return ::load(at); }
+  static Vector broadcast(std::uint32_t weight) {
+    return _mm256_set1_epi32(static_cast<int>(weight));
   }
-}
-
-// The sums of both rows for samples [begin, end), `registers` x 8 at a time.
-template <int registers>
-void sum_term_pairs_over(const TermPairs& terms, std::ptrdiff_t begin, std::ptrdiff_t end,
-                         std::int32_t* first_out, std::int32_t* second_out) {
-  const TapTermPair* const first_only = terms.terms;
-  const TapTermPair* const both = first_only + terms.first_only;
-  const TapTermPair* const second_only = both + terms.both;
-  const TapTermPair* const last = second_only + terms.second_only;
-  for (std::ptrdiff_t i = begin; i < end; i += pair_lanes * registers) {
-    __m256i first_sums[registers], second_sums[registers];
-    for (int r = 0; r < registers; ++r) first_sums[r] = second_sums[r] = _mm256_setzero_si256();
-    add_term_pairs<registers, true, false>(first_only, both, i, first_sums, second_sums);
-    add_term_pairs<registers, true, true>(both, second_only, i, first_sums, second_sums);
-    add_term_pairs<registers, false, true>(second_only, last, i, first_sums, second_sums);
-    for (int r = 0; r < registers; ++r) {
-      store(first_out + i + pair_lanes * r, first_sums[r]);
-      store(second_out + i + pair_lanes * r, second_sums[r]);
-    }
+  static Vector multiply_add(Vector sum, Vector element, Vector weights) {
+    return _mm256_add_epi32(sum, _mm256_madd_epi16(element, weights));
   }
-}
-
-// Samples come in multiples of 64: 48 at a time, then the rest 16 at a time.
-void sum_term_pairs_avx2(const TermPairs& terms, std::ptrdiff_t samples, std::int32_t* first_out,
-                         std::int32_t* second_out) {
-  constexpr std::ptrdiff_t wide = pair_lanes * pair_registers;
-  const std::ptrdiff_t wide_end = samples / wide * wide;
-  sum_term_pairs_over<pair_registers>(terms, 0, wide_end, first_out, second_out);
-  sum_term_pairs_over<2>(terms, wide_end, samples, first_out, second_out);
-}
+  static void store(std::int32_t* out, Vector sums) { ::store(out, sums); }
+};
 
 // Eight pixels at a time: each weight spread over its pixel's three samples
 // by a permutation, then single-precision division, exact for sums below 2^24
@@ -188,7 +148,7 @@ const WindowPathDescriptor avx2_window_path{
     .processor_runs = processor_has_avx2,
     .lacking = "the processor lacks AVX2",
     .routines = {&avx2_window_path, 2, 4, 64, rearrange_pairs_sse2, sum_pairs_avx2, divide_avx2,
-                 0, sum_term_pairs_avx2},
+                 0, sum_term_pairs<PairOps>},
     .max_weight = 0,
     .heavier_weights = nullptr,
     .multiplies_per_term_sample = 1.0 / 8,

@@ -3,6 +3,7 @@
 // runs it.
 #include <emmintrin.h>
 
+#include "term_pairs.h"
 #include "window_paths.h"
 
 namespace {
@@ -32,6 +33,25 @@ void sum_pairs_sse2(TapTerm* terms, int count, std::ptrdiff_t samples, std::int3
       store(reinterpret_cast<std::uint8_t*>(out + i + lanes * r), sums[r]);
   }
 }
+
+// Two output rows at once (term_pairs.h), six registers of four sums each,
+// 24 samples, then the rest 8 at a time: a load for two multiply-adds, which
+// one row's 16-byte loads, a quarter of them across a cache line, would
+// outrun. The twelve registers of sums, two of weights, the element and a
+// product fill the sixteen.
+struct PairOps {
+  using Vector = __m128i;
+  static constexpr int lanes = 4, wide = 6, narrow = 2;
+  static Vector zero() { return _mm_setzero_si128(); }
+  static Vector load(const std::uint8_t* at) { return ::load(at); }
+  static Vector broadcast(std::uint32_t weight) { return _mm_set1_epi32(static_cast<int>(weight)); }
+  static Vector multiply_add(Vector sum, Vector element, Vector weights) {
+    return _mm_add_epi32(sum, _mm_madd_epi16(element, weights));
+  }
+  static void store(std::int32_t* out, Vector sums) {
+    ::store(reinterpret_cast<std::uint8_t*>(out), sums);
+  }
+};
 
 // The core's rate of the sums' multiply-adds, each taking a copy of an
 // element, as its load does, and followed by the addition that takes its
@@ -82,13 +102,15 @@ void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std:
   }
 }
 
-// One multiply-add of four sums per term and four samples.
+// One multiply-add of four sums per term and four samples; two output rows
+// share each load.
 extern const WindowPathDescriptor sse2_window_path;
 const WindowPathDescriptor sse2_window_path{
     .name = "sse2",
     .processor_runs = nullptr,
     .lacking = "",
-    .routines = {&sse2_window_path, 2, 4, 32, rearrange_pairs_sse2, sum_pairs_sse2, nullptr},
+    .routines = {&sse2_window_path, 2, 4, 32, rearrange_pairs_sse2, sum_pairs_sse2, nullptr, 0,
+                 sum_term_pairs<PairOps>},
     .max_weight = 0,
     .heavier_weights = nullptr,
     .multiplies_per_term_sample = 1.0 / 4,
