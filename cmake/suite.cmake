@@ -212,7 +212,7 @@ inline constexpr SuiteProgram suite_programs[] = {
   list(JOIN shared_loops ",\n    " shared_loops)
 
   set(tools "")
-  foreach(tool IN ITEMS make-picture region-cost model-parts window-path)
+  foreach(tool IN ITEMS make-picture region-cost model-parts core-pairs window-path)
     if(TARGET ${tool})
       string(REPLACE "-" "_" key ${tool})
       list(APPEND tools "\"${key}\": \"$<TARGET_FILE:${tool}>\"")

@@ -1,6 +1,7 @@
 """Tests of the sweep's cost model (tools/sweeplib/model/) on synthetic parts: the static block
 schedule's shares, the cores' speeds the pinned threads land on, the expected time from measured
-parts, the term named where the model misses, and the summary's tables of one/ with parts added.
+parts, the term named where the model misses, the summary's tables of one/ with parts added, and
+the core out of line among the pairs of cores.
 
 Usage: model_test.py [unittest arguments]
 """
@@ -16,6 +17,7 @@ HERE = Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(HERE.parent.parent / "tools"))
 from sweeplib import model, results  # noqa: E402
+from sweeplib.model import core_pairs  # noqa: E402
 from sweeplib.report import markdown  # noqa: E402
 from sweeplib.report.content import Report  # noqa: E402
 
@@ -223,6 +225,34 @@ class Summary(unittest.TestCase):
         self.assertIn("- Version3 misses at 2 threads (0.74; work, about "
                       f"{(0.120 - (expected - work)) / work:.2f} times its expected part)", summary)
         self.assertNotIn("were not measured in this folder", summary)
+
+
+class CorePairs(unittest.TestCase):
+    @staticmethod
+    def pairs(cores, region, line=1e-7):
+        """Every pair of `cores`, each pair's region region(a, b) seconds."""
+        return [{"cores": [a, b], "region_seconds": region(a, b), "line_seconds": line}
+                for i, a in enumerate(cores) for b in cores[i + 1:]]
+
+    def test_the_core_whose_pairs_are_slow_is_named_with_the_places_that_leave_it_out(self):
+        cores = ["0", "1", "2,16", "3"]
+        slow = lambda a, b: 4e-7 if "1" in (a, b) else 1.2e-7  # noqa: E731
+        odd = core_pairs.out_of_line(cores, self.pairs(cores, slow))
+        self.assertEqual(odd, {"core": "1", "region_seconds": 4e-7, "others_seconds": 1.2e-7,
+                               "places": "{0},{2,16},{3}"})
+        lines = core_pairs.lines({"build": "b", "cores": cores, "pairs": self.pairs(cores, slow),
+                                  "out_of_line": odd})
+        self.assertEqual(lines[-1], "  Core 1 is out of line: its pairs' empty regions take 0.40 us, the other"
+                                    " cores' 0.12 us (medians); --places '{0},{2,16},{3}' leaves it out")
+        # A row per core, its own cell a dash, each pair's figures in both of its cores' rows.
+        self.assertEqual(lines[3].split(), ["1", "0.40/100", "-", "0.40/100", "0.40/100"])
+
+    def test_no_core_is_out_of_line_among_like_ones_or_in_a_single_pair(self):
+        cores = ["0", "1", "2", "3"]
+        # One pair slow, its two cores' medians within the band; all alike.
+        for region in (lambda a, b: 1.7e-7 if (a, b) == ("0", "1") else 1.2e-7, lambda a, b: 1e-7):
+            self.assertIsNone(core_pairs.out_of_line(cores, self.pairs(cores, region)))
+        self.assertIsNone(core_pairs.out_of_line(["0", "1"], self.pairs(["0", "1"], lambda a, b: 1e-6)))
 
 
 if __name__ == "__main__":

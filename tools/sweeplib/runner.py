@@ -627,6 +627,7 @@ class Sweep:
         self.estimates = DurationEstimates()
         self.runs, self.region_costs = [], []
         self.model_parts = []  # each build's, as sweeplib.model.parts measures them
+        self.core_pairs = None  # the first build's, as sweeplib.model.core_pairs measures them
 
     def measure(self, steps):
         """Runs a few steps and returns what each measured."""

@@ -19,7 +19,7 @@ import tempfile
 from pathlib import Path
 
 from . import REPO, cli, compilers, history, model, record as suite_record, results, settings as runtime_settings, stats
-from .model import parts
+from .model import core_pairs, parts
 from .machine import machine_record, openmp_variables
 from .report import write_report
 from .report.content import Report
@@ -108,7 +108,7 @@ def programs_run(build, programs):
     moved build runs its own, whatever paths its record holds."""
     run = {name: build.program(name) for name in dict.fromkeys([*programs, outermost_program(build)])}
     run["make-picture"] = build.tool("make_picture") or build.folder / "bin" / "make-picture"
-    for tool in ("window_path", "region_cost", "model_parts"):
+    for tool in ("window_path", "region_cost", "model_parts", "core_pairs"):
         if build.tool(tool):
             run[tool.replace("_", "-")] = build.tool(tool)
     return run
@@ -235,6 +235,7 @@ def result_record(args, machine, builds, programs, series, environment, sweep, i
         "runs": sweep.runs,
         "region_costs": sweep.region_costs,
         "model_parts": sweep.model_parts,
+        "core_pairs": sweep.core_pairs,
         "baseline": place.record(),
     }
 
@@ -249,7 +250,7 @@ def programs_run_lines(build):
 
 def environment_block(result, builds):
     """The report's environment block, each build's part ending with where its programs ran from."""
-    lines = environment_lines(result)
+    lines = environment_lines(result) + core_pairs.lines(result["core_pairs"])
     described = {build.build_label: build for build in reversed(builds)}.values()
     for build, entry in reversed(list(zip(builds, result["builds"]))):
         if build not in described:
@@ -488,6 +489,8 @@ def sweep(argv):
             sweep = Sweep(Runner(settings, scratch, place.output))
             series = prepare_series(args, run, programs, sweep, scratch, place, machine["host"])
             sweep.model_parts = parts.measure(sweep.runner, run, series, max(args.threads))
+            # The cores that the runs will be pinned to: none with --no-pin.
+            sweep.core_pairs = None if args.no_pin else core_pairs.measure(sweep.runner, run[0], max(args.threads))
             # Each variant but the first is set against it, as the earlier sweep's build is.
             plan = plan_steps(args, run, series, len(run) - 1)
             if not plan.recorded_runs():

@@ -20,7 +20,6 @@
 // one round of every core rather than on all of one core's. The serial parts
 // are medians: the copy-back's time varies with where the picture's lines sit.
 #include <omp.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <charconv>
@@ -33,6 +32,7 @@
 
 #include "kernel.h"
 #include "passes.h"
+#include "places.h"
 #include "window.h"
 #include "window_paths.h"
 
@@ -47,32 +47,6 @@ constexpr int radius = 8;
 // resolution; the medians are over this many rounds.
 constexpr double least_timing_seconds = 4e-3;
 constexpr int rounds = 5;
-
-// The CPUs of each core in order: the places, or each allowed CPU by itself.
-std::vector<std::vector<int>> cores() {
-  std::vector<std::vector<int>> found;
-  for (int place = 0; place < omp_get_num_places(); ++place) {
-    std::vector<int> cpus(static_cast<std::size_t>(omp_get_place_num_procs(place)));
-    omp_get_place_proc_ids(place, cpus.data());
-    found.push_back(cpus);
-  }
-  if (!found.empty()) return found;
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return {{}};
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &allowed)) found.push_back({cpu});
-  return found;
-}
-
-// Binds the calling thread to `cpus`; an empty list leaves it where it is.
-bool pin(const std::vector<int>& cpus) {
-  if (cpus.empty()) return true;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (const int cpu : cpus) CPU_SET(cpu, &set);
-  return sched_setaffinity(0, sizeof set, &set) == 0;
-}
 
 // The seconds of one call of `work`: repeated until the repetitions last
 // least_timing_seconds, after one call that warms caches and pages.
