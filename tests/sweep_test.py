@@ -423,7 +423,7 @@ class CopiedBuild(unittest.TestCase):
                     if message:
                         self.assertRegex(result.stderr.splitlines()[-1], r"^sweep: " + message)
                         continue
-                    ran = ["smooth3", "smooth4", "make-picture", "window-path", "region-cost", "model-parts"]
+                    ran = ["smooth3", "smooth4", "make-picture", "window-path", "region-cost", "model-parts", "core-pairs"]
                     self.assertIn(f"  Programs:      {copy / 'bin'}/ ({', '.join(ran)})\n", result.stdout)
                     ran_from = json.loads((output / "result.json").read_text())["builds"][0]["ran_from"]
                     self.assertEqual(ran_from, {name: str(copy / "bin" / name) for name in ran})
