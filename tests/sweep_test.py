@@ -718,17 +718,9 @@ class History(unittest.TestCase):
                                    text=True)
             self.assertEqual(first.returncode, 0, first.stderr)
             before = sorted(history.iterdir())
-            marker = Path(root) / "running"
-            sweep = subprocess.Popen([sys.executable, SWEEP, "--build", build.folder, *options],
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                     env=dict(os.environ, FAKE_FAULT="hang", FAKE_MARKER=str(marker)))
-            while not marker.exists() and sweep.poll() is None:
-                time.sleep(0.05)
-            if not marker.exists():
-                self.fail(f"the sweep ended before its warm-up: {sweep.communicate()[1]}")
-            sweep.send_signal(signal.SIGINT)
-            _, stderr = sweep.communicate()
-            self.assertEqual(sweep.returncode, 130, stderr)
+            status, _, stderr = interrupted(self, [sys.executable, SWEEP, "--build", build.folder, *options],
+                                            Path(root) / "running")
+            self.assertEqual(status, 130, stderr)
             self.assertTrue(stderr.endswith("sweep: interrupted before the first recorded run: nothing is "
                                             "recorded\n"), stderr)
             self.assertNotIn("Traceback", stderr)
@@ -964,6 +956,21 @@ class FailedWrite(unittest.TestCase):
             self.assertEqual([path.name for path in output.iterdir() if path.name.startswith(".")], [])
 
 
+def interrupted(test, command, marker):
+    """The status and output of a sweep of a FakeBuild interrupted while smooth2 hangs at two
+    threads, which it notes in marker. Waits for the hanging run itself, however slow the machine:
+    CTest's timeout is the only deadline."""
+    sweep = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             env=dict(os.environ, FAKE_FAULT="hang", FAKE_MARKER=str(marker)))
+    while not marker.exists() and sweep.poll() is None:
+        time.sleep(0.05)
+    if not marker.exists():
+        test.fail(f"the sweep ended before smooth2 at two threads: {sweep.communicate()[1]}")
+    sweep.send_signal(signal.SIGINT)
+    stdout, stderr = sweep.communicate()
+    return sweep.returncode, stdout, stderr
+
+
 class Interruption(unittest.TestCase):
     def test_an_interrupt_ends_the_running_program_and_reports_what_was_done(self):
         with tempfile.TemporaryDirectory() as root:
@@ -971,18 +978,9 @@ class Interruption(unittest.TestCase):
             marker = Path(root) / "running"
             command = [sys.executable, SWEEP, "--build", build.folder, "--output", Path(root) / "out",
                        "--picture", "20x12", "--repetitions", "1", "--threads", "1,2"]
-            sweep = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                     env=dict(os.environ, FAKE_FAULT="hang", FAKE_MARKER=str(marker)))
-            # Waits for the hanging run itself, however slow the machine: CTest's timeout is the
-            # only deadline.
-            while not marker.exists() and sweep.poll() is None:
-                time.sleep(0.05)
-            if not marker.exists():
-                self.fail(f"the sweep ended before smooth2 at two threads: {sweep.communicate()[1]}")
-            sweep.send_signal(signal.SIGINT)
-            stdout, stderr = sweep.communicate()
+            status, stdout, stderr = interrupted(self, command, marker)
 
-            self.assertEqual(sweep.returncode, 130, stderr)
+            self.assertEqual(status, 130, stderr)
             columns = len(table_programs())
             self.assertIn(f"sweep: interrupted after {columns + 1} of {2 * columns} recorded runs", stderr)
             with self.assertRaises(ProcessLookupError):
