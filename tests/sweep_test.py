@@ -629,6 +629,33 @@ class History(unittest.TestCase):
             self.assertIn(f"the baseline {third} is gone: {fourth} is reported alone", gone.stdout)
             self.assertNotIn("## Medians side by side", (fourth / "summary.md").read_text())
 
+    def test_a_change_since_the_baseline_is_measured_against_its_kept_programs(self):
+        # smooth4 prints times drawn from one law (3 % spread about 0.1 s, a fixed seed), then is
+        # "rebuilt" to take 1.2 times as long: the next sweep runs both, interleaved.
+        draw = random.Random(26)
+
+        def law(factor):
+            return [f"{factor * 0.1 * math.exp(draw.gauss(0, 0.03)):.9f}" for _ in range(40)]
+
+        with tempfile.TemporaryDirectory() as root:
+            build = build_of_links(Path(root), {"smooth4": law(1.0)})
+            options = ["--threads", "1,2", "--repetitions", "auto"]
+            self.assertEqual(sweep_history(build, *options).returncode, 0)
+            (build / "bin" / "smooth4").unlink()
+            build_of_links(Path(root) / "rebuilt", {"smooth4": law(1.2)})
+            shutil.move(Path(root) / "rebuilt" / "fake" / "bin" / "smooth4", build / "bin" / "smooth4")
+            changed = sweep_history(build, *options)
+            self.assertEqual(changed.returncode, 0, changed.stderr[-3000:])
+            folder, result = newest(history := build / "sweep")
+            self.assertEqual([one["label"] for one in result["builds"]], ["fake", "before"])
+            for verdict in result["verdicts"]:
+                with self.subTest(threads=verdict["threads"]):
+                    self.assertEqual((verdict["build"], verdict["baseline"], verdict["verdict"]),
+                                     ("fake", "before", "slower"))
+                    self.assertTrue(verdict["interval"][0] <= 1.2 <= verdict["interval"][1], verdict)
+            self.assertNotIn("byte for byte", (folder / "summary.md").read_text())
+            self.assertEqual(len(list((history / "programs").iterdir())), len(result["builds"][0]["kept"]) + 1)
+
     def test_the_baseline_ran_under_the_same_conditions_and_is_the_last_by_its_recorded_start(self):
         with tempfile.TemporaryDirectory() as root:
             build = build_of_links(Path(root))
@@ -657,10 +684,10 @@ class History(unittest.TestCase):
                     self.assertIn("Baseline: none (no earlier whole sweep of this build under the same conditions",
                                   other.stdout)
             # A spoilt earlier sweep is skipped in one line.
-            plain = next(folder for folder in history.iterdir()
-                         if (folder / "result.json").is_file()
-                         and "SMOOTHING_WINDOW_PATH" in json.loads((folder / "result.json").read_text())["builds"][0]["settings"])
-            self.assertEqual(json.loads((plain / "result.json").read_text())["builds"][0]["window_path"], "plain")
+            swept = [json.loads((folder / "result.json").read_text()) for folder in history.iterdir()
+                     if (folder / "result.json").is_file()]
+            plain = next(result for result in swept if "SMOOTHING_WINDOW_PATH" in result["builds"][0]["settings"])
+            self.assertEqual(plain["builds"][0]["window_path"], "plain")
             result = json.loads((second / "result.json").read_text())
             result["machine"]["load_average"]["start"] = []
             (second / "result.json").write_text(json.dumps(result))

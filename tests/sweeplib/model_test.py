@@ -196,10 +196,14 @@ class Summary(unittest.TestCase):
             return spoil
         cases = [
             (lambda parts: parts.update(build="other"), r"model_parts\[0\]\.build: 'other' is not one of the builds"),
-            (lambda parts: parts["cores"][1].update(seconds=-1), r"model_parts\[0\]\.cores\[1\]\.seconds: -1 is less than"),
-            (lambda parts: parts["cores"][0].pop("cpus"), r"model_parts\[0\]\.cores\[0\]: 'cpus' is a required property"),
-            (lambda parts: parts["series"].update(large=[]), r"model_parts\[0\]\.series\.large: \[\] is not of type 'object'"),
-            (lambda parts: parts["series"]["bundled"].update(setup="0"), r"series\.bundled\.setup: '0' is not of type 'number'"),
+            (lambda parts: parts["cores"][1].update(seconds=-1),
+             r"model_parts\[0\]\.cores\[1\]\.seconds: -1 is less than"),
+            (lambda parts: parts["cores"][0].pop("cpus"),
+             r"model_parts\[0\]\.cores\[0\]: 'cpus' is a required property"),
+            (lambda parts: parts["series"].update(large=[]),
+             r"model_parts\[0\]\.series\.large: \[\] is not of type 'object'"),
+            (lambda parts: parts["series"]["bundled"].update(setup="0"),
+             r"series\.bundled\.setup: '0' is not of type 'number'"),
         ]
         with tempfile.TemporaryDirectory() as scratch:
             for number, (change, message) in enumerate(cases):

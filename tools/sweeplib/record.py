@@ -62,8 +62,8 @@ def field_problem(record):
         return f"radius: {record['radius']} is above max_radius, {record['max_radius']}"
     for loop, facts in record["shared_loops"].items():
         if facts["regions_per_pass"] not in REGION_COUNTS:
-            return (f"shared_loops.{loop}.regions_per_pass: {formats.shown(facts['regions_per_pass'])} is not one of the "
-                    f"counts {', '.join(REGION_COUNTS)}")
+            return (f"shared_loops.{loop}.regions_per_pass: {formats.shown(facts['regions_per_pass'])} is not "
+                    f"one of the counts {', '.join(REGION_COUNTS)}")
     seen = set()
     for index, entry in enumerate(record["programs"]):
         field = f"programs[{index}] ({entry['name']})"
@@ -71,10 +71,12 @@ def field_problem(record):
         if entry["name"] in seen:
             return f"{field}: names a program listed before it"
         if loop is None:
-            return f"{field}.shared_loop: {formats.shown(entry['shared_loop'])} is not one of {', '.join(record['shared_loops'])}"
+            return (f"{field}.shared_loop: {formats.shown(entry['shared_loop'])} is not one of "
+                    f"{', '.join(record['shared_loops'])}")
         for key in ("region_kind", "regions_per_pass"):
             if entry[key] != loop[key]:
-                return f"{field}.{key}: {formats.shown(entry[key])}, where its shared loop {entry['shared_loop']} gives {loop[key]!r}"
+                return (f"{field}.{key}: {formats.shown(entry[key])}, where its shared loop {entry['shared_loop']} "
+                        f"gives {loop[key]!r}")
         seen.add(entry["name"])
     return None
 

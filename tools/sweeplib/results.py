@@ -165,11 +165,13 @@ def cross_reference_problem(result):
                          ("model_parts", result.get("model_parts", []))):
         for number, item in enumerate(items):
             if item["build"] not in programs:
-                return f"{field}[{number}].build: {formats.shown(item['build'])} is not one of the builds ({', '.join(programs)})"
+                return (f"{field}[{number}].build: {formats.shown(item['build'])} is not one of the builds "
+                        f"({', '.join(programs)})")
     for number, run in enumerate(result["runs"]):
         known = series_programs.get(run["series"])
         if known is None:
-            return f"runs[{number}].series: {formats.shown(run['series'])} is not one of the series ({', '.join(series_programs)})"
+            return (f"runs[{number}].series: {formats.shown(run['series'])} is not one of the series "
+                    f"({', '.join(series_programs)})")
         if run["program"] not in known or run["program"] not in programs[run["build"]]:
             return (f"runs[{number}].program: {formats.shown(run['program'])} is not one of the {run['series']} series' "
                     f"programs of build {run['build']} ({', '.join(known)})")
