@@ -951,6 +951,22 @@ class Writing(Scratch):
         self.assertTrue(result.stdout.endswith(f"Results in {folder}: result.json, runs.csv, summary.md, "
                                                "sweep.dat, sweep.gp\n"))
 
+    def test_without_gnuplot_the_plots_of_the_same_data_are_kept_and_no_others(self):
+        no_gnuplot = dict(os.environ, PATH=str(self.root / "empty"))
+        cases = [("the same result", lambda result: None, True),
+                 ("another result", lambda result: [run.update(seconds=2 * run["seconds"]) for run in result["runs"]],
+                  False)]
+        for name, change, kept in cases:
+            with self.subTest(name):
+                folder, before = self.reported(name.replace(" ", "-"))
+                self.spoil_result(folder, change)
+                result = run_report(folder, env=no_gnuplot)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                pictures = {name: before[name] for name in ("sweep.png", "sweep.svg")}
+                self.assertEqual({name: text for name, text in self.contents(folder).items() if name in pictures},
+                                 pictures if kept else {})
+                self.assertEqual("No plots: gnuplot is not installed" in result.stdout, not kept)
+
     def test_a_folder_given_twice_is_refused(self):
         result = run_report(ONE, ONE.parent / ".." / ONE.parent.name / ONE.name, "--output", self.root / "out")
         self.assertEqual(result.returncode, 1)

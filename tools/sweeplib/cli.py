@@ -281,26 +281,46 @@ def stop_on_signals():
     signal.signal(signal.SIGTERM, raise_interrupt)
 
 
-def lose_output():
-    """Points standard output at /dev/null, so that what is left in its buffer goes nowhere and
-    leaving does not fail again."""
-    if sys.__stdout__ is not None:
-        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.__stdout__.fileno())
+class LosableOutput:
+    """Standard output that, once a write fails (a full disk, a closed pipe, none at all), takes
+    nothing more and keeps why: the command goes on to write its files, and ends with status 4."""
+
+    def __init__(self, stream):
+        self.stream = stream
+        self.lost = None if stream is not None else OSError(9, os.strerror(9))
+
+    def write(self, text):
+        self.attempt(lambda: self.stream.write(text))
+        return len(text)
+
+    def flush(self):
+        self.attempt(lambda: self.stream.flush())
+
+    def attempt(self, step):
+        if self.lost is None:
+            try:
+                step()
+            except OSError as error:
+                self.lost = error
+
+    def __getattr__(self, name):
+        return getattr(self.stream, name)
 
 
 def run_command(name, main, argv):
-    """main(argv)'s status, with what it printed delivered: standard output that can't take it (a
-    full disk, a closed pipe) ends the command with status 4 and one line on standard error, also
-    after --help or a usage error, whose text would otherwise fail only as the interpreter leaves."""
+    """main(argv)'s status, with what it printed delivered: standard output that can't take it ends
+    the command with status 4 and one line on standard error, also after --help or a usage error."""
+    output = sys.stdout = LosableOutput(sys.stdout)
     try:
         status = main(argv)
     except SystemExit as leaving:
         status = leaving.code
-    try:
-        if sys.stdout is not None:
-            sys.stdout.flush()
-    except OSError as error:
-        lose_output()
-        print(f"{name}: cannot write standard output: {error.strerror}", file=sys.stderr)
-        return EXIT_OUTPUT_LOST
-    return status
+    output.flush()
+    sys.stdout = output.stream
+    if output.lost is None:
+        return status
+    # What is left in the buffer goes nowhere, so that leaving does not fail again.
+    if sys.__stdout__ is not None:
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.__stdout__.fileno())
+    print(f"{name}: cannot write standard output: {output.lost.strerror}", file=sys.stderr)
+    return EXIT_OUTPUT_LOST

@@ -421,51 +421,8 @@ def check_plan(plan, guess, max_minutes):
                          f"{max_minutes:g}: fewer thread counts, programs, builds or settings shorten it")
 
 
-class OutputLost(Exception):
-    """Standard output took no more: the tables and the environment block are the sweep's result."""
-
-
-class CheckedOutput:
-    """Standard output whose failed writes raise OutputLost, apart from the OSErrors of the result
-    files and of the programs run."""
-
-    def __init__(self, stream):
-        self.stream = stream
-
-    def write(self, text):
-        try:
-            return self.stream.write(text)
-        except OSError as error:
-            raise OutputLost(error.strerror) from None
-
-    def flush(self):
-        try:
-            self.stream.flush()
-        except OSError as error:
-            raise OutputLost(error.strerror) from None
-
-    def __getattr__(self, name):
-        return getattr(self.stream, name)
-
-
 def main(argv):
-    """The sweep; standard output that can't take its tables ends it with status 4, as it ends the
-    programs."""
-    stdout = sys.stdout
-    sys.stdout = CheckedOutput(stdout)
-    try:
-        status = sweep(argv)
-        sys.stdout.flush()
-        return status
-    except OutputLost as error:
-        cli.lose_output()
-        print(f"sweep: cannot write standard output: {error}", file=sys.stderr)
-        return cli.EXIT_OUTPUT_LOST
-    finally:
-        sys.stdout = stdout
-
-
-def sweep(argv):
+    """The sweep's status; standard output is cli.run_command's."""
     args = cli.parse_sweep_args(argv)
     cli.stop_on_signals()
     started = datetime.datetime.now().astimezone()

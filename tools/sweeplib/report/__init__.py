@@ -17,7 +17,7 @@ import tempfile
 from pathlib import Path
 
 from .. import history
-from ..cli import EXIT_OUTPUT_LOST, lose_output, stop_on_signals
+from ..cli import stop_on_signals
 from ..record import RecordError
 from ..results import RESULT_NAME, RUNS_NAME, ResultError, load_result, make_output_folder, write_atomically
 from . import console, gnuplot, markdown
@@ -27,16 +27,12 @@ REPORT_FILES = ("summary.md", "sweep.dat", "sweep.gp", "sweep.png", "sweep.svg",
                 "builds.svg")
 EXIT_ERROR = 1
 EXIT_INTERRUPTED = 130
-# The longest error line; a record's formula can be far longer.
+# The longest error line; a quoted value can be far longer.
 LONGEST_MESSAGE = 400
 
 
 class PlotError(ResultError):
     """gnuplot failed: the report is in place without its plots."""
-
-
-class OutputLost(OSError):
-    """Standard output did not take the tables: the report's files are in place all the same."""
 
 
 def check_distinct(folders):
@@ -87,37 +83,21 @@ def write_report(folders, output, baseline=None, said=None):
     several builds, the others are set against the first or the one baseline names. The new
     report is made beside the old one and put in place only when whole: an error or an interrupt
     leaves the old one. said: what the report says of the history (history.comparison), with no
-    verdicts when the baseline's figures are recalled. Raises PlotError when gnuplot failed and
-    OutputLost when standard output failed, each after the report is in place."""
+    verdicts when the baseline's figures are recalled. Raises PlotError when gnuplot failed, after
+    the report is in place."""
     check_distinct(folders)
     results = [load_result(folder) for folder in folders]
     report = Report(folders, results, baseline, said)
-    lost = []
-
-    def show(write):
-        """Prints through write; a standard output that fails is remembered and not written again."""
-        if lost:
-            return
-        try:
-            if sys.stdout is None:  # started with standard output closed
-                raise OSError(9, os.strerror(9))
-            write()
-            sys.stdout.flush()
-        except OSError as error:
-            lost.append(error)
-
-    show(lambda: console.print_tables(report))
+    console.print_tables(report)
     make_output_folder(output)
     with staging(output) as staged:
-        no_plot, failed = gnuplot.draw_plots(report, staged)
+        no_plot, failed = gnuplot.draw_plots(report, staged, output)
         write_atomically(staged / "summary.md", markdown.summary(report, no_plot))
         put_in_place(staged, output)
     if no_plot and not failed:
-        show(lambda: print(f"No plots: {no_plot}."))
+        print(f"No plots: {no_plot}.")
     written = [name for name in (RESULT_NAME, RUNS_NAME, *REPORT_FILES) if (output / name).exists()]
-    show(lambda: print(f"\nResults in {output}: {', '.join(written)}"))
-    if lost:
-        raise OutputLost(lost[0].errno, lost[0].strerror)
+    print(f"\nResults in {output}: {', '.join(written)}", flush=True)
     if failed:
         raise PlotError(f"no plots: {no_plot}")
 
@@ -152,14 +132,10 @@ def main(argv):
     except KeyboardInterrupt:
         print("sweep-report: interrupted", file=sys.stderr)
         return EXIT_INTERRUPTED
-    except OutputLost as error:
-        lose_output()
-        print(f"sweep-report: cannot write standard output: {error.strerror}", file=sys.stderr)
-        return EXIT_OUTPUT_LOST
     except (ResultError, RecordError) as error:
         print(f"sweep-report: {one_line(error)}", file=sys.stderr)
         return EXIT_ERROR
-    except (KeyError, TypeError, ValueError, ArithmeticError, RecursionError, MemoryError) as error:
+    except (KeyError, TypeError, ValueError, ArithmeticError) as error:
         print(f"sweep-report: a result.json holds what the report can't use: "
               f"{one_line(f'{type(error).__name__}: {error}')}", file=sys.stderr)
         return EXIT_ERROR

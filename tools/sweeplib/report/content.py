@@ -2,13 +2,12 @@
 series) with their cells, the programs' table, the warnings, the environment's facts and which
 series stay out of the comparison. The renderers (console, markdown, gnuplot) turn it into text."""
 
-import contextlib
 import math
 import statistics
 from pathlib import Path
 
 from .. import model, settings, stats
-from ..record import RecordError, table_format, table_programs, version_name
+from ..record import table_format, table_programs, version_name
 from ..results import ResultError, busy_warning
 
 # The significant digits a median should be printed with; one with fewer gets a warning.
@@ -169,24 +168,6 @@ def variant_facts(build):
     return facts
 
 
-@contextlib.contextmanager
-def record_errors(block):
-    """Errors of evaluating a block's build record (its formulas, its counts) as one line naming the
-    folder and the build, whatever the evaluator raises: a formula nested too deeply or too large
-    for memory, a spoilt value."""
-    where = f"{block['folder']}: the build record of {block['build']['label']}"
-    try:
-        yield
-    except RecordError as error:
-        raise ResultError(f"{where}: {error}") from None
-    except RecursionError:
-        raise ResultError(f"{where}: a formula is nested too deeply to evaluate") from None
-    except MemoryError:
-        raise ResultError(f"{where}: a formula is too large to evaluate") from None
-    except (KeyError, TypeError, ValueError, ArithmeticError) as error:
-        raise ResultError(f"{where}: can't be evaluated: {type(error).__name__}: {error}") from None
-
-
 def half_width_words(share):
     """A half-width as a share of the median, in per cent with one decimal rounded up, so that a
     wide one never reads as the limit it is above."""
@@ -340,8 +321,7 @@ class Report:
         """Per version and thread count: its times and, when measured, its explanation."""
         key = id(block)
         if key not in self.rows_of:
-            with record_errors(block):
-                self.rows_of[key] = self.block_rows(block)
+            self.rows_of[key] = self.block_rows(block)
         return self.rows_of[key]
 
     def block_rows(self, block):

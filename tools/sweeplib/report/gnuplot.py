@@ -429,26 +429,33 @@ def comparison_files(report, png, svg):
     return "\n".join(data) + "\n", "\n".join(script)
 
 
-def draw_plots(report, folder):
+def draw_plots(report, folder, earlier=None):
     """Writes sweep.dat and sweep.gp into folder and has gnuplot draw sweep.png and sweep.svg from
     them. Returns why there are no pictures, or None when both were drawn, and whether gnuplot
-    failed; a failed drawing leaves neither picture behind."""
+    failed; a failed drawing leaves neither picture behind. Without gnuplot, the pictures of the
+    earlier report in `earlier` are kept where they were drawn from the same data."""
     rows = [row for block in report.compared for row in report.rows(block)]
     if not rows:
         return "no cell to plot", False
     if not any(row["median"] > 0 for row in rows):
         return "every median is 0.000 s, which the logarithmic time axis can't show", False
-    if shutil.which("gnuplot") is None:
-        return "gnuplot is not installed (tools/install-deps installs it)", False
     data, script = plot_files(report, "sweep.png", "sweep.svg")
+    files = {"sweep.dat": data, "sweep.gp": script}
     pictures = ["sweep.png", "sweep.svg"]
     comparison = comparison_files(report, "builds.png", "builds.svg")
     if comparison:
-        write_atomically(folder / "builds.dat", comparison[0])
-        script += "\n" + comparison[1]
+        files["builds.dat"] = comparison[0]
+        files["sweep.gp"] += "\n" + comparison[1]
         pictures += ["builds.png", "builds.svg"]
-    write_atomically(folder / "sweep.dat", data)
-    write_atomically(folder / "sweep.gp", script)
+    if shutil.which("gnuplot") is None:
+        if earlier is None or not drawn_from(earlier, files, pictures):
+            return "gnuplot is not installed (tools/install-deps installs it)", False
+        for name in [*files, *pictures]:
+            shutil.copyfile(earlier / name, folder / name)
+        return None, False
+    for name, text in files.items():
+        write_atomically(folder / name, text)
+    script = files["sweep.gp"]
     why_not = None
     try:
         result = subprocess.run(["gnuplot"], input=script, cwd=folder, capture_output=True, text=True,
@@ -464,3 +471,12 @@ def draw_plots(report, folder):
         for name in pictures:
             (folder / name).unlink(missing_ok=True)
     return why_not, why_not is not None
+
+
+def drawn_from(folder, files, pictures):
+    """Whether the folder holds the pictures and the very files they are drawn from."""
+    try:
+        return (all((folder / name).read_text() == text for name, text in files.items())
+                and all((folder / name).is_file() for name in pictures))
+    except (OSError, UnicodeDecodeError):
+        return False

@@ -6,8 +6,7 @@ import math
 from .. import model, stats
 from ..record import table_programs, version_name
 from .console import environment_lines
-from .content import (block_format, build_facts, full_resolution, half_width_words, machine_facts, record_errors,
-                      run_facts)
+from .content import block_format, build_facts, full_resolution, half_width_words, machine_facts, run_facts
 
 
 def three_digits(value):
@@ -151,8 +150,7 @@ def regions_lines(report, block):
     for entry in table_programs(record):
         if entry["name"] not in block["series"]["programs"]:
             continue
-        with record_errors(block):
-            regions = model.regions_per_run(record, entry, picture["rows"], picture["cols"])
+        regions = model.regions_per_run(record, entry, picture["rows"], picture["cols"])
         lines.append(f"| {version_name(entry)} | {entry['name']} | "
                      f"{regions:,} | `{entry['regions_per_pass']}` | "
                      f"{entry['region_kind']} | {entry['shared_loop'].replace('_', ' ')} |")
