@@ -618,8 +618,17 @@ class History(unittest.TestCase):
             self.assertEqual(named.returncode, 0, named.stderr)
             self.assertEqual(newest(history)[1]["baseline"]["folder"], f"../{first.name}")
             self.assertIn(f"Baseline: {first} (named by --against; its programs run again", named.stdout)
-            # A baseline that is gone or spoilt leaves the folder that names it reported alone.
+            # A baseline that is gone or spoilt leaves the folder that names it reported alone; named by
+            # --against, or beside several builds, it is refused.
             (third / "result.json").write_text("{")
+            for options, message in (
+                    (["--against", third], f"{third / 'result.json'} is not a sweep result: "),
+                    (["--against", first, "--setting", "OMP_WAIT_POLICY=active", "--setting", "OMP_WAIT_POLICY=passive"],
+                     "--against sets one build against an earlier sweep; this sweep sets several")):
+                refused = sweep_history(build, *options)
+                self.assertEqual(refused.returncode, 1)
+                self.assertRegex(refused.stderr.splitlines()[-1], "^sweep: " + re.escape(message))
+                self.assertNotIn("Traceback", refused.stderr)
             spoilt = run_report(fourth)
             self.assertEqual(spoilt.returncode, 0, spoilt.stderr)
             self.assertIn(f"the baseline can't be read ({third / 'result.json'} is not a sweep result", spoilt.stdout)

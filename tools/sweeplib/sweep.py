@@ -281,6 +281,9 @@ class Place:
         """Keeps the programs of a sweep of one build, and finds the sweep to compare with: its
         build joins run when its kept programs run here."""
         self.several = len(run) > 1
+        if self.several and self.against:
+            raise SweepError("--against sets one build against an earlier sweep; this sweep sets several builds "
+                             "or settings against the first")
         if self.several:
             return
         new = run[0]
