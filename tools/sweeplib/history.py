@@ -85,7 +85,7 @@ def keep_programs(root, folder, paths):
             if not stored.exists():
                 temporary = store / f".{sha256}-{os.getpid()}"
                 temporary.write_bytes(content)
-                temporary.chmod(0o555)
+                temporary.chmod(0o755)
                 os.replace(temporary, stored)
             try:
                 os.link(stored, folder / "bin" / path.name)
@@ -199,8 +199,10 @@ def earlier_build(folder, earlier, host, taken):
     gone = [name for name in build.get("kept", {}) if not (folder / "bin" / name).is_file()]
     if not build.get("kept") or gone:
         return None, f"its programs are gone ({folder / 'bin' / gone[0] if gone else 'none were kept'})"
-    label = EARLIER_LABEL if EARLIER_LABEL not in taken else folder.name
-    return Build(label, folder, build["record"]), None
+    earlier = Build(EARLIER_LABEL if EARLIER_LABEL not in taken else folder.name, folder, build["record"])
+    if earlier.recorded_folder() is None:  # its paths would not lead into the kept bin/
+        return None, "its record names programs outside one bin/ folder"
+    return earlier, None
 
 
 def recorded_baseline(folder, result):
