@@ -581,7 +581,7 @@ class History(unittest.TestCase):
             self.assertEqual(result["builds"][1]["ran_from"]["smooth4"], str(first / "bin" / "smooth4"))
             self.assertEqual([run["build"] for run in result["runs"]], ["fake", "before"] * 2)
             self.assertIn(f"Baseline: {first} (the last sweep of this build under the same conditions on this "
-                          "picture; its programs run again as before, interleaved", sweeps[1].stdout)
+                          "picture; its programs run again here as the build before, interleaved", sweeps[1].stdout)
             summary = (second / "summary.md").read_text()
             self.assertIn("\n## Against before\n", summary)
             self.assertIn(f"Before is the sweep {first}, whose programs, kept there, ran again in this sweep "

@@ -333,8 +333,8 @@ class Place:
                     f"picture in {self.history})"]
         chosen = ("named by --against" if self.against else
                   "the last sweep of this build under the same conditions on this picture")
-        how = (f"its programs run again as {self.earlier.label}, interleaved with this build's" if self.earlier
-               else f"its figures recalled, since {self.recalled}: side by side, without a verdict")
+        how = (f"its programs run again here as the build {self.earlier.label}, interleaved with this build's"
+               if self.earlier else f"its figures recalled, since {self.recalled}: side by side, without a verdict")
         return [f"Baseline: {self.baseline[0]} ({chosen}; {how})"]
 
     def record(self):
