@@ -53,6 +53,26 @@ struct PairOps {
   static void store(std::int32_t* out, Vector sums) { ::store(out, sums); }
 };
 
+// Sixteen positions at a time from one register whose low half holds the
+// bytes from position e and whose high half those from e + 4: a shuffle
+// within each half picks, for the positions e to e + 7 and then e + 8 to
+// e + 15, bytes p and p + 3 of each position p with zeros between, the pairs
+// in position order. Half the shuffles of the SSE2 rearrangement's unpacks.
+void rearrange_pairs_avx2(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out) {
+  constexpr char z = -128;  // a shuffle's zero
+  const __m256i first = _mm256_setr_epi8(0, z, 3, z, 1, z, 4, z, 2, z, 5, z, 3, z, 6, z,  //
+                                         0, z, 3, z, 1, z, 4, z, 2, z, 5, z, 3, z, 6, z);
+  const __m256i second = _mm256_setr_epi8(8, z, 11, z, 9, z, 12, z, 10, z, 13, z, 11, z, 14, z,  //
+                                          8, z, 11, z, 9, z, 12, z, 10, z, 13, z, 11, z, 14, z);
+  for (std::ptrdiff_t e = 0; e < count; e += 16, out += 64) {
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + e))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + e + 4)), 1);
+    store(reinterpret_cast<std::int32_t*>(out), _mm256_shuffle_epi8(bytes, first));
+    store(reinterpret_cast<std::int32_t*>(out + 32), _mm256_shuffle_epi8(bytes, second));
+  }
+}
+
 // Eight pixels at a time: each weight spread over its pixel's three samples
 // by a permutation, then single-precision division, exact for sums below 2^24
 // (weights up to 2^24 / 255, all those of a radius of 8); the 24 quotients
@@ -147,7 +167,7 @@ const WindowPathDescriptor avx2_window_path{
     .name = "avx2",
     .processor_runs = processor_has_avx2,
     .lacking = "the processor lacks AVX2",
-    .routines = {&avx2_window_path, 2, 4, 64, rearrange_pairs_sse2, sum_pairs_avx2, divide_avx2,
+    .routines = {&avx2_window_path, 2, 4, 64, rearrange_pairs_avx2, sum_pairs_avx2, divide_avx2,
                  0, sum_term_pairs<PairOps>},
     .max_weight = 0,
     .heavier_weights = nullptr,
