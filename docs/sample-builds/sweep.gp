@@ -13,7 +13,7 @@ set lmargin at screen 0.0469
 set rmargin at screen 0.4883
 set tmargin at screen 0.9708
 set bmargin at screen 0.6647
-set yrange [0.00125:9.4304]
+set yrange [0.00132899:213.966]
 set title 'Filter time: median and its 95 % interval'
 set ylabel 'seconds'
 plot 'sweep.dat' index 0 using 6:2:4:5 with yerrorbars lc 2 dt 1 pt 5 ps 0 notitle, 'sweep.dat' index 0 using 6:2 with linespoints lc 2 dt 1 pt 5 notitle, 'sweep.dat' index 1 using 6:2:4:5 with yerrorbars lc 3 dt 1 pt 5 ps 0 notitle, 'sweep.dat' index 1 using 6:2 with linespoints lc 3 dt 1 pt 5 notitle, 'sweep.dat' index 2 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 5 ps 0 notitle, 'sweep.dat' index 2 using 6:2 with linespoints lc 4 dt 1 pt 5 notitle, 'sweep.dat' index 3 using 6:2:4:5 with yerrorbars lc 3 dt 2 pt 5 ps 0 notitle, 'sweep.dat' index 3 using 6:2 with linespoints lc 3 dt 2 pt 5 notitle, 'sweep.dat' index 4 using 6:2:4:5 with yerrorbars lc 4 dt 2 pt 5 ps 0 notitle, 'sweep.dat' index 4 using 6:2 with linespoints lc 4 dt 2 pt 5 notitle, 'sweep.dat' index 5 using 6:2:4:5 with yerrorbars lc 2 dt 1 pt 7 ps 0 notitle, 'sweep.dat' index 5 using 6:2 with linespoints lc 2 dt 1 pt 7 notitle, 'sweep.dat' index 6 using 6:2:4:5 with yerrorbars lc 3 dt 1 pt 7 ps 0 notitle, 'sweep.dat' index 6 using 6:2 with linespoints lc 3 dt 1 pt 7 notitle, 'sweep.dat' index 7 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 7 ps 0 notitle, 'sweep.dat' index 7 using 6:2 with linespoints lc 4 dt 1 pt 7 notitle, 'sweep.dat' index 8 using 6:2:4:5 with yerrorbars lc 3 dt 2 pt 7 ps 0 notitle, 'sweep.dat' index 8 using 6:2 with linespoints lc 3 dt 2 pt 7 notitle, 'sweep.dat' index 9 using 6:2:4:5 with yerrorbars lc 4 dt 2 pt 7 ps 0 notitle, 'sweep.dat' index 9 using 6:2 with linespoints lc 4 dt 2 pt 7 notitle, 'sweep.dat' index 10 using 6:2:4:5 with yerrorbars lc 2 dt 1 pt 9 ps 0 notitle, 'sweep.dat' index 10 using 6:2 with linespoints lc 2 dt 1 pt 9 notitle, 'sweep.dat' index 11 using 6:2:4:5 with yerrorbars lc 3 dt 1 pt 9 ps 0 notitle, 'sweep.dat' index 11 using 6:2 with linespoints lc 3 dt 1 pt 9 notitle, 'sweep.dat' index 12 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 9 ps 0 notitle, 'sweep.dat' index 12 using 6:2 with linespoints lc 4 dt 1 pt 9 notitle, 'sweep.dat' index 13 using 6:2:4:5 with yerrorbars lc 3 dt 2 pt 9 ps 0 notitle, 'sweep.dat' index 13 using 6:2 with linespoints lc 3 dt 2 pt 9 notitle, 'sweep.dat' index 14 using 6:2:4:5 with yerrorbars lc 4 dt 2 pt 9 ps 0 notitle, 'sweep.dat' index 14 using 6:2 with linespoints lc 4 dt 2 pt 9 notitle, 'sweep.dat' index 15 using 6:2:4:5 with yerrorbars lc 2 dt 1 pt 13 ps 0 notitle, 'sweep.dat' index 15 using 6:2 with linespoints lc 2 dt 1 pt 13 notitle, 'sweep.dat' index 16 using 6:2:4:5 with yerrorbars lc 3 dt 1 pt 13 ps 0 notitle, 'sweep.dat' index 16 using 6:2 with linespoints lc 3 dt 1 pt 13 notitle, 'sweep.dat' index 17 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 13 ps 0 notitle, 'sweep.dat' index 17 using 6:2 with linespoints lc 4 dt 1 pt 13 notitle, 'sweep.dat' index 18 using 6:2:4:5 with yerrorbars lc 3 dt 2 pt 13 ps 0 notitle, 'sweep.dat' index 18 using 6:2 with linespoints lc 3 dt 2 pt 13 notitle, 'sweep.dat' index 19 using 6:2:4:5 with yerrorbars lc 4 dt 2 pt 13 ps 0 notitle, 'sweep.dat' index 19 using 6:2 with linespoints lc 4 dt 2 pt 13 notitle
@@ -21,7 +21,7 @@ set lmargin at screen 0.5469
 set rmargin at screen 0.9883
 set tmargin at screen 0.9708
 set bmargin at screen 0.6647
-set yrange [0.018068:5.86481]
+set yrange [0.00495883:5.91384]
 set title 'Speed-up against one thread (medians)'
 set ylabel 'speed-up'
 set key top left Left reverse
@@ -77,7 +77,7 @@ set lmargin at screen 0.0469
 set rmargin at screen 0.4883
 set tmargin at screen 0.9708
 set bmargin at screen 0.6647
-set yrange [0.00125:9.4304]
+set yrange [0.00132899:213.966]
 set title 'Filter time: median and its 95 % interval'
 set ylabel 'seconds'
 plot 'sweep.dat' index 0 using 6:2:4:5 with yerrorbars lc 2 dt 1 pt 5 ps 0 notitle, 'sweep.dat' index 0 using 6:2 with linespoints lc 2 dt 1 pt 5 notitle, 'sweep.dat' index 1 using 6:2:4:5 with yerrorbars lc 3 dt 1 pt 5 ps 0 notitle, 'sweep.dat' index 1 using 6:2 with linespoints lc 3 dt 1 pt 5 notitle, 'sweep.dat' index 2 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 5 ps 0 notitle, 'sweep.dat' index 2 using 6:2 with linespoints lc 4 dt 1 pt 5 notitle, 'sweep.dat' index 3 using 6:2:4:5 with yerrorbars lc 3 dt 2 pt 5 ps 0 notitle, 'sweep.dat' index 3 using 6:2 with linespoints lc 3 dt 2 pt 5 notitle, 'sweep.dat' index 4 using 6:2:4:5 with yerrorbars lc 4 dt 2 pt 5 ps 0 notitle, 'sweep.dat' index 4 using 6:2 with linespoints lc 4 dt 2 pt 5 notitle, 'sweep.dat' index 5 using 6:2:4:5 with yerrorbars lc 2 dt 1 pt 7 ps 0 notitle, 'sweep.dat' index 5 using 6:2 with linespoints lc 2 dt 1 pt 7 notitle, 'sweep.dat' index 6 using 6:2:4:5 with yerrorbars lc 3 dt 1 pt 7 ps 0 notitle, 'sweep.dat' index 6 using 6:2 with linespoints lc 3 dt 1 pt 7 notitle, 'sweep.dat' index 7 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 7 ps 0 notitle, 'sweep.dat' index 7 using 6:2 with linespoints lc 4 dt 1 pt 7 notitle, 'sweep.dat' index 8 using 6:2:4:5 with yerrorbars lc 3 dt 2 pt 7 ps 0 notitle, 'sweep.dat' index 8 using 6:2 with linespoints lc 3 dt 2 pt 7 notitle, 'sweep.dat' index 9 using 6:2:4:5 with yerrorbars lc 4 dt 2 pt 7 ps 0 notitle, 'sweep.dat' index 9 using 6:2 with linespoints lc 4 dt 2 pt 7 notitle, 'sweep.dat' index 10 using 6:2:4:5 with yerrorbars lc 2 dt 1 pt 9 ps 0 notitle, 'sweep.dat' index 10 using 6:2 with linespoints lc 2 dt 1 pt 9 notitle, 'sweep.dat' index 11 using 6:2:4:5 with yerrorbars lc 3 dt 1 pt 9 ps 0 notitle, 'sweep.dat' index 11 using 6:2 with linespoints lc 3 dt 1 pt 9 notitle, 'sweep.dat' index 12 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 9 ps 0 notitle, 'sweep.dat' index 12 using 6:2 with linespoints lc 4 dt 1 pt 9 notitle, 'sweep.dat' index 13 using 6:2:4:5 with yerrorbars lc 3 dt 2 pt 9 ps 0 notitle, 'sweep.dat' index 13 using 6:2 with linespoints lc 3 dt 2 pt 9 notitle, 'sweep.dat' index 14 using 6:2:4:5 with yerrorbars lc 4 dt 2 pt 9 ps 0 notitle, 'sweep.dat' index 14 using 6:2 with linespoints lc 4 dt 2 pt 9 notitle, 'sweep.dat' index 15 using 6:2:4:5 with yerrorbars lc 2 dt 1 pt 13 ps 0 notitle, 'sweep.dat' index 15 using 6:2 with linespoints lc 2 dt 1 pt 13 notitle, 'sweep.dat' index 16 using 6:2:4:5 with yerrorbars lc 3 dt 1 pt 13 ps 0 notitle, 'sweep.dat' index 16 using 6:2 with linespoints lc 3 dt 1 pt 13 notitle, 'sweep.dat' index 17 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 13 ps 0 notitle, 'sweep.dat' index 17 using 6:2 with linespoints lc 4 dt 1 pt 13 notitle, 'sweep.dat' index 18 using 6:2:4:5 with yerrorbars lc 3 dt 2 pt 13 ps 0 notitle, 'sweep.dat' index 18 using 6:2 with linespoints lc 3 dt 2 pt 13 notitle, 'sweep.dat' index 19 using 6:2:4:5 with yerrorbars lc 4 dt 2 pt 13 ps 0 notitle, 'sweep.dat' index 19 using 6:2 with linespoints lc 4 dt 2 pt 13 notitle
@@ -85,7 +85,7 @@ set lmargin at screen 0.5469
 set rmargin at screen 0.9883
 set tmargin at screen 0.9708
 set bmargin at screen 0.6647
-set yrange [0.018068:5.86481]
+set yrange [0.00495883:5.91384]
 set title 'Speed-up against one thread (medians)'
 set ylabel 'speed-up'
 set key top left Left reverse
@@ -127,154 +127,72 @@ plot 'sweep.dat' index 20 using ($2-0.19):(($3+$4)/2):(0.19):(($4-$3)/2) with bo
      'sweep.dat' index 20 using ($2+0.19):($11/2):(0.19):($11/2) with boxxyerror fc rgb '#909090' title 'measured'
 unset multiplot
 
-set terminal pngcairo size 1410,808 font ',10' noenhanced
+set terminal pngcairo size 1410,910 font ',10' noenhanced
 set output 'builds.png'
 reset
 set datafile missing '?'
-set multiplot
+set multiplot layout 2,3 title 'Each build and setting against gcc OMP_WAIT_POLICY=active: the ratio of its times, with the interval of its verdict'
 set logscale x 2
 set xrange [0.7692307692307692:5.2]
 set xtics (1, 2, 4)
 set xlabel 'threads'
-set ylabel 'seconds'
+set ylabel 'time / gcc OMP_WAIT_POLICY=active'
 set grid
-unset key
 set logscale y
-set label 1 'Each build and setting per version: median time and its 95 % interval' at screen 0.0142,0.9752 left
-set lmargin at screen 0.0567
-set rmargin at screen 0.3191
-set tmargin at screen 0.9022
-set bmargin at screen 0.5743
-set yrange [0.080625:9.4304]
-set ytics (0.1, 0.2, 0.5, 1, 2, 5)
+set key outside below center horizontal Left reverse samplen 3
+set yrange [0.214108:244.919]
+set ytics (0.5, 1, 2, 5, 10, 20, 50, 100, 200)
 set title 'Version2, bundled'
-plot 'builds.dat' index 0 using 5:2:3:4 with yerrorbars lc 1 pt 5 ps 0 notitle, 'builds.dat' index 0 using 5:2 with linespoints lc 1 pt 5 notitle, 'builds.dat' index 1 using 5:2:3:4 with yerrorbars lc 2 pt 7 ps 0 notitle, 'builds.dat' index 1 using 5:2 with linespoints lc 2 pt 7 notitle, 'builds.dat' index 2 using 5:2:3:4 with yerrorbars lc 3 pt 9 ps 0 notitle, 'builds.dat' index 2 using 5:2 with linespoints lc 3 pt 9 notitle, 'builds.dat' index 3 using 5:2:3:4 with yerrorbars lc 4 pt 13 ps 0 notitle, 'builds.dat' index 3 using 5:2 with linespoints lc 4 pt 13 notitle
-unset label 1
-set lmargin at screen 0.3901
-set rmargin at screen 0.6525
-set tmargin at screen 0.9022
-set bmargin at screen 0.5743
-set yrange [0.003125:0.0464]
-set ytics (0.005, 0.01, 0.02)
+plot 1 with lines lc rgb '#606060' dt 2 lw 2 title 'gcc OMP_WAIT_POLICY=active (baseline)', 'builds.dat' index 0 using 5:2:3:4 with yerrorbars lc rgb '#1f4e9c' pt 7 ps 1 notitle, 'builds.dat' index 0 using 5:2 with linespoints lc rgb '#1f4e9c' pt 7 title 'gcc OMP_WAIT_POLICY=passive', 'builds.dat' index 1 using 5:2:3:4 with yerrorbars lc rgb '#000000' pt 9 ps 1 notitle, 'builds.dat' index 1 using 5:2 with linespoints lc rgb '#000000' pt 9 title 'clang OMP_WAIT_POLICY=active', 'builds.dat' index 2 using 5:2:3:4 with yerrorbars lc rgb '#bc8f8f' pt 13 ps 1 notitle, 'builds.dat' index 2 using 5:2 with linespoints lc rgb '#bc8f8f' pt 13 title 'clang OMP_WAIT_POLICY=passive'
+set yrange [0.329527:49.7164]
+set ytics (0.5, 1, 2, 5, 10, 20)
 set title 'Version3, bundled'
-plot 'builds.dat' index 4 using 5:2:3:4 with yerrorbars lc 1 pt 5 ps 0 notitle, 'builds.dat' index 4 using 5:2 with linespoints lc 1 pt 5 notitle, 'builds.dat' index 5 using 5:2:3:4 with yerrorbars lc 2 pt 7 ps 0 notitle, 'builds.dat' index 5 using 5:2 with linespoints lc 2 pt 7 notitle, 'builds.dat' index 6 using 5:2:3:4 with yerrorbars lc 3 pt 9 ps 0 notitle, 'builds.dat' index 6 using 5:2 with linespoints lc 3 pt 9 notitle, 'builds.dat' index 7 using 5:2:3:4 with yerrorbars lc 4 pt 13 ps 0 notitle, 'builds.dat' index 7 using 5:2 with linespoints lc 4 pt 13 notitle
-unset label 1
-set lmargin at screen 0.7234
-set rmargin at screen 0.9858
-set tmargin at screen 0.9022
-set bmargin at screen 0.5743
-set yrange [0.00125:0.0336]
-set ytics (0.002, 0.005, 0.01, 0.02)
+plot 1 with lines lc rgb '#606060' dt 2 lw 2 title 'gcc OMP_WAIT_POLICY=active (baseline)', 'builds.dat' index 3 using 5:2:3:4 with yerrorbars lc rgb '#1f4e9c' pt 7 ps 1 notitle, 'builds.dat' index 3 using 5:2 with linespoints lc rgb '#1f4e9c' pt 7 title 'gcc OMP_WAIT_POLICY=passive', 'builds.dat' index 4 using 5:2:3:4 with yerrorbars lc rgb '#000000' pt 9 ps 1 notitle, 'builds.dat' index 4 using 5:2 with linespoints lc rgb '#000000' pt 9 title 'clang OMP_WAIT_POLICY=active', 'builds.dat' index 5 using 5:2:3:4 with yerrorbars lc rgb '#bc8f8f' pt 13 ps 1 notitle, 'builds.dat' index 5 using 5:2 with linespoints lc rgb '#bc8f8f' pt 13 title 'clang OMP_WAIT_POLICY=passive'
+set yrange [0.328574:12.9035]
+set ytics (0.5, 1, 2, 5, 10)
 set title 'Version4, bundled'
-plot 'builds.dat' index 8 using 5:2:3:4 with yerrorbars lc 1 pt 5 ps 0 notitle, 'builds.dat' index 8 using 5:2 with linespoints lc 1 pt 5 notitle, 'builds.dat' index 9 using 5:2:3:4 with yerrorbars lc 2 pt 7 ps 0 notitle, 'builds.dat' index 9 using 5:2 with linespoints lc 2 pt 7 notitle, 'builds.dat' index 10 using 5:2:3:4 with yerrorbars lc 3 pt 9 ps 0 notitle, 'builds.dat' index 10 using 5:2 with linespoints lc 3 pt 9 notitle, 'builds.dat' index 11 using 5:2:3:4 with yerrorbars lc 4 pt 13 ps 0 notitle, 'builds.dat' index 11 using 5:2 with linespoints lc 4 pt 13 notitle
-unset label 1
-set lmargin at screen 0.0567
-set rmargin at screen 0.3191
-set tmargin at screen 0.4567
-set bmargin at screen 0.1287
-set yrange [0.19625:3.4736]
-set ytics (0.2, 0.5, 1, 2)
+plot 1 with lines lc rgb '#606060' dt 2 lw 2 title 'gcc OMP_WAIT_POLICY=active (baseline)', 'builds.dat' index 6 using 5:2:3:4 with yerrorbars lc rgb '#1f4e9c' pt 7 ps 1 notitle, 'builds.dat' index 6 using 5:2 with linespoints lc rgb '#1f4e9c' pt 7 title 'gcc OMP_WAIT_POLICY=passive', 'builds.dat' index 7 using 5:2:3:4 with yerrorbars lc rgb '#000000' pt 9 ps 1 notitle, 'builds.dat' index 7 using 5:2 with linespoints lc rgb '#000000' pt 9 title 'clang OMP_WAIT_POLICY=active', 'builds.dat' index 8 using 5:2:3:4 with yerrorbars lc rgb '#bc8f8f' pt 13 ps 1 notitle, 'builds.dat' index 8 using 5:2 with linespoints lc rgb '#bc8f8f' pt 13 title 'clang OMP_WAIT_POLICY=passive'
+set yrange [0.103898:20.8423]
+set ytics (0.2, 0.5, 1, 2, 5, 10, 20)
 set title 'Version3, large'
-plot 'builds.dat' index 12 using 5:2:3:4 with yerrorbars lc 1 pt 5 ps 0 notitle, 'builds.dat' index 12 using 5:2 with linespoints lc 1 pt 5 notitle, 'builds.dat' index 13 using 5:2:3:4 with yerrorbars lc 2 pt 7 ps 0 notitle, 'builds.dat' index 13 using 5:2 with linespoints lc 2 pt 7 notitle, 'builds.dat' index 14 using 5:2:3:4 with yerrorbars lc 3 pt 9 ps 0 notitle, 'builds.dat' index 14 using 5:2 with linespoints lc 3 pt 9 notitle, 'builds.dat' index 15 using 5:2:3:4 with yerrorbars lc 4 pt 13 ps 0 notitle, 'builds.dat' index 15 using 5:2 with linespoints lc 4 pt 13 notitle
-unset label 1
-set lmargin at screen 0.3901
-set rmargin at screen 0.6525
-set tmargin at screen 0.4567
-set bmargin at screen 0.1287
-set yrange [0.16125:2.9216]
-set ytics (0.2, 0.5, 1, 2)
+plot 1 with lines lc rgb '#606060' dt 2 lw 2 title 'gcc OMP_WAIT_POLICY=active (baseline)', 'builds.dat' index 9 using 5:2:3:4 with yerrorbars lc rgb '#1f4e9c' pt 7 ps 1 notitle, 'builds.dat' index 9 using 5:2 with linespoints lc rgb '#1f4e9c' pt 7 title 'gcc OMP_WAIT_POLICY=passive', 'builds.dat' index 10 using 5:2:3:4 with yerrorbars lc rgb '#000000' pt 9 ps 1 notitle, 'builds.dat' index 10 using 5:2 with linespoints lc rgb '#000000' pt 9 title 'clang OMP_WAIT_POLICY=active', 'builds.dat' index 11 using 5:2:3:4 with yerrorbars lc rgb '#bc8f8f' pt 13 ps 1 notitle, 'builds.dat' index 11 using 5:2 with linespoints lc rgb '#bc8f8f' pt 13 title 'clang OMP_WAIT_POLICY=passive'
+set yrange [0.13572:7.21139]
+set ytics (0.2, 0.5, 1, 2, 5)
 set title 'Version4, large'
-plot 'builds.dat' index 16 using 5:2:3:4 with yerrorbars lc 1 pt 5 ps 0 notitle, 'builds.dat' index 16 using 5:2 with linespoints lc 1 pt 5 notitle, 'builds.dat' index 17 using 5:2:3:4 with yerrorbars lc 2 pt 7 ps 0 notitle, 'builds.dat' index 17 using 5:2 with linespoints lc 2 pt 7 notitle, 'builds.dat' index 18 using 5:2:3:4 with yerrorbars lc 3 pt 9 ps 0 notitle, 'builds.dat' index 18 using 5:2 with linespoints lc 3 pt 9 notitle, 'builds.dat' index 19 using 5:2:3:4 with yerrorbars lc 4 pt 13 ps 0 notitle, 'builds.dat' index 19 using 5:2 with linespoints lc 4 pt 13 notitle
-unset label 1
-unset logscale
-unset title
-unset grid
-unset border
-unset tics
-unset xlabel
-unset ylabel
-set xrange [0:1]
-set yrange [0:1]
-set lmargin at screen 0
-set rmargin at screen 1
-set tmargin at screen 0.0483
-set bmargin at screen 0.0248
-set key at screen 0.0142,0.0483 left top vertical Left reverse maxrows 1 samplen 4 spacing 1.1
-plot NaN with linespoints lc 1 pt 5 title 'gcc OMP_WAIT_POLICY=active', NaN with linespoints lc 2 pt 7 title 'gcc OMP_WAIT_POLICY=passive', NaN with linespoints lc 3 pt 9 title 'clang OMP_WAIT_POLICY=active', NaN with linespoints lc 4 pt 13 title 'clang OMP_WAIT_POLICY=passive'
+plot 1 with lines lc rgb '#606060' dt 2 lw 2 title 'gcc OMP_WAIT_POLICY=active (baseline)', 'builds.dat' index 12 using 5:2:3:4 with yerrorbars lc rgb '#1f4e9c' pt 7 ps 1 notitle, 'builds.dat' index 12 using 5:2 with linespoints lc rgb '#1f4e9c' pt 7 title 'gcc OMP_WAIT_POLICY=passive', 'builds.dat' index 13 using 5:2:3:4 with yerrorbars lc rgb '#000000' pt 9 ps 1 notitle, 'builds.dat' index 13 using 5:2 with linespoints lc rgb '#000000' pt 9 title 'clang OMP_WAIT_POLICY=active', 'builds.dat' index 14 using 5:2:3:4 with yerrorbars lc rgb '#bc8f8f' pt 13 ps 1 notitle, 'builds.dat' index 14 using 5:2 with linespoints lc rgb '#bc8f8f' pt 13 title 'clang OMP_WAIT_POLICY=passive'
 unset multiplot
 
-set terminal svg size 1410,808 font ',10' noenhanced
+set terminal svg size 1410,910 font ',10' noenhanced
 set output 'builds.svg'
 reset
 set datafile missing '?'
-set multiplot
+set multiplot layout 2,3 title 'Each build and setting against gcc OMP_WAIT_POLICY=active: the ratio of its times, with the interval of its verdict'
 set logscale x 2
 set xrange [0.7692307692307692:5.2]
 set xtics (1, 2, 4)
 set xlabel 'threads'
-set ylabel 'seconds'
+set ylabel 'time / gcc OMP_WAIT_POLICY=active'
 set grid
-unset key
 set logscale y
-set label 1 'Each build and setting per version: median time and its 95 % interval' at screen 0.0142,0.9752 left
-set lmargin at screen 0.0567
-set rmargin at screen 0.3191
-set tmargin at screen 0.9022
-set bmargin at screen 0.5743
-set yrange [0.080625:9.4304]
-set ytics (0.1, 0.2, 0.5, 1, 2, 5)
+set key outside below center horizontal Left reverse samplen 3
+set yrange [0.214108:244.919]
+set ytics (0.5, 1, 2, 5, 10, 20, 50, 100, 200)
 set title 'Version2, bundled'
-plot 'builds.dat' index 0 using 5:2:3:4 with yerrorbars lc 1 pt 5 ps 0 notitle, 'builds.dat' index 0 using 5:2 with linespoints lc 1 pt 5 notitle, 'builds.dat' index 1 using 5:2:3:4 with yerrorbars lc 2 pt 7 ps 0 notitle, 'builds.dat' index 1 using 5:2 with linespoints lc 2 pt 7 notitle, 'builds.dat' index 2 using 5:2:3:4 with yerrorbars lc 3 pt 9 ps 0 notitle, 'builds.dat' index 2 using 5:2 with linespoints lc 3 pt 9 notitle, 'builds.dat' index 3 using 5:2:3:4 with yerrorbars lc 4 pt 13 ps 0 notitle, 'builds.dat' index 3 using 5:2 with linespoints lc 4 pt 13 notitle
-unset label 1
-set lmargin at screen 0.3901
-set rmargin at screen 0.6525
-set tmargin at screen 0.9022
-set bmargin at screen 0.5743
-set yrange [0.003125:0.0464]
-set ytics (0.005, 0.01, 0.02)
+plot 1 with lines lc rgb '#606060' dt 2 lw 2 title 'gcc OMP_WAIT_POLICY=active (baseline)', 'builds.dat' index 0 using 5:2:3:4 with yerrorbars lc rgb '#1f4e9c' pt 7 ps 1 notitle, 'builds.dat' index 0 using 5:2 with linespoints lc rgb '#1f4e9c' pt 7 title 'gcc OMP_WAIT_POLICY=passive', 'builds.dat' index 1 using 5:2:3:4 with yerrorbars lc rgb '#000000' pt 9 ps 1 notitle, 'builds.dat' index 1 using 5:2 with linespoints lc rgb '#000000' pt 9 title 'clang OMP_WAIT_POLICY=active', 'builds.dat' index 2 using 5:2:3:4 with yerrorbars lc rgb '#bc8f8f' pt 13 ps 1 notitle, 'builds.dat' index 2 using 5:2 with linespoints lc rgb '#bc8f8f' pt 13 title 'clang OMP_WAIT_POLICY=passive'
+set yrange [0.329527:49.7164]
+set ytics (0.5, 1, 2, 5, 10, 20)
 set title 'Version3, bundled'
-plot 'builds.dat' index 4 using 5:2:3:4 with yerrorbars lc 1 pt 5 ps 0 notitle, 'builds.dat' index 4 using 5:2 with linespoints lc 1 pt 5 notitle, 'builds.dat' index 5 using 5:2:3:4 with yerrorbars lc 2 pt 7 ps 0 notitle, 'builds.dat' index 5 using 5:2 with linespoints lc 2 pt 7 notitle, 'builds.dat' index 6 using 5:2:3:4 with yerrorbars lc 3 pt 9 ps 0 notitle, 'builds.dat' index 6 using 5:2 with linespoints lc 3 pt 9 notitle, 'builds.dat' index 7 using 5:2:3:4 with yerrorbars lc 4 pt 13 ps 0 notitle, 'builds.dat' index 7 using 5:2 with linespoints lc 4 pt 13 notitle
-unset label 1
-set lmargin at screen 0.7234
-set rmargin at screen 0.9858
-set tmargin at screen 0.9022
-set bmargin at screen 0.5743
-set yrange [0.00125:0.0336]
-set ytics (0.002, 0.005, 0.01, 0.02)
+plot 1 with lines lc rgb '#606060' dt 2 lw 2 title 'gcc OMP_WAIT_POLICY=active (baseline)', 'builds.dat' index 3 using 5:2:3:4 with yerrorbars lc rgb '#1f4e9c' pt 7 ps 1 notitle, 'builds.dat' index 3 using 5:2 with linespoints lc rgb '#1f4e9c' pt 7 title 'gcc OMP_WAIT_POLICY=passive', 'builds.dat' index 4 using 5:2:3:4 with yerrorbars lc rgb '#000000' pt 9 ps 1 notitle, 'builds.dat' index 4 using 5:2 with linespoints lc rgb '#000000' pt 9 title 'clang OMP_WAIT_POLICY=active', 'builds.dat' index 5 using 5:2:3:4 with yerrorbars lc rgb '#bc8f8f' pt 13 ps 1 notitle, 'builds.dat' index 5 using 5:2 with linespoints lc rgb '#bc8f8f' pt 13 title 'clang OMP_WAIT_POLICY=passive'
+set yrange [0.328574:12.9035]
+set ytics (0.5, 1, 2, 5, 10)
 set title 'Version4, bundled'
-plot 'builds.dat' index 8 using 5:2:3:4 with yerrorbars lc 1 pt 5 ps 0 notitle, 'builds.dat' index 8 using 5:2 with linespoints lc 1 pt 5 notitle, 'builds.dat' index 9 using 5:2:3:4 with yerrorbars lc 2 pt 7 ps 0 notitle, 'builds.dat' index 9 using 5:2 with linespoints lc 2 pt 7 notitle, 'builds.dat' index 10 using 5:2:3:4 with yerrorbars lc 3 pt 9 ps 0 notitle, 'builds.dat' index 10 using 5:2 with linespoints lc 3 pt 9 notitle, 'builds.dat' index 11 using 5:2:3:4 with yerrorbars lc 4 pt 13 ps 0 notitle, 'builds.dat' index 11 using 5:2 with linespoints lc 4 pt 13 notitle
-unset label 1
-set lmargin at screen 0.0567
-set rmargin at screen 0.3191
-set tmargin at screen 0.4567
-set bmargin at screen 0.1287
-set yrange [0.19625:3.4736]
-set ytics (0.2, 0.5, 1, 2)
+plot 1 with lines lc rgb '#606060' dt 2 lw 2 title 'gcc OMP_WAIT_POLICY=active (baseline)', 'builds.dat' index 6 using 5:2:3:4 with yerrorbars lc rgb '#1f4e9c' pt 7 ps 1 notitle, 'builds.dat' index 6 using 5:2 with linespoints lc rgb '#1f4e9c' pt 7 title 'gcc OMP_WAIT_POLICY=passive', 'builds.dat' index 7 using 5:2:3:4 with yerrorbars lc rgb '#000000' pt 9 ps 1 notitle, 'builds.dat' index 7 using 5:2 with linespoints lc rgb '#000000' pt 9 title 'clang OMP_WAIT_POLICY=active', 'builds.dat' index 8 using 5:2:3:4 with yerrorbars lc rgb '#bc8f8f' pt 13 ps 1 notitle, 'builds.dat' index 8 using 5:2 with linespoints lc rgb '#bc8f8f' pt 13 title 'clang OMP_WAIT_POLICY=passive'
+set yrange [0.103898:20.8423]
+set ytics (0.2, 0.5, 1, 2, 5, 10, 20)
 set title 'Version3, large'
-plot 'builds.dat' index 12 using 5:2:3:4 with yerrorbars lc 1 pt 5 ps 0 notitle, 'builds.dat' index 12 using 5:2 with linespoints lc 1 pt 5 notitle, 'builds.dat' index 13 using 5:2:3:4 with yerrorbars lc 2 pt 7 ps 0 notitle, 'builds.dat' index 13 using 5:2 with linespoints lc 2 pt 7 notitle, 'builds.dat' index 14 using 5:2:3:4 with yerrorbars lc 3 pt 9 ps 0 notitle, 'builds.dat' index 14 using 5:2 with linespoints lc 3 pt 9 notitle, 'builds.dat' index 15 using 5:2:3:4 with yerrorbars lc 4 pt 13 ps 0 notitle, 'builds.dat' index 15 using 5:2 with linespoints lc 4 pt 13 notitle
-unset label 1
-set lmargin at screen 0.3901
-set rmargin at screen 0.6525
-set tmargin at screen 0.4567
-set bmargin at screen 0.1287
-set yrange [0.16125:2.9216]
-set ytics (0.2, 0.5, 1, 2)
+plot 1 with lines lc rgb '#606060' dt 2 lw 2 title 'gcc OMP_WAIT_POLICY=active (baseline)', 'builds.dat' index 9 using 5:2:3:4 with yerrorbars lc rgb '#1f4e9c' pt 7 ps 1 notitle, 'builds.dat' index 9 using 5:2 with linespoints lc rgb '#1f4e9c' pt 7 title 'gcc OMP_WAIT_POLICY=passive', 'builds.dat' index 10 using 5:2:3:4 with yerrorbars lc rgb '#000000' pt 9 ps 1 notitle, 'builds.dat' index 10 using 5:2 with linespoints lc rgb '#000000' pt 9 title 'clang OMP_WAIT_POLICY=active', 'builds.dat' index 11 using 5:2:3:4 with yerrorbars lc rgb '#bc8f8f' pt 13 ps 1 notitle, 'builds.dat' index 11 using 5:2 with linespoints lc rgb '#bc8f8f' pt 13 title 'clang OMP_WAIT_POLICY=passive'
+set yrange [0.13572:7.21139]
+set ytics (0.2, 0.5, 1, 2, 5)
 set title 'Version4, large'
-plot 'builds.dat' index 16 using 5:2:3:4 with yerrorbars lc 1 pt 5 ps 0 notitle, 'builds.dat' index 16 using 5:2 with linespoints lc 1 pt 5 notitle, 'builds.dat' index 17 using 5:2:3:4 with yerrorbars lc 2 pt 7 ps 0 notitle, 'builds.dat' index 17 using 5:2 with linespoints lc 2 pt 7 notitle, 'builds.dat' index 18 using 5:2:3:4 with yerrorbars lc 3 pt 9 ps 0 notitle, 'builds.dat' index 18 using 5:2 with linespoints lc 3 pt 9 notitle, 'builds.dat' index 19 using 5:2:3:4 with yerrorbars lc 4 pt 13 ps 0 notitle, 'builds.dat' index 19 using 5:2 with linespoints lc 4 pt 13 notitle
-unset label 1
-unset logscale
-unset title
-unset grid
-unset border
-unset tics
-unset xlabel
-unset ylabel
-set xrange [0:1]
-set yrange [0:1]
-set lmargin at screen 0
-set rmargin at screen 1
-set tmargin at screen 0.0483
-set bmargin at screen 0.0248
-set key at screen 0.0142,0.0483 left top vertical Left reverse maxrows 1 samplen 4 spacing 1.1
-plot NaN with linespoints lc 1 pt 5 title 'gcc OMP_WAIT_POLICY=active', NaN with linespoints lc 2 pt 7 title 'gcc OMP_WAIT_POLICY=passive', NaN with linespoints lc 3 pt 9 title 'clang OMP_WAIT_POLICY=active', NaN with linespoints lc 4 pt 13 title 'clang OMP_WAIT_POLICY=passive'
+plot 1 with lines lc rgb '#606060' dt 2 lw 2 title 'gcc OMP_WAIT_POLICY=active (baseline)', 'builds.dat' index 12 using 5:2:3:4 with yerrorbars lc rgb '#1f4e9c' pt 7 ps 1 notitle, 'builds.dat' index 12 using 5:2 with linespoints lc rgb '#1f4e9c' pt 7 title 'gcc OMP_WAIT_POLICY=passive', 'builds.dat' index 13 using 5:2:3:4 with yerrorbars lc rgb '#000000' pt 9 ps 1 notitle, 'builds.dat' index 13 using 5:2 with linespoints lc rgb '#000000' pt 9 title 'clang OMP_WAIT_POLICY=active', 'builds.dat' index 14 using 5:2:3:4 with yerrorbars lc rgb '#bc8f8f' pt 13 ps 1 notitle, 'builds.dat' index 14 using 5:2 with linespoints lc rgb '#bc8f8f' pt 13 title 'clang OMP_WAIT_POLICY=passive'
 unset multiplot

@@ -489,8 +489,8 @@ class Report:
                     for one in by_threads.values()] + [one for by_key in pooled.values() for one in by_key.values()]
         levels = sorted({one["level"] for one in verdicts if one["level"] is not None})
         cells = sum(len(by_threads) for by_key in compared.values() for by_threads in by_key.values())
-        shown = (f"{100 * levels[0]:.3g} %" if len(levels) == 1 else
-                 f"{100 * levels[0]:.3g} to {100 * levels[-1]:.3g} %") if levels else "none with so few runs"
+        shown = (f"{100 * levels[0]:.4g} %" if len(levels) == 1 else
+                 f"{100 * levels[0]:.4g} to {100 * levels[-1]:.4g} %") if levels else "none with so few runs"
         return (f"faster or slower only where Holm's step-down on the exact rank-sum p-values keeps the chance of "
                 f"any false one among these {len(verdicts)} verdicts ({cells} cells, "
                 f"{len(verdicts) - cells} pooled over thread counts) within {100 * float(stats.ERROR_RATE):.0f} % "
