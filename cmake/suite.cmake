@@ -250,7 +250,7 @@ inline constexpr SuiteProgram suite_programs[] = {
   },
   \"header\": ${header_json},
   \"row_start\": ${row_start_json}, \"cell_start\": ${cell_start_json}, \"cell_decimals\": ${SUITE_CELL_DECIMALS},
-  \"reports_time\": true,
+  \"reports_time\": true, \"reports_parts\": true,
   \"programs\": [
 ${programs}
   ],

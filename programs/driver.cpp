@@ -17,6 +17,11 @@
 // With SMOOTHING_REPORT_TIME set and not empty, "Tiempo del filtro: S\n" comes
 // before it, S the filter's time (t1 - t0) in seconds with 9 decimals: the cell
 // rounds a short run's time to a few per cent, and the sweep reckons with this.
+// With SMOOTHING_REPORT_PARTS set and not empty, the filter call measures its
+// parts (filter_parts.h), and "Partes del filtro: secuencial=S regiones=R
+// cerrojo=L desequilibrio=I trabajo=W\n" comes next, each in seconds with 9
+// decimals. They add up to the call's time as the filter measures it, within
+// t1 - t0 by the call itself.
 //
 // SMOOTHING_WINDOW_PATH, when set and not empty, names the stretch routine's
 // path to take instead of the best one; a name that this build doesn't carry
@@ -32,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "filter_parts.h"
 #include "filtro.h"
 #include "ppm.h"
 #include "report.h"
@@ -77,6 +83,11 @@ int run() {
     return 2;
   }
 
+  const char* parts_request = std::getenv("SMOOTHING_REPORT_PARTS");
+  const bool reports_parts = parts_request != nullptr && parts_request[0] != '\0';
+  FilterParts parts;
+  const PartsRequest measuring(reports_parts ? &parts : nullptr);
+
   const double t0 = omp_get_wtime();
   const int filtered = Filtro(suite_passes, suite_radius, source.table, destination.table, rows, cols);
   const double t1 = omp_get_wtime();
@@ -100,6 +111,10 @@ int run() {
   if (const char* time_request = std::getenv("SMOOTHING_REPORT_TIME");
       time_request != nullptr && time_request[0] != '\0')
     std::printf("Tiempo del filtro: %.9f\n", t1 - t0);
+  if (reports_parts)
+    std::printf("Partes del filtro: secuencial=%.9f regiones=%.9f cerrojo=%.9f desequilibrio=%.9f "
+                "trabajo=%.9f\n",
+                parts.serial, parts.regions, parts.lock, parts.imbalance, parts.work);
   if (reports_team) std::printf("Hilos por region: %d\n", thread_count);
   return 0;
 }

@@ -1,6 +1,14 @@
 #include "merge.h"
 
-void merge_sums(WindowSums& total, const WindowSums& part) {
+#include "filter_parts.h"
+
+void merge_sums(const PassFrame& frame, WindowSums& total, const WindowSums& part) {
+  const MeasuredShare share(frame.parts);
+  ShareClock* const clock = share.clock();
+  if (clock != nullptr) clock->waiting = part_ticks();
 #pragma omp critical
-  add_sums(total, part);
+  {
+    if (clock != nullptr) clock->lock += part_ticks() - clock->waiting;
+    add_sums(total, part);
+  }
 }

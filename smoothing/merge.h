@@ -17,6 +17,8 @@ inline void add_sums(WindowSums& total, const WindowSums& part) {
   for (int s = 0; s < samples_per_pixel; ++s) total.channel[s] += part.channel[s];
 }
 
-// add_sums under the lock. Defined in a source of its own, so that a program
-// built to show what the lock prevents can link a definition without it.
-void merge_sums(WindowSums& total, const WindowSums& part);
+// add_sums under the lock, as the last step of the calling thread's share of
+// its region; the wait for the lock is the frame's measured lock part. Defined
+// in a source of its own, so that a program built to show what the lock
+// prevents can link a definition without it.
+void merge_sums(const PassFrame& frame, WindowSums& total, const WindowSums& part);

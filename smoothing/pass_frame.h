@@ -8,7 +8,8 @@
 #include "raster.h"
 #include "window_paths.h"
 
-struct KeptRows;  // window.h
+struct KeptRows;    // window.h
+struct PartsMeter;  // filter_parts.h
 
 struct PassFrame {
   const Sample* const* src;
@@ -30,4 +31,7 @@ struct PassFrame {
   // Set by a thread that could not allocate the room of its call, which then
   // left its pixels unwritten; none outside the pass loop.
   std::atomic<bool>* out_of_memory = nullptr;
+  // The measuring of the call's parts, when they are asked for; none
+  // otherwise, and outside the pass loop.
+  PartsMeter* parts = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "filter_parts.h"
 #include "kernel.h"
 #include "window.h"
 
@@ -44,14 +45,20 @@ void copy_back(Sample* to, const Sample* from, std::size_t bytes) {
 
 int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,
                PassBody compute_pass, WindowPath path) {
+  // The measuring, when asked for, starts first: the setup, the runtime's
+  // own included where this call starts it, is serial time.
+  FilterParts* const asked = requested_parts();
+  PartsMeter meter;
+  if (asked != nullptr && !start_parts(meter)) return filtro_no_memory;
+  const int threads = omp_get_max_threads();
+
   if (radius < 0 || radius > max_radius) return filtro_radius_out_of_range;
   WeightKernel kernel = make_kernel(radius);
   if (kernel == nullptr) return filtro_no_memory;
 
   // Allocated here, not in a region: a thread of a team larger than this one
   // goes without.
-  const int threads = omp_get_max_threads();
-  const std::unique_ptr<KeptRows[]> kept(new (std::nothrow) KeptRows[threads]);
+  std::unique_ptr<KeptRows[]> kept(new (std::nothrow) KeptRows[threads]);
   if (kept == nullptr) {
     free_kernel(kernel);
     return filtro_no_memory;
@@ -63,14 +70,19 @@ int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int
   frame.kept = kept.get();
   frame.kept_threads = threads;
   frame.out_of_memory = &out_of_memory;
+  frame.parts = asked != nullptr ? &meter : nullptr;
   const std::size_t picture_bytes = rows > 0 && cols > 0 ? pixel_bytes(rows, cols) : 0;
   for (int pass = 0; pass < passes && !out_of_memory; ++pass) {
     if (picture_bytes == 0) continue;  // an empty picture enters no region
     frame.pass = pass;
+    const std::uint64_t entered = asked != nullptr ? part_ticks() : 0;
     compute_pass(frame);
+    if (asked != nullptr) meter.inside += part_ticks() - entered;
     if (pass + 1 < passes) copy_back(src[0], dst[0], picture_bytes);
   }
 
   free_kernel(kernel);
+  kept.reset();
+  if (asked != nullptr) *asked = finish_parts(meter);
   return out_of_memory ? filtro_no_memory : filtro_ok;
 }

@@ -21,7 +21,9 @@ using PassBody = void (*)(const PassFrame& frame);
 // The whole filter around a version's pass body: builds the kernel and the
 // kept rows of each thread of a default team (omp_get_max_threads()), runs
 // the passes with the copy-back between them, releases both; returns
-// filtro_no_memory when an allocation fails. The stretch routine takes
+// filtro_no_memory when an allocation fails. While a PartsRequest of the
+// calling thread lives, the call also measures its parts into it
+// (filter_parts.h). The stretch routine takes
 // `path`, the best one that the processor runs unless a benchmark asks for
 // another, with its routines resolved once for the kernel's weights.
 int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,

@@ -28,7 +28,7 @@ void compute_pass(const PassFrame& frame) {
             const int last = window_cols.first + mine.end;
             add_pixel_taps(frame, y, x, Taps{k - y, k - y + 1, first - x, last - x}, part);
           }
-          merge_sums(pixel.sums, part);  // under the lock
+          merge_sums(frame, pixel.sums, part);  // under the lock
         }
       }
       store_average(frame, y, x, pixel.sums);

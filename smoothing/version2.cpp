@@ -26,7 +26,7 @@ void compute_pass(const PassFrame& frame) {
           add_pixel_taps(frame, y, x, Taps{first - y, last - y, -frame.radius, frame.radius + 1},
                          part);
         }
-        merge_sums(pixel.sums, part);  // under the lock
+        merge_sums(frame, pixel.sums, part);  // under the lock
       }
       store_average(frame, y, x, pixel.sums);
     }

@@ -388,6 +388,7 @@ void add_stretch_taps(const PassFrame& frame, int y, int x_begin, int x_end, Tap
 }
 
 void smooth_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x_end) {
+  const MeasuredShare share(frame.parts);
   if (y_begin >= y_end || x_begin >= x_end) return;
   std::unique_ptr<KeptRows> fresh;
   KeptRows* const kept = thread_room(frame, fresh);
@@ -445,7 +446,9 @@ void smooth_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, in
 }
 
 void store_average(const PassFrame& frame, int y, int x, const WindowSums& sums) {
+  const std::uint64_t began = frame.parts != nullptr ? part_ticks() : 0;
   Sample* out = frame.dst[y] + std::ptrdiff_t{samples_per_pixel} * x;
   for (int s = 0; s < samples_per_pixel; ++s)
     out[s] = static_cast<Sample>(sums.channel[s] / sums.weight);
+  if (frame.parts != nullptr) frame.parts->stores += part_ticks() - began;
 }

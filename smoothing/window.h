@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filter_parts.h"
 #include "pass_frame.h"
 #include "raster.h"
 
@@ -55,8 +56,10 @@ constexpr bool clip_taps(const PassFrame& frame, int y, int x_begin, int x_end, 
 }
 
 // The one-pixel routine: adds to `sums` the taps `taps` of output pixel (y, x)
-// that lie inside the picture.
+// that lie inside the picture. In a region, it opens the thread's measured
+// share, which the merge closes.
 inline void add_pixel_taps(const PassFrame& frame, int y, int x, Taps taps, WindowSums& sums) {
+  if (frame.parts != nullptr) open_share(*frame.parts);
   if (!clip_taps(frame, y, x, x + 1, taps)) return;
   // Local sums: a store into `sums` could, for all the compiler knows, change
   // the samples and weights that the loop reads, and force it to load them
@@ -125,8 +128,10 @@ void add_stretch_taps(const PassFrame& frame, int y, int x_begin, int x_end, Tap
                       std::int32_t* weight, std::int32_t* channel);
 
 // Computes destination pixels [x_begin, x_end) of rows [y_begin, y_end) from
-// their whole windows, by the stretch routine.
+// their whole windows, by the stretch routine: in a region, the thread's whole
+// measured share.
 void smooth_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x_end);
 
-// Stores the window average of `sums` into destination pixel (y, x).
+// Stores the window average of `sums` into destination pixel (y, x), in the
+// calling thread between regions: measured as serial time.
 void store_average(const PassFrame& frame, int y, int x, const WindowSums& sums);

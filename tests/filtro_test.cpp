@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filter_parts.h"
 #include "filtro.h"
 #include "picture.h"
 #include "reference_filter.h"
@@ -72,6 +73,29 @@ TEST_P(FiltroThreads, OnePassLeavesTheSourceAlone) {
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.src_after, input);
   EXPECT_EQ(run.dst_after, reference_smooth(input, 1, 8));
+}
+
+// Measured, the call writes the same bytes, and its parts, none negative, add
+// up to its time as the caller sees it.
+TEST_P(FiltroThreads, MeasuringItsPartsChangesNothingElse) {
+  const Picture input = random_picture(20, 23, 15);
+  FilterParts parts;
+  double seconds = 0;
+  FilterRun run;
+  {
+    const PartsRequest measuring(&parts);
+    const double t0 = omp_get_wtime();
+    run = run_filter(input, input, 5, 8);
+    seconds = omp_get_wtime() - t0;
+  }
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.dst_after, reference_smooth(input, 5, 8));
+  for (const double part : {parts.serial, parts.regions, parts.lock, parts.imbalance, parts.work})
+    EXPECT_GE(part, 0.0);
+  const double sum = parts.serial + parts.regions + parts.lock + parts.imbalance + parts.work;
+  EXPECT_LE(sum, seconds);
+  // The rest is the copying of the pictures around the call.
+  EXPECT_GT(sum, 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, FiltroThreads, ::testing::Values(1, 2, 3));

@@ -195,6 +195,10 @@ TEST_F(Programs, RunInOrderPrintTheHeaderAndOneRowWithTheDefaultThreadCount) {
 }
 
 TEST_F(Programs, ReportTheirTimeAndRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
+  const std::string seconds = "[0-9]+\\.[0-9]{9}";
+  const std::string parts_line = "Partes del filtro: secuencial=" + seconds + " regiones=" + seconds +
+                                 " cerrojo=" + seconds + " desequilibrio=" + seconds +
+                                 " trabajo=" + seconds + "\n";
   const Picture input = random_picture(6, 5, 14);
   const std::string smoothed = p3_text(reference_smooth(input, 5, 8));
   const struct {
@@ -202,7 +206,7 @@ TEST_F(Programs, ReportTheirTimeAndRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
     std::vector<std::string> environment;
     int threads;
     bool writable;  // whether zelbo-fil.ppm can be written
-    const char* then;  // after the usual output
+    std::string then;  // after the usual output
   } cases[] = {
       {"not asked", {}, 3, true, ""},
       {"asked, 1 thread", {"SMOOTHING_REPORT_TEAM=1"}, 1, true, "Hilos por region: 1\n"},
@@ -216,6 +220,13 @@ TEST_F(Programs, ReportTheirTimeAndRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
       {"the time, an empty value", {"SMOOTHING_REPORT_TIME="}, 2, true, ""},
       {"the time asked, the picture unwritable", {"SMOOTHING_REPORT_TIME=1", "SMOOTHING_REPORT_TEAM=1"}, 2,
        false, "Error al escribir la imagen\n"},
+      {"the parts asked", {"SMOOTHING_REPORT_PARTS=1"}, 2, true, parts_line},
+      {"the time, parts and team asked",
+       {"SMOOTHING_REPORT_TEAM=1", "SMOOTHING_REPORT_PARTS=1", "SMOOTHING_REPORT_TIME=1"}, 3, true,
+       std::string("Tiempo del filtro: [0-9]+\\.[0-9]{9}\n") + parts_line + "Hilos por region: 3\n"},
+      {"the parts, an empty value", {"SMOOTHING_REPORT_PARTS="}, 2, true, ""},
+      {"the parts asked, the picture unwritable", {"SMOOTHING_REPORT_PARTS=1"}, 2, false,
+       "Error al escribir la imagen\n"},
   };
   write_file(dir / "Zelbo.ppm", p3_text(input));
   for (const auto& c : cases) {
@@ -232,6 +243,25 @@ TEST_F(Programs, ReportTheirTimeAndRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
         EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), smoothed) << where;
       }
     }
+  }
+}
+
+// The printed parts add up to the printed time, but for the call itself, a
+// few microseconds.
+TEST_F(Programs, ReportPartsThatAddUpToTheFiltersTime) {
+  write_file(dir / "Zelbo.ppm", p3_text(random_picture(9, 30, 16)));
+  const std::regex parts(
+      "Tiempo del filtro: ([0-9.]+)\nPartes del filtro: secuencial=([0-9.]+) regiones=([0-9.]+) "
+      "cerrojo=([0-9.]+) desequilibrio=([0-9.]+) trabajo=([0-9.]+)\n$");
+  for (const Program& program : programs) {
+    const ProgramRun result = run(program.name, 3, {"SMOOTHING_REPORT_TIME=1", "SMOOTHING_REPORT_PARTS=1"});
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(result.out, match, parts)) << program.name << ": " << result.out;
+    double sum = 0;
+    for (std::size_t part = 2; part <= 6; ++part) sum += std::stod(match[part].str());
+    const double seconds = std::stod(match[1].str());
+    EXPECT_LE(sum, seconds + 3e-9) << program.name << ": " << result.out;
+    EXPECT_GE(sum, 0.99 * seconds - 50e-6) << program.name << ": " << result.out;
   }
 }
 

@@ -4,4 +4,6 @@
 // proves nothing about the real versions.
 #include "merge.h"
 
-void merge_sums(WindowSums& total, const WindowSums& part) { add_sums(total, part); }
+void merge_sums(const PassFrame&, WindowSums& total, const WindowSums& part) {
+  add_sums(total, part);
+}

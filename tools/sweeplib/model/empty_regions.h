@@ -13,10 +13,11 @@
 // A region of the merge kind (Versions 1 and 2) in which no thread gets window cells: each
 // merges its empty partial sums into the pixel's shared sums under the lock.
 inline void enter_merging_region(SharedSums& pixel) {
-#pragma omp parallel default(none) shared(pixel)
+  const PassFrame frame{};  // of no picture, as the merge takes it
+#pragma omp parallel default(none) shared(frame, pixel)
   {
     const WindowSums part;
-    merge_sums(pixel.sums, part);  // under the lock
+    merge_sums(frame, pixel.sums, part);  // under the lock
   }
 }
 

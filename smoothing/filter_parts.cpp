@@ -1,0 +1,109 @@
+#include "filter_parts.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+
+namespace {
+
+thread_local FilterParts* asked_parts = nullptr;
+
+std::int64_t steady_nanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Takes the slowest and the mean share of the oldest region not yet taken,
+// whose threads have all closed their shares: the region's end orders their
+// records before this read, and this read before their next write of them.
+void settle_region(PartsMeter& meter) {
+  const ShareRecord* records =
+      meter.records.get() + static_cast<std::ptrdiff_t>(meter.settled % 2) * meter.threads;
+  const int team = std::min(meter.team, meter.threads);
+  std::uint64_t slowest = 0;
+  std::uint64_t shares = 0;
+  std::uint64_t locks = 0;
+  for (int thread = 0; thread < team; ++thread) {
+    slowest = std::max(slowest, records[thread].share);
+    shares += records[thread].share;
+    locks += records[thread].lock;
+  }
+  meter.slowest += slowest;
+  meter.mean_share += static_cast<double>(shares) / team;
+  meter.mean_lock += static_cast<double>(locks) / team;
+  ++meter.settled;
+}
+
+}  // namespace
+
+PartsRequest::PartsRequest(FilterParts* into) : before_(asked_parts) {
+  asked_parts = into;
+  // A process's first reading of the clock binds and loads its code, tens of
+  // microseconds or more that are no part of any call.
+  if (into != nullptr) steady_nanoseconds();
+}
+
+PartsRequest::~PartsRequest() { asked_parts = before_; }
+
+FilterParts* requested_parts() { return asked_parts; }
+
+bool start_parts(PartsMeter& meter) {
+  meter = PartsMeter{};
+  meter.call_nanoseconds = steady_nanoseconds();
+  meter.call_ticks = part_ticks();
+  // As the pass loop sizes the kept rings: no region's team is larger.
+  const int threads = omp_get_max_threads();
+  meter.threads = threads;
+  meter.clocks.reset(new (std::nothrow) ShareClock[threads]);
+  meter.records.reset(new (std::nothrow) ShareRecord[2 * static_cast<std::size_t>(threads)]);
+  return meter.clocks != nullptr && meter.records != nullptr;
+}
+
+FilterParts finish_parts(PartsMeter& meter) {
+  if (meter.settled < meter.clocks[0].closed) settle_region(meter);
+  // Released within the call, as everything it made.
+  meter.clocks.reset();
+  meter.records.reset();
+  const std::uint64_t ticks = part_ticks() - meter.call_ticks;
+  const double seconds = 1e-9 * static_cast<double>(steady_nanoseconds() - meter.call_nanoseconds);
+  const double per_tick = ticks > 0 ? seconds / static_cast<double>(ticks) : 0.0;
+  FilterParts parts;
+  parts.lock = meter.mean_lock * per_tick;
+  parts.work = (meter.mean_share - meter.mean_lock) * per_tick;
+  parts.imbalance = (static_cast<double>(meter.slowest) - meter.mean_share) * per_tick;
+  // The pass bodies' time that no share and no store took: the forks, the
+  // joins and the wake-ups, and the loops that enter the regions.
+  parts.regions = (static_cast<double>(meter.inside) - static_cast<double>(meter.stores) -
+                   static_cast<double>(meter.slowest)) *
+                  per_tick;
+  parts.serial = seconds - parts.regions - parts.lock - parts.imbalance - parts.work;
+  return parts;
+}
+
+ShareClock* open_share(PartsMeter& meter) {
+  const int thread = omp_get_thread_num();
+  if (thread >= meter.threads) return nullptr;
+  ShareClock& clock = meter.clocks[thread];
+  if (!clock.open) {
+    if (thread == 0) {
+      // The region before this one has ended: its records are whole.
+      if (meter.settled < clock.closed) settle_region(meter);
+      meter.team = omp_get_num_threads();
+    }
+    clock.open = true;
+    clock.begun = part_ticks();
+  }
+  return &clock;
+}
+
+void close_share(PartsMeter& meter, ShareClock& clock) {
+  const std::ptrdiff_t thread = &clock - meter.clocks.get();
+  meter.records[static_cast<std::ptrdiff_t>(clock.closed % 2) * meter.threads + thread] = {
+      part_ticks() - clock.begun, clock.lock};
+  clock.lock = 0;
+  clock.open = false;
+  ++clock.closed;
+}

@@ -1,0 +1,129 @@
+// The parts of a Filtro call's time, measured in the run when asked for:
+// serial, regions, lock, imbalance and work (docs/sweep.md defines them). The
+// pass loop times the calling thread; the routines that a region's threads
+// run (the window routines and the merge) time each thread's share of its
+// region. No version does any of it, and a call that isn't asked pays one
+// predictable branch per routine called.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#else
+#include <chrono>
+#endif
+
+// In seconds; they add up to the call's time.
+struct FilterParts {
+  double serial = 0;
+  double regions = 0;
+  double lock = 0;
+  double imbalance = 0;
+  double work = 0;
+};
+
+// While one lives, the Filtro calls that its thread makes measure their parts
+// into `into` (none when it is null): Filtro's arguments are fixed, so the
+// measuring is asked for beside them.
+class PartsRequest {
+ public:
+  explicit PartsRequest(FilterParts* into);
+  ~PartsRequest();
+  PartsRequest(const PartsRequest&) = delete;
+  PartsRequest& operator=(const PartsRequest&) = delete;
+
+ private:
+  FilterParts* before_;
+};
+
+// Where the calls of this thread put their parts; null when none is asked.
+FilterParts* requested_parts();
+
+// The counter the parts are timed with, a few nanoseconds a reading where the
+// processor has one (the time-stamp counter, the virtual counter); its ticks
+// are converted to seconds against the steady clock over each call.
+inline std::uint64_t part_ticks() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __rdtsc();
+#elif defined(__aarch64__)
+  std::uint64_t ticks;
+  asm volatile("mrs %0, cntvct_el0" : "=r"(ticks));
+  return ticks;
+#else
+  return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+
+// One thread's share of the region it is in, written by that thread alone: a
+// share opens at the first window routine or merge the thread runs in the
+// region and closes at the end of its merge (Versions 1 and 2) or of its
+// stretch routine (3 and 4). Every version's thread runs one such routine in
+// every region of a call or in none (a block of none of the rows or columns),
+// so the shares a thread has closed number the regions.
+struct alignas(64) ShareClock {
+  bool open = false;
+  std::uint64_t begun = 0;    // when the open share began
+  std::uint64_t waiting = 0;  // when its merge began waiting for the lock
+  std::uint64_t lock = 0;     // the ticks the open share waited for the lock
+  std::uint64_t closed = 0;   // the shares it closed
+};
+
+// A closed share, kept until the calling thread, at the start of its share of
+// the next region or at the call's end, takes its region's slowest and mean.
+struct alignas(64) ShareRecord {
+  std::uint64_t share = 0;
+  std::uint64_t lock = 0;
+};
+
+// The measuring of one call.
+struct PartsMeter {
+  int threads = 0;
+  std::unique_ptr<ShareClock[]> clocks;  // per thread
+  // Per thread for the regions of even and of odd number: [parity * threads +
+  // thread]. A region's records are read while its successor's are written.
+  std::unique_ptr<ShareRecord[]> records;
+  // The calling thread's, between regions and as each region's thread 0.
+  std::uint64_t call_ticks = 0;       // when the call began
+  std::int64_t call_nanoseconds = 0;  // the same, on the steady clock
+  std::uint64_t inside = 0;           // ticks in the pass bodies
+  std::uint64_t stores = 0;           // ticks of the stores between regions
+  int team = 0;                       // the team size of the last region opened
+  std::uint64_t settled = 0;          // regions whose records were taken
+  std::uint64_t slowest = 0;          // their slowest shares' ticks, summed
+  double mean_share = 0;              // their mean shares' ticks, summed
+  double mean_lock = 0;               // their mean lock waits' ticks, summed
+};
+
+// Starts measuring a call, first thing in it; false when there is no memory
+// for it.
+bool start_parts(PartsMeter& meter);
+
+// Ends the measuring of the call, by its calling thread after its last region.
+FilterParts finish_parts(PartsMeter& meter);
+
+// Opens the calling thread's share of the region it is in, unless it is open;
+// returns its clock, or null for a thread beyond the meter's.
+ShareClock* open_share(PartsMeter& meter);
+
+// Closes the calling thread's open share.
+void close_share(PartsMeter& meter, ShareClock& clock);
+
+// The calling thread's share of its region, open while this lives: none when
+// the call isn't measured.
+class MeasuredShare {
+ public:
+  explicit MeasuredShare(PartsMeter* meter)
+      : meter_(meter), clock_(meter != nullptr ? open_share(*meter) : nullptr) {}
+  ~MeasuredShare() {
+    if (clock_ != nullptr) close_share(*meter_, *clock_);
+  }
+  MeasuredShare(const MeasuredShare&) = delete;
+  MeasuredShare& operator=(const MeasuredShare&) = delete;
+  ShareClock* clock() const { return clock_; }
+
+ private:
+  PartsMeter* meter_;
+  ShareClock* clock_;
+};
