@@ -354,6 +354,10 @@ if fault == "no time":
     output = re.sub(rb"Tiempo del filtro: .*\\n", b"", output)
 if fault == "other time":
     output = re.sub(rb"Tiempo del filtro: \\d+", b"Tiempo del filtro: 7", output)
+if fault == "spoilt parts":
+    output = output.replace(b" cerrojo=", b" candado=")
+if fault == "parts beyond the time":
+    output = re.sub(rb"trabajo=\\d+", b"trabajo=9", output)
 if fault == "picture":
     picture = Path("zelbo-fil.ppm")
     items = picture.read_bytes().split()
@@ -432,7 +436,8 @@ class CopiedBuild(unittest.TestCase):
 FAKE_TIMES = """\
 #!{python}
 # Runs the real program and prints, in place of its time (its cell and its filter's time line),
-# the next of its times, in turn.
+# the next of its times, in turn; an instrumented run the time the next timed run will print.
+import os
 import re
 import subprocess
 import sys
@@ -441,11 +446,16 @@ from pathlib import Path
 result = subprocess.run([{real!r}], capture_output=True)
 counter = Path({counter!r})
 run = int(counter.read_text()) if counter.exists() else 0
-counter.write_text(str(run + 1))
+if not os.environ.get("SMOOTHING_REPORT_PARTS"):
+    counter.write_text(str(run + 1))
 times = {times!r}
 seconds = float(times[run % len(times)])
 output = re.sub(rb"\\d+\\.\\d{{3}}", f"{{seconds:.3f}}".encode(), result.stdout, count=1)
 output = re.sub(rb"Tiempo del filtro: \\S+", f"Tiempo del filtro: {{seconds:.9f}}".encode(), output)
+# The parts of an instrumented run, scaled to add up to that time.
+parts = [float(part) for part in re.findall(rb"=(\\d+\\.\\d{{9}})", output)]
+scale = seconds / max(sum(parts), 1e-9)
+output = re.sub(rb"=(\\d+\\.\\d{{9}})", lambda part: f"={{float(part[1]) * scale:.9f}}".encode(), output)
 sys.stdout.buffer.write(output)
 sys.exit(result.returncode)
 """
@@ -774,6 +784,10 @@ class FailedChecks(unittest.TestCase):
             ("stderr", where + r" wrote on standard error: 'libgomp: a warning\\n'"),
             ("no time", where + r" printed no filter time \("),
             ("other time", where + r" printed a cell of \d\.\d{3} s but a filter time of 7\.\d{9} s"),
+            ("spoilt parts", r"smooth2 at 2 threads \(fake, chosen picture, instrumented run 1/1\) printed no "
+                             r"parts, or spoilt ones \(not \"Partes del filtro: secuencial=S"),
+            ("parts beyond the time", r"smooth2 at 2 threads \(fake, chosen picture, instrumented run 1/1\) "
+                                      r"printed parts that add up to 9\.\d{9} s but a filter time of"),
         ]
         with tempfile.TemporaryDirectory() as root:
             build = FakeBuild(Path(root))
@@ -1086,7 +1100,7 @@ class RuntimeSettings(unittest.TestCase):
             # plan comes before the tables; the report sets each variant against the first.
             self.assertIn(f"Build {labels[1]}: {build}\n  Settings:      OMP_WAIT_POLICY=active {unread}=2\n"
                           f"  Same build as: {labels[0]}\n", result.stdout)
-            self.assertRegex(result.stdout, r"\nPlan: 32 recorded runs of 8 cells and 64 timings of empty regions, "
+            self.assertRegex(result.stdout, r"\nPlan: 32 recorded runs of 8 cells, 24 instrumented runs and 64 timings of empty regions, "
                                             r"about \d+:\d\d \(min:s\)\n")
             self.assertLess(result.stdout.index("\nPlan: "), result.stdout.index(header()))
             self.assertIn(f"\nAgainst {labels[0]}:\n", result.stdout)

@@ -8,6 +8,7 @@ import csv
 import io
 import json
 import os
+import statistics
 import tempfile
 from pathlib import Path
 
@@ -23,6 +24,10 @@ RUN_FIELDS = ("build", "series", "program", "threads", "repetition", "seconds", 
 # median, low and high its 95 % interval and flag why it is marked; a run leaves those empty.
 SUMMARY_FIELDS = ("kind", "runs", "low", "high", "flag")
 RUN_KIND, SUMMARY_KIND = "run", "median"
+# Then the instrumented runs, each with its parts, and each cell's medians of them (its seconds the
+# median instrumented time); the timed rows leave the parts empty.
+PARTS = ("serial", "regions", "lock", "imbalance", "work")
+PARTS_RUN_KIND, PARTS_SUMMARY_KIND = "instrumented run", "instrumented median"
 # A one-minute load average from which runs with a thread per core share them with other work.
 BUSY_LOAD = 1.0
 # The programs' reader takes a picture of at most this many pixels.
@@ -74,27 +79,51 @@ def cell_summaries(runs):
     return summaries
 
 
+def part_cells(part_runs):
+    """Every cell's instrumented runs summed up, in the order of its first: how many, the median
+    instrumented time and the median of each part."""
+    by_cell = {}
+    for run in part_runs:
+        by_cell.setdefault((run["build"], run["series"], run["program"], run["threads"]), []).append(run)
+    return [{"build": build, "series": series, "program": program, "threads": threads, "runs": len(runs),
+             "seconds": statistics.median(run["seconds"] for run in runs),
+             "parts": {part: statistics.median(run["parts"][part] for run in runs) for part in PARTS}}
+            for (build, series, program, threads), runs in by_cell.items()]
+
+
 def with_summary(result):
     """The result with its cells' summaries and its warnings, derived from its runs, machine and
     builds' settings."""
     warning = busy_warning(result["machine"]["load_average"]["start"][0])
-    return dict(result, cells=cell_summaries(result["runs"]),
+    parts = {"part_cells": part_cells(result["part_runs"])} if "part_runs" in result else {}
+    return dict(result, cells=cell_summaries(result["runs"]), **parts,
                 warnings=([warning] if warning else []) + settings.warnings(result["builds"]))
 
 
-def runs_csv_text(runs):
-    """Every run, then every cell's summary."""
+def runs_csv_text(runs, part_runs=()):
+    """Every run, then every cell's summary, then the instrumented runs and each cell's medians of
+    their parts."""
     buffer = io.StringIO()
     writer = csv.writer(buffer, lineterminator="\n")
-    writer.writerow(RUN_FIELDS + SUMMARY_FIELDS)
+    no_parts = [""] * len(PARTS)
+    writer.writerow(RUN_FIELDS + SUMMARY_FIELDS + PARTS)
     for run in runs:
         writer.writerow([run["build"], run["series"], run["program"], run["threads"], run["repetition"],
-                         f"{run['seconds']:.9f}", run.get("printed", ""), RUN_KIND, "", "", "", ""])
+                         f"{run['seconds']:.9f}", run.get("printed", ""), RUN_KIND, "", "", "", "", *no_parts])
     for cell in cell_summaries(runs):
         low, high = cell["interval"] or ("", "")
         writer.writerow([cell["build"], cell["series"], cell["program"], cell["threads"], "",
                          f"{cell['median']:.9f}", "", SUMMARY_KIND, cell["runs"],
-                         *(f"{bound:.9f}" if bound != "" else "" for bound in (low, high)), cell["flag"] or ""])
+                         *(f"{bound:.9f}" if bound != "" else "" for bound in (low, high)), cell["flag"] or "",
+                         *no_parts])
+    for run in part_runs:
+        writer.writerow([run["build"], run["series"], run["program"], run["threads"], run["repetition"],
+                         f"{run['seconds']:.9f}", run.get("printed", ""), PARTS_RUN_KIND, "", "", "", "",
+                         *(f"{run['parts'][part]:.9f}" for part in PARTS)])
+    for cell in part_cells(part_runs):
+        writer.writerow([cell["build"], cell["series"], cell["program"], cell["threads"], "",
+                         f"{cell['seconds']:.9f}", "", PARTS_SUMMARY_KIND, cell["runs"], "", "", "",
+                         *(f"{cell['parts'][part]:.9f}" for part in PARTS)])
     return buffer.getvalue()
 
 
@@ -102,7 +131,7 @@ def write_result_files(output, result):
     """Writes runs.csv and result.json, with its cells' summaries and warnings, into output, making
     it when missing."""
     make_output_folder(output)
-    write_atomically(output / RUNS_NAME, runs_csv_text(result["runs"]))
+    write_atomically(output / RUNS_NAME, runs_csv_text(result["runs"], result.get("part_runs", [])))
     write_atomically(output / RESULT_NAME, json.dumps(with_summary(result), indent=1) + "\n")
 
 
@@ -162,7 +191,7 @@ def cross_reference_problem(result):
             if not any(name in names for names in programs.values()):
                 return f"series[{number}].programs[{index}]: {formats.shown(name)} is no program of the builds"
     for field, items in (("runs", result["runs"]), ("region_costs", result["region_costs"]),
-                         ("model_parts", result.get("model_parts", []))):
+                         ("model_parts", result.get("model_parts", [])), ("part_runs", result.get("part_runs", []))):
         for number, item in enumerate(items):
             if item["build"] not in programs:
                 return (f"{field}[{number}].build: {formats.shown(item['build'])} is not one of the builds "

@@ -31,6 +31,20 @@ PROGRAM_REPORTS = {"SMOOTHING_REPORT_TEAM": "1", "SMOOTHING_REPORT_TIME": "1"}
 TEAM_LINE = re.compile(r"Hilos por region: (\d+)\n\Z")
 TIME_LINE = re.compile(r"Tiempo del filtro: ([^\n]*)\n")
 FULL_TIME = re.compile(r"\d+\.\d{9}")
+# Set for a cell's instrumented runs only, whose programs then measure their filter call's parts and
+# print them after the time; they are recorded apart from the timed runs, which never measure.
+PARTS_REPORT = {"SMOOTHING_REPORT_PARTS": "1"}
+PARTS = ("serial", "regions", "lock", "imbalance", "work")
+PARTS_LINE = re.compile(r"Partes del filtro: ([^\n]*)\n\Z")
+PARTS_WORDS = re.compile(" ".join(f"{word}=(\\d+\\.\\d{{9}})"
+                                  for word in ("secuencial", "regiones", "cerrojo", "desequilibrio", "trabajo")))
+# The parts add up to the filter's time but for the call itself, a few microseconds (more where the
+# program was preempted just then): a line whose parts exceed it, or fall short of it by more than this
+# share (or, for the shortest calls, these seconds), is no measuring of that call. The summary shows
+# how near each cell's parts come.
+PARTS_SUM = (0.1, 1e-3)
+# Each cell's instrumented runs: a few, their medians its parts.
+PARTS_RUNS = 3
 
 
 class SweepError(Exception):
@@ -82,6 +96,7 @@ class Step:
     threads: int
     repetition: int  # 0 for the unrecorded runs
     round_name: str
+    measures_parts: bool = False  # an instrumented run, recorded apart
 
     @property
     def times_a_region(self):
@@ -209,19 +224,26 @@ class Runner:
 
     def run(self, step):
         """Runs the step's program once and returns its filter's seconds (at the clock's resolution
-        where its build prints them, else its cell's) and its cell as printed, or for a region-cost
-        step the median seconds of one region and None."""
+        where its build prints them, else its cell's), its cell as printed and, for an instrumented
+        run, its parts (else None), or for a region-cost step the median seconds of one region and
+        None twice."""
         if step.times_a_region:
-            return self.time_region(step), None
+            return self.time_region(step), None, None
         workdir = self.workdirs[step.build.label, step.series]
         picture = workdir / OUTPUT_NAME
         picture.unlink(missing_ok=True)
         where = (f"{step.program} at {threads_word(step.threads)} ({step.build.label}, "
                  f"{step.series} picture, {step.round_name})")
         # subprocess.run kills the program when an interruption arrives while it waits.
-        result = subprocess.run([step.build.program(step.program)], cwd=workdir,
-                                env=self.environment(step.threads, step.build), capture_output=True)
-        printed, seconds = split_time(where, check_run(where, result, step.threads), step.build)
+        environment = {**self.environment(step.threads, step.build), **(PARTS_REPORT if step.measures_parts else {})}
+        result = subprocess.run([step.build.program(step.program)], cwd=workdir, env=environment,
+                                capture_output=True)
+        printed, parts = check_run(where, result, step.threads), None
+        if step.measures_parts:
+            printed, parts = split_parts(where, printed)
+        printed, seconds = split_time(where, printed, step.build)
+        if parts is not None:
+            check_parts_sum(where, parts, seconds)
         shape = output_shape(step.build, step.program).fullmatch(printed)
         if shape is None:
             raise SweepError(f"{where} printed an unexpected output: {quoted(printed)}")
@@ -230,11 +252,11 @@ class Runner:
         self.check_picture(picture, where, step)
         cell = shape["seconds"]
         if seconds is None:
-            return float(cell), cell
+            return float(cell), cell, parts
         # The cell is the same clock reading rounded; anything further off is not this program's.
         if abs(float(cell) - seconds) > 0.5 * 10.0 ** -table_format(step.build.record).cell_decimals + 1e-9:
             raise SweepError(f"{where} printed a cell of {cell} s but a filter time of {seconds:.9f} s")
-        return seconds, cell
+        return seconds, cell, parts
 
     def time_region(self, step):
         where = f"region-cost {step.series} at {threads_word(step.threads)} ({step.build.label})"
@@ -321,6 +343,27 @@ def split_time(where, printed, build):
     return printed[:line.start()] + printed[line.end():], float(line[1])
 
 
+def split_parts(where, printed):
+    """The output without its parts line, its last, and the parts by name; refuses a missing or
+    malformed line."""
+    line = PARTS_LINE.search(printed)
+    words = PARTS_WORDS.fullmatch(line[1]) if line else None
+    if words is None:
+        raise SweepError(f"{where} printed no parts, or spoilt ones (not \"Partes del filtro: secuencial=S "
+                         f"regiones=S cerrojo=S desequilibrio=S trabajo=S\" before its team size, each in seconds "
+                         f"with 9 decimals): {quoted(printed)}")
+    return printed[:line.start()], dict(zip(PARTS, map(float, words.groups())))
+
+
+def check_parts_sum(where, parts, seconds):
+    """Refuses parts that don't add up to the filter's time, which they lie within."""
+    total = sum(parts.values())
+    share, least = PARTS_SUM
+    if seconds is None or not seconds - max(share * seconds, least) <= total <= seconds + 5e-9:
+        what = "no filter time" if seconds is None else f"a filter time of {seconds:.9f} s"
+        raise SweepError(f"{where} printed parts that add up to {total:.9f} s but {what}")
+
+
 def output_shape(build, program):
     """The exact output of a version program: the first of the table prints the header and the
     row's start, the last ends the row."""
@@ -377,6 +420,8 @@ class Repetitions:
     def finished(self, step, runs, times, seconds):
         """Whether a cell that has had `runs` runs, with these recorded times of these whole-run
         seconds in all, runs no more."""
+        if step.measures_parts:
+            return runs >= self.parts_runs
         if not self.adaptive:
             return runs >= self.count
         if runs < self.least:
@@ -389,7 +434,14 @@ class Repetitions:
     def narrow(times):
         return stats.cell_summary(times, stats.STOPPING_TAIL)["flag"] is None
 
+    @property
+    def parts_runs(self):
+        """A cell's instrumented runs: a few, no more than its timed ones with a fixed count."""
+        return PARTS_RUNS if self.adaptive else min(PARTS_RUNS, self.count)
+
     def most_runs(self, step):
+        if step.measures_parts:
+            return self.parts_runs
         if not self.adaptive:
             return self.count
         return self.least if step.times_a_region else self.most
@@ -399,6 +451,8 @@ class Repetitions:
         run taking `guess` seconds: adaptively, what its time leaves, between its least and most,
         and fewer where `expected`, the runs at which it is expected to narrow, comes first (None:
         as if it never narrows, the most it may take)."""
+        if step.measures_parts:
+            return self.parts_runs - runs
         if not self.adaptive:
             return self.count - runs
         if step.times_a_region:
@@ -413,13 +467,15 @@ class Repetitions:
         return runs if self.narrow(times) else self.most
 
     def round_name(self, step, repetition):
+        if step.measures_parts:
+            return f"instrumented run {repetition}/{self.parts_runs}"
         if self.adaptive and not step.times_a_region:
             return f"repetition {repetition} of up to {self.most}"
         return f"repetition {repetition}/{self.most_runs(step)}"
 
 
 def cell_key(step):
-    return step.build.label, step.series, step.program, step.threads
+    return step.build.label, step.series, step.program, step.threads, step.measures_parts
 
 
 class Plan:
@@ -445,7 +501,7 @@ class Plan:
         key = cell_key(step)
         self.times.setdefault(key, []).append(seconds)
         self.seconds[key] = self.seconds.get(key, 0.0) + wall_seconds
-        if self.repetitions.adaptive and not step.times_a_region and self.finished(step):
+        if self.repetitions.adaptive and not step.times_a_region and not step.measures_parts and self.finished(step):
             runs = self.repetitions.narrowed_at(self.runs(step), self.times[key])
             self.narrowed.setdefault(key[:3], []).append(runs)
             self.all_narrowed.append(runs)
@@ -473,7 +529,12 @@ class Plan:
     def recorded_runs(self):
         """The most recorded runs of the programs."""
         return sum(self.repetitions.most_runs(step) for steps in self.rounds for step in steps
-                   if not step.times_a_region)
+                   if not step.times_a_region and not step.measures_parts)
+
+    def instrumented_runs(self):
+        """The instrumented runs of the programs, which measure their parts."""
+        return sum(self.repetitions.most_runs(step) for steps in self.rounds for step in steps
+                   if step.measures_parts)
 
     def estimate(self, guess):
         """The rounds' recorded runs of the programs, their timings of empty regions and how long
@@ -483,6 +544,9 @@ class Plan:
         for steps in self.rounds:
             for step in steps:
                 took = guess(step)
+                if step.measures_parts:  # a fixed few, in the time but not the timed runs
+                    seconds = [bound + self.repetitions.parts_runs * took for bound in seconds]
+                    continue
                 counts = ((self.repetitions.least if self.repetitions.adaptive else self.repetitions.count),
                           self.repetitions.runs_left(step, 0, 0.0, took))
                 for bound, count in enumerate(counts):
@@ -625,7 +689,7 @@ class Sweep:
         self.runner = runner
         self.progress = Progress()
         self.estimates = DurationEstimates()
-        self.runs, self.region_costs = [], []
+        self.runs, self.region_costs, self.part_runs = [], [], []
         self.model_parts = []  # each build's, as sweeplib.model.parts measures them
         self.core_pairs = None  # the first build's, as sweeplib.model.core_pairs measures them
 
@@ -643,11 +707,12 @@ class Sweep:
         try:
             for step, left in plan.walk():
                 started = time.monotonic()
-                seconds, printed = self.runner.run(step)
+                seconds, printed, parts = self.runner.run(step)
                 wall = time.monotonic() - started
-                self.estimates.add(step, wall, seconds)
+                if not step.measures_parts:  # an instrumented run guesses nothing of the timed ones
+                    self.estimates.add(step, wall, seconds)
                 if step.repetition:
-                    self.record(step, seconds, printed)
+                    self.record(step, seconds, printed, parts)
                     plan.record(step, wall, seconds)
                 self.progress.total = done_before + len(plan)
                 self.progress.report(step, wall, seconds, printed, left(self.estimates.guess))
@@ -655,11 +720,15 @@ class Sweep:
         finally:
             self.progress.finish()
 
-    def record(self, step, seconds, printed):
-        """A run keeps its cell as printed beside the seconds the statistics reckon with."""
+    def record(self, step, seconds, printed, parts=None):
+        """A run keeps its cell as printed beside the seconds the statistics reckon with; an
+        instrumented run its parts, apart from the timed runs."""
         row = {"build": step.build.label, "threads": step.threads, "repetition": step.repetition,
                "seconds": seconds}
-        if step.times_a_region:
+        if step.measures_parts:
+            self.part_runs.append({**row, "series": step.series, "program": step.program, "printed": printed,
+                                   "parts": parts})
+        elif step.times_a_region:
             self.region_costs.append({**row, "kind": step.series})
         else:
             self.runs.append({**row, "series": step.series, "program": step.program, "printed": printed})

@@ -166,13 +166,18 @@ def plan_steps(args, builds, series, compared=0):
     for threads in args.threads:
         steps = []
         for build in builds:
+            # A build whose programs measure their parts runs each cell a few times instrumented
+            # too, right after its timed run in each round, recorded apart.
+            instrumented = (False, True) if build.record.get("reports_parts") else (False,)
             for one in series:
-                steps += [Step(build, one.name, program, threads, 0, "")
-                          for program in one.programs if threads in thread_counts(program)]
+                steps += [Step(build, one.name, program, threads, 0, "", measures_parts=parts)
+                          for program in one.programs if threads in thread_counts(program)
+                          for parts in instrumented]
             if build.tool("region_cost"):
                 steps += [Step(build, kind, "region-cost", threads, 0, "") for kind in region_kinds(build)]
         rounds.append(steps)
-    cells = sum(1 for steps in rounds for step in steps if step.build is builds[0] and not step.times_a_region)
+    cells = sum(1 for steps in rounds for step in steps
+                if step.build is builds[0] and not step.times_a_region and not step.measures_parts)
     verdicts = compared * (cells + sum(len(one.programs) for one in series))  # cell by cell, and pooled
     return Plan(warm_up, rounds, Repetitions(args.repetitions, least=stats.least_runs_for(verdicts)))
 
@@ -233,6 +238,8 @@ def result_record(args, machine, builds, programs, series, environment, sweep, i
         "series": [{"name": one.name, "picture": one.picture.description(), "programs": list(one.programs)}
                    for one in series],
         "runs": sweep.runs,
+        # The instrumented runs, apart from the timed ones: each with its parts.
+        "part_runs": sweep.part_runs,
         "region_costs": sweep.region_costs,
         "model_parts": sweep.model_parts,
         "core_pairs": sweep.core_pairs,
@@ -408,8 +415,10 @@ def plan_words(plan, guess):
     Returns the words and the most seconds."""
     runs, regions, seconds = plan.estimate(guess)
     span = lambda pair, show=str: show(pair[0]) if pair[0] == pair[1] else f"{show(pair[0])} to {show(pair[1])}"  # noqa: E731
-    cells = sum(1 for steps in plan.rounds for step in steps if not step.times_a_region)
-    timings = f" and {span(regions)} timings of empty regions" if regions[1] else ""
+    cells = sum(1 for steps in plan.rounds for step in steps if not step.times_a_region and not step.measures_parts)
+    instrumented = plan.instrumented_runs()
+    timings = (f", {instrumented} instrumented runs" if instrumented else "") + (
+        f" and {span(regions)} timings of empty regions" if regions[1] else "")
     return (f"Plan: {span(runs)} recorded runs of {cells} cells{timings}, about "
             f"{span(seconds, format_duration)} (min:s)", seconds[1])
 

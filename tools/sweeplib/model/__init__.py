@@ -180,3 +180,59 @@ def missed_term(cells, threads):
         return None
     _, _, name, factor = min(fits)
     return name, factor
+
+
+# The parts a program's instrumented runs measure (results.PARTS), as the report names them.
+PART_NAMES = {"serial": "serial", "regions": "regions", "lock": "lock", "imbalance": "imbalance", "work": "work"}
+# Each term of the model beside the measured part it stands for: the empty regions of the merge kind
+# take the lock as the programs' do, and the slowest core is what the model expects of imbalance.
+# Each with the probe it is built from.
+TERM_PARTS = (("regions_time", ("regions", "lock"), "the empty regions' cost (region-cost)"),
+              ("serial", ("serial",), "the serial parts (model-parts serial)"),
+              ("work", ("work",), None),
+              ("slowest_core", ("imbalance",), "the cores' speeds (model-parts speeds)"))
+# A probe's term counts as contradicted where it holds at least this share of a cell's time while the
+# part measured in the run is outside this band of it.
+PROBE_SHARE = 0.1
+PROBE_BAND = (0.5, 2.0)
+
+
+def part_words(parts):
+    """The measured parts as shares of their sum, largest first, those of 1 % or more: "93 % regions,
+    4 % lock, 3 % work"."""
+    total = sum(parts.values())
+    if total <= 0:
+        return "no time measured"
+    shares = sorted(((100 * seconds / total, name) for name, seconds in parts.items()), reverse=True)
+    return ", ".join(f"{share:.0f} % {PART_NAMES[name]}" for share, name in shares if share >= 0.5)
+
+
+def term_pairs(cell, parts):
+    """Each model term the cell has beside its measured part: (term's name, part's words, the term's
+    seconds, the part's seconds, the probe behind the term or None)."""
+    pairs = []
+    for key, names, probe in TERM_PARTS:
+        if cell[key] is None:
+            continue
+        measured = sum(parts[name] for name in names)
+        words = " and ".join(PART_NAMES[name] for name in names if parts[name] > 0 or name == names[0])
+        pairs.append((TERMS[key], words, cell[key], measured, probe))
+    return pairs
+
+
+def missed_part(cell, parts):
+    """For a cell the model misses, the measured part that differs most from the model's term for it,
+    in seconds: (the part's words, its seconds, the term's name, the term's seconds)."""
+    name, words, term, measured, _ = max(term_pairs(cell, parts), key=lambda pair: abs(pair[3] - pair[2]))
+    return words, measured, name, term
+
+
+def contradicted_probe(cell, parts):
+    """The probes whose term in the cell the measured part contradicts: the term or the part holds at
+    least PROBE_SHARE of the cell's time and the part lies outside PROBE_BAND of the term. Each as
+    (probe, the part's words, its seconds, the term's name, the term's seconds)."""
+    whole = max(cell["expected"], sum(parts.values()))
+    low, high = PROBE_BAND
+    return [(probe, words, measured, name, term) for name, words, term, measured, probe in term_pairs(cell, parts)
+            if probe and whole > 0 and max(term, measured) >= PROBE_SHARE * whole
+            and not low * term <= measured <= high * term]

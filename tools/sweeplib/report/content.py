@@ -8,7 +8,7 @@ from pathlib import Path
 
 from .. import model, settings, stats
 from ..record import table_format, table_programs, version_name
-from ..results import ResultError, busy_warning
+from ..results import ResultError, busy_warning, part_cells
 
 # The significant digits a median should be printed with; one with fewer gets a warning.
 SIGNIFICANT_DIGITS = 3
@@ -283,11 +283,14 @@ class Report:
         for index, (folder, name, result) in enumerate(zip(folders, self.names, results)):
             times = stats.times_by_cell(result["runs"])
             costs = stats.median_region_costs(result["region_costs"])
+            # The parts that the cells' instrumented runs measured, by cell.
+            instrumented = {(cell["build"], cell["series"], cell["program"], cell["threads"]): cell
+                            for cell in part_cells(result.get("part_runs", []))}
             for build in result["builds"]:
                 label = f"{name} {build['label']}" if self.several else build["label"]
                 for series in result["series"]:
                     self.blocks.append({"folder": folder, "label": label, "build": build, "series": series,
-                                        "costs": costs, "times": times,
+                                        "costs": costs, "times": times, "instrumented": instrumented,
                                         "parts": model.measured_parts(result, build["label"], series["name"]),
                                         "compared": (index, series["name"]) not in left_out})
         # What the side-by-side tables and the plot hold.
@@ -333,9 +336,11 @@ class Report:
             for threads in sorted(times):
                 explained = model.explain_cell(record, entry, block["series"]["picture"], medians,
                                                block["costs"], block["build"]["label"], threads, block["parts"])
+                measured = block["instrumented"].get(
+                    (block["build"]["label"], block["series"]["name"], entry["name"], threads))
                 rows.append({"entry": entry, "threads": threads, "times": times[threads],
                              "median": medians[threads], "one_thread": medians.get(1),
-                             "model": explained, **stats.cell_summary(times[threads])})
+                             "model": explained, "measured": measured, **stats.cell_summary(times[threads])})
         return rows
 
     def picture_names(self):

@@ -3,10 +3,14 @@ explained, measured / expected, the regions entered and the medians side by side
 
 import math
 
-from .. import model, stats
+from .. import model, results, stats
 from ..record import table_programs, version_name
 from .console import environment_lines
 from .content import block_format, build_facts, full_resolution, half_width_words, machine_facts, run_facts
+
+
+# The instrumented runs' time above the timed cell's that the summary flags.
+PARTS_COST = 0.10
 
 
 def three_digits(value):
@@ -120,25 +124,74 @@ def distance_lines(report, block):
                                              for threads in counts) + " |"
               for version, by_threads in ratios.items()]
     low, high = model.EXPLAINED
-    misses = []
+    measured = {(version_name(row["entry"]), row["threads"]): row["measured"] for row in report.rows(block)}
+    misses, fitted = [], False
     for version, by_threads in ratios.items():
         words = []
         for threads, ratio in by_threads.items():
             if model.explained(*cells[version][threads]):
                 continue
+            parts = measured[version, threads]
+            if parts:
+                part, seconds, term, expected = model.missed_part(cells[version][threads][1], parts["parts"])
+                words.append(f"{threads} threads ({ratio:.2f}; {part} {seconds:.4f} s against the model's {term} "
+                             f"{expected:.4f} s)")
+                continue
+            fitted = True
             term = model.missed_term(cells[version], threads)
             words.append(f"{threads} threads ({ratio:.2f}" + (f"; {term[0]}, about {term[1]:.2f} times its expected "
                                                             "part" if term else "") + ")")
         if words:
             misses.append(f"- {version} misses at {', '.join(words)}")
     if misses:
-        lines += ["", f"Outside {low:.2f}-{high:.2f}, with the term whose measured part differs most from its "
-                      "expected one (each term in turn scaled to close the cell's gap; the one that then fits the "
-                      "version's other cells best):", "", *misses]
+        how = ("the part measured in its instrumented runs that differs most from the model's term for it"
+               + ("; where none were measured, the term that, scaled to close the cell's gap, fits the version's "
+                  "other cells best" if fitted else ""))
+        lines += ["", f"Outside {low:.2f}-{high:.2f}, with {how}:", "", *misses]
+    contradicted = {}
+    for row in report.rows(block):
+        if row["threads"] > 1 and row["model"] and row["measured"]:
+            for probe, part, seconds, term, expected in model.contradicted_probe(row["model"], row["measured"]["parts"]):
+                contradicted.setdefault(probe, []).append(
+                    f"{version_name(row['entry'])} at {row['threads']} threads, {part} {seconds:.4f} s against the model's "
+                    f"{term} {expected:.4f} s")
+    if contradicted:
+        lines += ["", "Probes that the cells' measured parts contradict (a term or its part of 10 % of the cell "
+                      "or more, the part outside half to twice the term):", ""]
+        lines += [f"- {probe}: {'; '.join(cells_words)}" for probe, cells_words in contradicted.items()]
     if block["parts"] is None:
         lines += ["", "The serial parts and the cores' speeds were not measured in this folder (a sweep from "
                       "before they were, or a build without model-parts): expected is the model without them, "
                       "the regions and the work shared among cores of one speed."]
+    return lines
+
+
+def parts_lines(report, block):
+    """Per cell with instrumented runs: its measured parts in words, then the table of their medians
+    and of the instrumented time against the timed cell, flagged where the measuring cost more than
+    PARTS_COST."""
+    rows = [row for row in report.rows(block) if row["measured"]]
+    if not rows:
+        return []
+    lines = [f"- {version_name(row['entry'])} at {row['threads']} "
+             f"{'thread' if row['threads'] == 1 else 'threads'}: {model.part_words(row['measured']['parts'])}"
+             for row in rows]
+    lines += ["", "| Version | Threads | Runs | Instrumented (s) | / timed | "
+              + " | ".join(f"{model.PART_NAMES[part].capitalize()} (s)" for part in results.PARTS)
+              + " | Parts / instrumented |", "|---|---:|---:|---:|---:|" + "---:|" * len(results.PARTS) + "---:|"]
+    for row in rows:
+        measured = row["measured"]
+        cost = measured["seconds"] / row["median"] if row["median"] > 0 else None
+        cost_words = "n/a" if cost is None else f"**{cost:.2f}**" if cost > 1 + PARTS_COST else f"{cost:.2f}"
+        total = sum(measured["parts"].values())
+        adds_up = f"{total / measured['seconds']:.3f}" if measured["seconds"] > 0 else "n/a"
+        lines.append(f"| {version_name(row['entry'])} | {row['threads']} | {measured['runs']} | "
+                     f"{measured['seconds']:.4f} | {cost_words} | "
+                     + " | ".join(f"{measured['parts'][part]:.4f}" for part in results.PARTS) + f" | {adds_up} |")
+    costly = [row for row in rows if row["median"] > 0 and row["measured"]["seconds"] / row["median"] > 1 + PARTS_COST]
+    if costly:
+        lines += ["", f"In bold: instrumented runs more than {100 * PARTS_COST:.0f} % slower than the timed cell "
+                      "(the measuring's own cost, or the noise between runs)."]
     return lines
 
 
@@ -190,7 +243,12 @@ def summary(report, no_plot=None):
         parts += [f"## {report.title(block)}", "", "```text", *report.table_lines(block), "```", ""]
         parts += ["- " + warning for warning in report.short_cell_warnings(block)]
         parts += ["- " + warning for warning in report.interval_warnings(block)]
-        parts += ["", "### Every cell explained", "", *cell_table(report, block), ""]
+        measured = parts_lines(report, block)
+        parts += ["", "### Every cell explained", ""]
+        if measured:
+            parts += ["Measured in each cell's instrumented runs, apart from its timed ones (medians):", "",
+                      *measured, "", "The model's terms:", ""]
+        parts += [*cell_table(report, block), ""]
         distance = distance_lines(report, block)
         if distance:
             parts += ["### Measured / expected", "", *distance, ""]
