@@ -11,65 +11,15 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tools"))
-from sweeplib import model  # noqa: E402
 from sweeplib.record import Build  # noqa: E402
-from sweeplib.runner import CellModel, DurationEstimates, Plan, Repetitions, Step  # noqa: E402
+from sweeplib.runner import Durations, Plan, Repetitions, Step  # noqa: E402
 from sweeplib.runner import SweepError, check_run, output_shape, split_time  # noqa: E402
 
 BUILD = Build("b", Path("/nowhere"))
-REGION_COST_WALL = 0.27  # a region-cost run, whatever the count
 
 
 def step(series, program, threads):
     return Step(BUILD, series, program, threads, 0, "")
-
-
-def region_cost(kind, threads):
-    return 0.35e-6 * (1 + {"merge": 1.1, "plain": 0.6}[kind] * (threads - 1))
-
-
-class Cell:
-    """A synthetic program on a picture: its regions, their kind, its one-thread work, the loop its
-    work is shared along, what a run costs besides the filter, by how much its printed time
-    departs from the model's at a thread count, and how its runs spread (run n's factor)."""
-
-    def __init__(self, regions, kind, work, lengths, overhead, departure=lambda threads: 1.0,
-                 spread=lambda run: 1.0):
-        self.regions, self.kind, self.work, self.lengths = regions, kind, work, lengths
-        self.overhead, self.departure, self.spread = overhead, departure, spread
-
-    def seconds(self, threads, run=0):
-        expected = self.regions * region_cost(self.kind, threads) + self.work * model.share_factor(
-            self.lengths, threads)
-        return expected * self.departure(threads) * self.spread(run)
-
-    def spreading(self, spread):
-        return Cell(self.regions, self.kind, self.work, self.lengths, self.overhead, self.departure, spread)
-
-    def model(self):
-        return CellModel(self.regions, self.kind, lambda threads: model.share_factor(self.lengths, threads))
-
-
-def spans(length, radius):
-    """Taps of each position's window along one axis, clipped at the picture's edges."""
-    return [min(i + radius, length - 1) - max(i - radius, 0) + 1 for i in range(length)]
-
-
-def bundled(rows, cols):
-    return {"smooth1": Cell(5 * 17 * rows * cols, "merge", 0.03, spans(cols, 8), 0.004),
-            "smooth2": Cell(5 * rows * cols, "merge", 0.06, spans(rows, 8), 0.004),
-            "smooth3": Cell(5 * rows, "plain", 0.003, [cols], 0.004),
-            "smooth4": Cell(5, "plain", 0.002, [rows], 0.004)}
-
-
-def large(rows, cols, departure):
-    return {"smooth3": Cell(5 * rows, "plain", 0.95, [cols], 0.3, departure),
-            "smooth4": Cell(5, "plain", 0.8, [rows], 0.3, departure)}
-
-
-def spreading(cells, spreads):
-    return {program: cell.spreading(spreads[program]) if program in spreads else cell
-            for program, cell in cells.items()}
 
 
 class Checks(unittest.TestCase):
@@ -138,84 +88,34 @@ class Checks(unittest.TestCase):
 
 
 class TimeLeft(unittest.TestCase):
-    def test_once_the_first_thread_count_is_done_the_estimate_is_within_a_quarter(self):
-        # (thread counts, smooth1's cap, repetitions, series of cells). The cells' times follow the
-        # cost model up to their departure: cores that share memory or run other work make the
-        # large picture's cells at many threads half again as long as the model says. Adaptively,
-        # the cells' runs spread so that they stop at their least runs, narrow at 13 (runs that
-        # slow down partway), stay wide to their most runs (quick ones) or to their 5 s.
-        unequal_cores = lambda threads: 1.0 if threads < 8 else 1.5  # noqa: E731
-        wide = alternating(1.0, 1.1)
-        narrow_at_13 = after(6, alternating(1.0, 1.041), after(9, constant(1.0), constant(1.041)))
-        cases = {
-            "the README's main command": ([1, 2, 4, 8, 16], 4, Repetitions(3), {
-                "bundled": bundled(180, 240), "large": large(3472, 4628, unequal_cores)}),
-            "every program at every count": ([1, 2, 3, 6, 12], None, Repetitions(2), {"bundled": bundled(60, 80)}),
-            "the large picture alone, one repetition": ([1, 4, 15], None, Repetitions(1),
-                                                        {"large": large(2000, 2600, unequal_cores)}),
-            "the README's main command, adaptive": ([1, 2, 4, 8, 16], 4, Repetitions(), {
-                "bundled": spreading(bundled(180, 240), {"smooth1": wide, "smooth2": narrow_at_13, "smooth3": wide}),
-                "large": spreading(large(3472, 4628, unequal_cores), {"smooth3": wide})}),
-            "every program at every count, adaptive": ([1, 2, 3, 6, 12], None, Repetitions(), {
-                "bundled": spreading(bundled(60, 80), {"smooth1": narrow_at_13, "smooth2": wide,
-                                                       "smooth4": narrow_at_13}),
-                "large": spreading(large(700, 900, unequal_cores), {"smooth3": wide, "smooth4": narrow_at_13})}),
-        }
-        for name, (counts, cap, repetitions, series) in cases.items():
-            with self.subTest(name):
-                runs = lambda program, threads: cap is None or program != "smooth1" or threads <= cap  # noqa
-                cells = {(one, program): cell for one, programs in series.items()
-                         for program, cell in programs.items()}
-                kinds = sorted({cell.kind for cell in cells.values()})
-                warm_up = [step(one, program, counts[0]) for one, program in cells if runs(program, counts[0])]
-                warm_up += [step(kind, "region-cost", threads) for threads in counts for kind in kinds]
-                rounds = [[step(one, program, threads) for one, program in cells if runs(program, threads)]
-                          + [step(kind, "region-cost", threads) for kind in kinds] for threads in counts]
-                plan = Plan(warm_up, rounds, repetitions)
+    def test_a_step_takes_its_cells_mean_else_its_programs_else_every_steps(self):
+        durations = Durations()
+        self.assertEqual(durations.guess(step("s", "smooth3", 1)), 0.0)
+        for one, wall in ((step("s", "smooth3", 1), 1.0), (step("s", "smooth3", 1), 3.0),
+                          (step("s", "smooth3", 2), 0.5), (step("plain", "region-cost", 1), 0.25)):
+            durations.add(one, wall)
+        cases = [(step("s", "smooth3", 1), 2.0), (step("s", "smooth3", 2), 0.5), (step("s", "smooth3", 4), 1.5),
+                 (step("plain", "region-cost", 8), 0.25), (step("s", "smooth4", 1), 4.75 / 4)]
+        for one, expected in cases:
+            with self.subTest(program=one.program, threads=one.threads):
+                self.assertAlmostEqual(durations.guess(one), expected)
 
-                def run(one):
-                    if one.times_a_region:
-                        return REGION_COST_WALL, region_cost(one.series, one.threads)
-                    printed = cells[one.series, one.program].seconds(one.threads, max(0, one.repetition - 1))
-                    return cells[one.series, one.program].overhead + printed, printed
-
-                estimates = DurationEstimates()
-                estimates.models.update({(BUILD.label, *key): cell.model() for key, cell in cells.items()})
-                # What is left is asked right after each step, as the sweep asks it.
-                walls, lefts, first_count_done = [], [], None
+    def test_after_the_warm_up_the_time_left_is_exact_for_programs_of_one_time_each(self):
+        walls = {"smooth1": 2.0, "smooth3": 0.3, "smooth4": 0.01, "region-cost": 0.25}
+        for repetitions in (Repetitions(3), Repetitions()):
+            with self.subTest(adaptive=repetitions.adaptive):
+                rounds = [[step("s", name, threads) for name in ("smooth1", "smooth3", "smooth4")]
+                          + [step("plain", "region-cost", threads)] for threads in (1, 2, 4)]
+                plan = Plan([one for one in rounds[0]], rounds, repetitions)
+                durations, lefts, spent = Durations(), [], []
                 for one, left in plan.walk():
-                    wall, printed = run(one)
-                    estimates.add(one, wall, printed)
-                    if one.repetition:
-                        plan.record(one, wall, printed)
-                        if one.threads == counts[0]:
-                            first_count_done = len(walls) + 1
-                    walls.append(wall)
-                    lefts.append(left(estimates.guess))
-                for index, left in enumerate(lefts):
-                    actual = sum(walls[index + 1:])
-                    if index + 1 >= first_count_done and actual:
-                        self.assertAlmostEqual(left / actual, 1, delta=0.25, msg=f"after step {index + 1} of {len(walls)}")
-
-    def test_a_cell_without_its_model_or_region_costs_keeps_its_nearest_time(self):
-        # (models, region costs measured): the guess for smooth2 at 4 threads, which ran at 1 and 2.
-        cell = Cell(1000, "merge", 0.1, [100], 0.01)
-        cases = [
-            ({}, True, 0.01 + cell.seconds(2)),
-            ({(BUILD.label, "s", "smooth2"): cell.model()}, False, 0.01 + cell.seconds(2)),
-            ({(BUILD.label, "s", "smooth2"): cell.model()}, True, 0.01 + cell.seconds(4)),
-        ]
-        for models, with_costs, expected in cases:
-            with self.subTest(models=bool(models), with_costs=with_costs):
-                estimates = DurationEstimates()
-                estimates.models.update(models)
-                for threads in (1, 2):
-                    estimates.add(step("s", "smooth2", threads), 0.01 + cell.seconds(threads), cell.seconds(threads))
-                if with_costs:
-                    for threads in (1, 2, 4):
-                        estimates.add(step("merge", "region-cost", threads), REGION_COST_WALL,
-                                      region_cost("merge", threads))
-                self.assertAlmostEqual(estimates.guess(step("s", "smooth2", 4)), expected)
+                    durations.add(one, walls[one.program])
+                    if one.repetition:  # every run wide: the cells stop by their most runs or their time
+                        plan.record(one, walls[one.program], (0.1, 0.2)[one.repetition % 2])
+                    spent.append(walls[one.program])
+                    lefts.append(left(durations.guess))
+                for index in range(len(plan.first) - 1, len(spent)):
+                    self.assertAlmostEqual(lefts[index], sum(spent[index + 1:]), msg=index)
 
 
 class Lazy(unittest.TestCase):

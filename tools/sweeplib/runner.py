@@ -446,11 +446,9 @@ class Repetitions:
             return self.count
         return self.least if step.times_a_region else self.most
 
-    def runs_left(self, step, runs, seconds, guess, expected=None):
-        """How many more runs a cell not finished, of `runs` runs taking `seconds` so far, takes, a
-        run taking `guess` seconds: adaptively, what its time leaves, between its least and most,
-        and fewer where `expected`, the runs at which it is expected to narrow, comes first (None:
-        as if it never narrows, the most it may take)."""
+    def runs_left(self, step, runs, seconds, guess):
+        """The most runs a cell not finished, of `runs` runs taking `seconds` so far, still takes, a
+        run taking `guess` seconds: adaptively, what its time leaves, between its least and most."""
         if step.measures_parts:
             return self.parts_runs - runs
         if not self.adaptive:
@@ -458,13 +456,7 @@ class Repetitions:
         if step.times_a_region:
             return self.least - runs
         by_time = math.ceil(max(0.0, self.seconds - seconds) / guess) if guess > 0 else self.most
-        most = min(self.most, expected or self.most)
-        return max(1, self.least - runs, min(most - runs, by_time))
-
-    def narrowed_at(self, runs, times):
-        """The runs at which a finished cell narrowed; for one stopped wide by its most runs or its
-        time, its most, as it would have gone on."""
-        return runs if self.narrow(times) else self.most
+        return max(1, self.least - runs, min(self.most - runs, by_time))
 
     def round_name(self, step, repetition):
         if step.measures_parts:
@@ -492,26 +484,11 @@ class Plan:
         self.started = {}  # cell key -> the runs walked to
         self.times = {}  # cell key -> the recorded times
         self.seconds = {}  # cell key -> the whole-run seconds of its recorded runs
-        # Of the finished cells of programs, the runs at which each narrowed: by build, series and
-        # program, and all together, from which the unfinished cells' runs are expected.
-        self.narrowed = {}
-        self.all_narrowed = []
 
     def record(self, step, wall_seconds, seconds):
         key = cell_key(step)
         self.times.setdefault(key, []).append(seconds)
         self.seconds[key] = self.seconds.get(key, 0.0) + wall_seconds
-        if self.repetitions.adaptive and not step.times_a_region and not step.measures_parts and self.finished(step):
-            runs = self.repetitions.narrowed_at(self.runs(step), self.times[key])
-            self.narrowed.setdefault(key[:3], []).append(runs)
-            self.all_narrowed.append(runs)
-
-    def expected_runs(self, step):
-        """The runs at which an unfinished cell is expected to narrow: the median of the finished
-        cells' of the same program and series at other thread counts, else of all finished cells;
-        None before any cell has finished."""
-        seen = self.narrowed.get(cell_key(step)[:3]) or self.all_narrowed
-        return math.ceil(statistics.median(seen)) if seen else None
 
     def runs(self, step):
         return self.started.get(cell_key(step), 0)
@@ -555,14 +532,12 @@ class Plan:
         return tuple(runs), tuple(regions), tuple(seconds)
 
     def runs_left(self, step, guess):
-        """About how many seconds the runs the cell has left take: as many runs as the finished
-        cells lead one to expect, within what its least and most runs and its time allow."""
+        """The seconds of the most runs the cell has left, each taking guess(step)."""
         if self.finished(step):
             return 0.0
-        key = cell_key(step)
         seconds = guess(step)
-        return seconds * self.repetitions.runs_left(step, self.runs(step), self.seconds.get(key, 0.0), seconds,
-                                                    self.expected_runs(step))
+        return seconds * self.repetitions.runs_left(step, self.runs(step), self.seconds.get(cell_key(step), 0.0),
+                                                    seconds)
 
     def rounds_left(self, number, guess):
         return sum(self.runs_left(step, guess) for steps in self.rounds[number:] for step in steps)
@@ -619,67 +594,21 @@ class Progress:
             self.pending_newline = False
 
 
-@dataclasses.dataclass(frozen=True)
-class CellModel:
-    """What a program's run on a series' picture is made of, to scale its time to thread counts not
-    yet run: the regions it enters, their kind, and the busiest thread's share of the one-thread
-    work at a thread count."""
-    regions: int
-    kind: str
-    share: typing.Callable[[int], float]
-
-
-class DurationEstimates:
-    """The runs so far, to guess how long the rest will take. A cell not yet run at a thread count
-    takes the whole-run time of the nearest thread count it ran at, its printed time scaled as the
-    cost model says: its regions at the new count's cost of an empty region (which the warm-up
-    times at every count), its work shared among more or fewer threads."""
+class Durations:
+    """The whole runs so far, by which a step is guessed to take the mean of its cell's runs, else
+    of its program's (its kind's for region-cost) at other thread counts, else of every step's."""
 
     def __init__(self):
-        self.walls = {}  # (build label, series, program, threads) -> whole-run seconds
-        self.cells = {}  # the same -> printed seconds
-        self.region_costs = {}  # (build label, kind, threads) -> seconds per region
-        self.models = {}  # (build label, series, program) -> CellModel
+        self.cells, self.programs, self.steps = {}, {}, []
 
-    def add(self, step, wall_seconds, seconds):
-        key = (step.build.label, step.series, step.program, step.threads)
-        self.walls.setdefault(key, []).append(wall_seconds)
-        if step.times_a_region:
-            self.region_costs.setdefault((step.build.label, step.series, step.threads), []).append(seconds)
-        else:
-            self.cells.setdefault(key, []).append(seconds)
+    def add(self, step, wall_seconds):
+        self.cells.setdefault(cell_key(step), []).append(wall_seconds)
+        self.programs.setdefault(cell_key(step)[:3], []).append(wall_seconds)
+        self.steps.append(wall_seconds)
 
     def guess(self, step):
-        key = (step.build.label, step.series, step.program, step.threads)
-        if key in self.walls:
-            return statistics.mean(self.walls[key])
-        ran_at = [threads for (*cell, threads) in self.walls if tuple(cell) == key[:3]]
-        if not ran_at:
-            return 0.0
-        nearest = min(ran_at, key=lambda threads: (abs(math.log(threads / step.threads)), threads))
-        wall = statistics.mean(self.walls[(*key[:3], nearest)])
-        if step.times_a_region:
-            return wall
-        cell = statistics.mean(self.cells[(*key[:3], nearest)])
-        return wall + cell * (self.scale(key[:3], min(ran_at), nearest, step.threads) - 1)
-
-    def scale(self, cell_key, fewest, ran_at, threads):
-        """By how much the model lengthens the cell from ran_at threads to threads: its regions at
-        each count's cost of an empty region, plus its work (what the cell at the fewest threads run
-        leaves after its regions) shared among the threads; 1 where the model or a cost is missing.
-        Scaling the measured cell carries over what the model leaves out of it."""
-        model = self.models.get(cell_key)
-        if model is None:
-            return 1.0
-        costs = {count: self.region_costs.get((cell_key[0], model.kind, count))
-                 for count in (fewest, ran_at, threads)}
-        if None in costs.values():
-            return 1.0
-        cost = {count: statistics.median(seconds) for count, seconds in costs.items()}
-        first = statistics.mean(self.cells[(*cell_key, fewest)])
-        work = max(0.0, first - model.regions * cost[fewest]) / model.share(fewest)
-        modelled = {count: model.regions * cost[count] + work * model.share(count) for count in (ran_at, threads)}
-        return modelled[threads] / modelled[ran_at] if modelled[ran_at] > 0 else 1.0
+        seen = self.cells.get(cell_key(step)) or self.programs.get(cell_key(step)[:3]) or self.steps
+        return statistics.fmean(seen) if seen else 0.0
 
 
 class Sweep:
@@ -688,7 +617,7 @@ class Sweep:
     def __init__(self, runner):
         self.runner = runner
         self.progress = Progress()
-        self.estimates = DurationEstimates()
+        self.durations = Durations()
         self.runs, self.region_costs, self.part_runs = [], [], []
         self.model_parts = []  # each build's, as sweeplib.model.parts measures them
         self.core_pairs = None  # the first build's, as sweeplib.model.core_pairs measures them
@@ -709,13 +638,12 @@ class Sweep:
                 started = time.monotonic()
                 seconds, printed, parts = self.runner.run(step)
                 wall = time.monotonic() - started
-                if not step.measures_parts:  # an instrumented run guesses nothing of the timed ones
-                    self.estimates.add(step, wall, seconds)
+                self.durations.add(step, wall)
                 if step.repetition:
                     self.record(step, seconds, printed, parts)
                     plan.record(step, wall, seconds)
                 self.progress.total = done_before + len(plan)
-                self.progress.report(step, wall, seconds, printed, left(self.estimates.guess))
+                self.progress.report(step, wall, seconds, printed, left(self.durations.guess))
                 measured(seconds)
         finally:
             self.progress.finish()

@@ -24,7 +24,7 @@ from .machine import machine_record, openmp_variables
 from .report import write_report
 from .report.content import Report
 from .report.console import environment_lines
-from .runner import (INPUT_NAME, PROGRAM_REPORTS, CellModel, Plan, Repetitions, Series, Step, SweepError, Variant,
+from .runner import (INPUT_NAME, PROGRAM_REPORTS, Plan, Repetitions, Series, Step, SweepError, Variant,
                      format_duration, make_picture, outermost_program, prepare_picture, program_problem, Runner,
                      scaled_size, Sweep, window_path)
 
@@ -148,8 +148,8 @@ def region_kinds(build):
 
 
 def plan_steps(args, builds, series, compared=0):
-    """The warm-up, which also times an empty region of each kind at every thread count for the
-    time-left estimate, then each thread count's round, repeated; adaptively, each cell at least as
+    """The warm-up, which also times an empty region of each kind at every thread count, by which
+    the plan and the time left are estimated, then each thread count's round, repeated; adaptively, each cell at least as
     often as `compared` verdicts in the summary need to decide."""
     def thread_counts(program):
         cap = args.max_threads.get(program)
@@ -180,23 +180,6 @@ def plan_steps(args, builds, series, compared=0):
                 if step.build is builds[0] and not step.times_a_region and not step.measures_parts)
     verdicts = compared * (cells + sum(len(one.programs) for one in series))  # cell by cell, and pooled
     return Plan(warm_up, rounds, Repetitions(args.repetitions, least=stats.least_runs_for(verdicts)))
-
-
-def cell_models(builds, series):
-    """Each program's regions, their kind and its work's share per thread count on each series'
-    picture, by which the time-left estimate scales a cell to thread counts not yet run."""
-    models = {}
-    for build in builds:
-        record = build.record
-        for one in series:
-            rows, cols = one.picture.rows, one.picture.cols
-            for name in one.programs:
-                entry = suite_record.program(record, name)
-                lengths = model.loop_lengths(entry["shared_loop"], rows, cols, record["radius"])
-                models[build.label, one.name, name] = CellModel(
-                    model.regions_per_run(record, entry, rows, cols), entry["region_kind"],
-                    lambda threads, lengths=lengths: model.share_factor(lengths, threads))
-    return models
 
 
 def repetition_options(repetitions):
@@ -464,7 +447,6 @@ def main(argv):
             plan = plan_steps(args, run, series, len(run) - 1)
             if not plan.recorded_runs():
                 raise SweepError("nothing to run: no chosen program runs at any of the thread counts")
-            sweep.estimates.models.update(cell_models(run, series))
             record = lambda interrupted, ended=True: result_record(  # noqa: E731
                 args, machine, run, programs, series, environment, sweep, interrupted,
                 started.isoformat(timespec="seconds"), ended, place, plan.repetitions)
@@ -475,7 +457,7 @@ def main(argv):
                 print(warning, file=sys.stderr)
             try:
                 sweep.run_plan(Plan(plan.first))
-                check_plan(plan, sweep.estimates.guess, args.max_minutes)
+                check_plan(plan, sweep.durations.guess, args.max_minutes)
                 sweep.run_plan(Plan([], plan.rounds, plan.repetitions))
             except KeyboardInterrupt:
                 if not sweep.runs:
