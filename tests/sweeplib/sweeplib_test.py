@@ -666,6 +666,31 @@ class Markdown(Scratch):
         self.assertNotIn("sweep.png", summary)
         self.assertIn("\nNo plot: gnuplot is not installed.\n", summary)
 
+    def test_a_summary_explains_each_cell_from_its_measured_parts(self):
+        def with_parts(result):
+            # smooth3 at 2 threads took 0.200 s timed, 0.250 s instrumented: its regions, 0.100 s,
+            # are far dearer than the empty ones the model takes (20 at 5 us).
+            for run in result["runs"]:
+                if run["program"] == "smooth3" and run["threads"] == 2:
+                    run["seconds"] = 0.200
+            result["part_runs"] = [
+                {"build": "b", "series": "bundled", "program": "smooth3", "threads": 2, "repetition": repetition,
+                 "seconds": 0.250, "parts": {"serial": 0.01, "regions": 0.1, "lock": 0.0, "imbalance": 0.04,
+                                             "work": 0.1}}
+                for repetition in (1, 2)]
+
+        summary = markdown.summary(report_of(self.changed_copy(ONE, "parts", with_parts)))
+        self.assertIn("- Version3 at 2 threads: 40 % work, 40 % regions, 16 % imbalance, 4 % serial\n", summary)
+        self.assertIn("| Version3 | 2 | 2 | 0.2500 | **1.25** | 0.0100 | 0.1000 | 0.0000 | 0.0400 | 0.1000 | 1.000 |",
+                      summary)
+        self.assertIn("In bold: instrumented runs more than 10 % slower than the timed cell", summary)
+        self.assertIn("- Version3 misses at 2 threads (1.90; regions 0.1000 s against the model's regions 0.0001 s)",
+                      summary)
+        self.assertIn("- the empty regions' cost (region-cost): Version3 at 2 threads, regions 0.1000 s against the "
+                      "model's regions 0.0001 s", summary)
+        # A cell without parts is explained by the model alone.
+        self.assertNotIn("Version4 at 2 threads:", summary)
+
     def test_several_folders_stand_side_by_side(self):
         summary = markdown.summary(report_of(ONE, TWO))
         self.assertIn("| | alpha | beta |", summary)
@@ -703,16 +728,14 @@ class Gnuplot(Scratch):
                                           "out.svg")
         self.assertIn("# b bundled smooth3: threads, median, speed-up, 95 % interval low and high, plotted threads\n"
                       "1 0.2000 1.0000 0.198 0.202 1.0000\n2 0.1200 1.6667 0.118 0.122 2.0000\n", data)
-        # Version4 at two threads: 25 us of regions in 80 ms, and the expected 74.995 ms of work
-        # stacked on them; the measured median is the larger, the whole. No serial parts and slowest
-        # core in a folder without them.
-        self.assertIn('"V4 2 threads, bundled, b" 3 0.00 0.03 ? ? 0.03 93.77 ? ? 100.00\n', data)
-        self.assertIn('"V3 1 thread, bundled, b" ', data)
+        # Version4 at two threads, in a folder without measured parts: its timed median of 80 ms
+        # beside the expected 25 us of regions and 74.995 ms of work.
+        self.assertIn('3 ? ? ? ? ? 0.080000000 0.075020000 0.080000000 "80 ms"\n', data)
         self.assertIn("set output 'out.png'", script)
         self.assertIn("set output 'out.svg'", script)
-        self.assertIn("'sweep.dat' index 1 using 6:2 with linespoints lc 4 dt 1 pt 5 notitle", script)
+        self.assertIn("'sweep.dat' index 1 using 6:2 with linespoints lc 4 dt 1 pt 5 title 'Version4, bundled, b'",
+                      script)
         self.assertIn("'sweep.dat' index 1 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 5", script)
-        self.assertIn("NaN with linespoints lc 4 dt 1 pt 5 title 'Version4, bundled, b'", script)
         # No point on the time axis' edge: 0.072 s, the lowest end, well above the bottom.
         self.assertIn("set yrange [0.045:0.3232]", script)
         # Two runs a cell give no interval: no error bars.
@@ -761,82 +784,40 @@ class Gnuplot(Scratch):
         data, script = gnuplot.plot_files(report, "p.png", "p.svg")
         self.assertIn("title 'Version3, bundled, alpha b'", script)
         self.assertIn("title 'Version3, bundled, beta it''s'", script)
-        # The two folders' bars of a cell stand side by side, each naming version, thread count, series, folder.
-        bars = [line.split('" ')[0][1:] for line in data.splitlines() if line.startswith('"')]
-        self.assertEqual(bars[:4], ["V3 1 thread, bundled, alpha b", "V3 1 thread, bundled, beta it's",
-                                    "V3 2 threads, bundled, alpha b", "V3 2 threads, bundled, beta it's"])
+        # The two folders' bars of a cell stand side by side, each naming version, thread count and folder.
+        self.assertIn("set xtics ('V3 1 alpha b' 0, 'V3 1 beta it''s' 1, 'V3 2 alpha b' 2, 'V3 2 beta it''s' 3, ",
+                      script)
         # Their points at one thread count are set apart, so that error bars don't cover each other.
         rows = [line.split() for line in data.splitlines() if line[:2] == "2 "]
         self.assertLess(float(rows[0][5]), 2)
         self.assertGreater(float(rows[2][5]), 2)
 
-    def test_the_parts_of_the_picture_never_overlap_and_it_grows_to_hold_them(self):
-        for count in range(1, 5):
-            with self.subTest(folders=count):
-                copies = [self.changed_copy(TWO, f"folder{count}-{number}",
-                                            spoil(["machine"], "host", f"host{number}")) for number in range(count)]
-                report = report_of(*copies)
-                lines = gnuplot.plot_lines(report)
-                bars = gnuplot.time_shares(report)
-                titles = [line["title"] for line in lines]
-                layout = gnuplot.Layout(titles, count, [bar["label"] for bar in bars])
-                key_bottom = layout.key_top + layout.key_rows * gnuplot.KEY_ROW
-                self.assertLess(layout.panels_bottom, layout.key_top)
-                self.assertLess(key_bottom, layout.bars_top - gnuplot.PANEL_TOP + 1)
-                self.assertLess(layout.bars_bottom, layout.labels_bottom)
-                self.assertLess(layout.labels_bottom, layout.height)
-                # The key has a column per folder, each wide enough for its longest title.
-                self.assertEqual(layout.key_rows, 2 if count > 1 else 1)
-                self.assertGreaterEqual(layout.width, count * (gnuplot.FONT_CHAR * max(map(len, titles))
-                                                               + gnuplot.KEY_SAMPLE))
-                self.assertGreaterEqual(layout.width, len(bars) * gnuplot.BAR_WIDTH)
-                self.assertEqual(len(bars), 4 * count)
-                # A second line of the bars' title moves them down by a line.
-                noted = gnuplot.Layout(titles, count, [bar["label"] for bar in bars], bars_note=True)
-                self.assertEqual(noted.bars_top - layout.bars_top, gnuplot.KEY_ROW)
-                self.assertEqual(noted.height - layout.height, gnuplot.KEY_ROW)
-
-    def test_where_the_time_goes_stacks_every_measured_term_beside_the_measured_median(self):
+    def test_where_the_time_goes_stacks_each_cells_measured_parts_beside_the_expected_time(self):
         def with_parts(result):
-            # The second core takes 1.5 times the first's time; 5 ms a copy-back, 2 ms of setup.
-            result["model_parts"] = [{"build": "b", "cores": [{"cpus": "0", "seconds": 1e-3},
-                                                              {"cpus": "1", "seconds": 1.5e-3}],
-                                      "series": {"bundled": {"copy_back": 0.005, "setup": 0.002}}}]
+            # smooth3 at 2 threads: two instrumented runs, whose medians are its parts.
+            result["part_runs"] = [
+                {"build": "b", "series": "bundled", "program": "smooth3", "threads": 2, "repetition": repetition,
+                 "seconds": seconds, "parts": {"serial": 0.01, "regions": regions, "lock": 0.0,
+                                               "imbalance": 0.02, "work": seconds - 0.03 - regions}}
+                for repetition, seconds, regions in ((1, 0.12, 0.04), (2, 0.14, 0.06))]
 
         measured = self.changed_copy(ONE, "parts", with_parts)
-        data, script = gnuplot.plot_files(report_of(measured), "p.png", "p.svg")
-        # smooth3 at 2 threads took 0.120 s: 20 regions at 5 us, 4 copy-backs and the setup (0.022 s),
-        # of the 0.188 s of arithmetic left the busiest thread's half and the second core's 1.5 times
-        # that: 0.1631 s expected, the whole, beside the measured 73.58 %.
-        work = (0.210 - 20 * 2e-6 - 0.022) / 2
-        expected = 20 * 5e-6 + 0.022 + 1.5 * work
-        tops = [20 * 5e-6, 20 * 5e-6 + 0.022, 20 * 5e-6 + 0.022 + work, expected]
-        self.assertIn('"V3 2 threads, bundled, b" 1 0.00 {:.2f} {:.2f} {:.2f} {:.2f} {:.2f} {:.2f} {:.2f} {:.2f}\n'
-                      .format(*(100 * top / expected for top in [tops[0], tops[0], tops[1], tops[1], tops[2], tops[2],
-                                                                 tops[3]]), 100 * 0.120 / expected), data)
-        # Each term a box from its bottom to its top in the cell's left half, the median in its right.
-        self.assertIn("using ($2-0.19):(($5+$6)/2):(0.19):(($6-$5)/2) with boxxyerror fc rgb '#e0a030' "
-                      "title 'serial parts'", script)
-        self.assertIn("using ($2+0.19):($11/2):(0.19):($11/2) with boxxyerror fc rgb '#909090' title 'measured'",
-                      script)
-        # Every term in the key, the slowest core too though it takes no time at one thread.
-        key = [title for title in ("regions", "serial parts", "work", "slowest core", "measured")
-               if f"title '{title}'" in script]
-        self.assertEqual(len(key), 5)
-        self.assertNotIn("not measured", script)
-        self.assertIn("set xtics ('V3 1 thread, bundled, b' 0, 'V3 2 threads, bundled, b' 1, ", script)
-
-        # Without the parts: regions and work, said so in the title; beside a folder with them, the
-        # cells of the one without are marked.
-        cases = [((ONE,), "'Serial parts and cores'' speeds not measured in this folder", "V3 2 threads, bundled, b'"),
-                 ((measured, TWO), "'Cells marked (regions, work): serial parts and cores'' speeds not measured",
-                  "V3 2 threads, bundled, beta b (regions, work)'")]
-        for folders, note, label in cases:
+        for folders in ((measured,), (measured, TWO)):
             with self.subTest(folders=len(folders)):
-                _, script = gnuplot.plot_files(report_of(*folders), "p.png", "p.svg")
-                self.assertIn(f" . \"\\n\" . {note}", script)
-                self.assertIn(label, script)
-                self.assertEqual(["serial parts" in script, "slowest core" in script], [len(folders) > 1] * 2)
+                data, script = gnuplot.plot_files(report_of(*folders), "p.png", "p.svg")
+                self.assertIn("set multiplot layout 2,2", script)
+                # In seconds, bottom to top: serial, regions, lock, imbalance, work; then the timed median
+                # of a cell without parts, the expected time and the stack's height.
+                self.assertIn(" 0.010000000 0.060000000 0.060000000 0.080000000 0.130000000 ? ", data)
+                # At one thread no expected time, which is the measured time there: the cells of one
+                # thread, V3's and V4's, are those of the labels' first slots.
+                bars = [line.split() for line in data.splitlines() if line.endswith('s"')]
+                self.assertEqual([fields[7] for fields in bars if fields[0] in ("0", str(2 * len(folders)))],
+                                 ["?", "?"])
+                self.assertIn("title 'imbalance'", script)
+                self.assertIn("title 'timed, no parts measured'", script)
+                self.assertIn("the model''s expected time", script)
+                self.assertIn("set ylabel 'seconds'\nset key outside below", script)
 
     def test_medians_of_zero_are_left_out_and_all_of_them_zero_are_not_drawn(self):
         def zero(threads):

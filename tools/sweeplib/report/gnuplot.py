@@ -1,10 +1,7 @@
 """The report's plots: sweep.dat and sweep.gp, and sweep.png and sweep.svg drawn by gnuplot from
-them: time (with each median's 95 % interval) and speed-up against threads, one key naming every
-line, and below them where each cell's time goes: the cost model's terms stacked beside the measured
-median, every cell named.
-
-The picture is laid out in pixels, each part in a place of its own (panels, key, bars and their
-labels) sized to what it holds, so that nothing overlaps whatever the number of folders."""
+them: time (with each median's 95 % interval) and speed-up against threads, and under them, for each
+picture, where each cell's time goes: the parts its instrumented runs measured, stacked in seconds,
+beside the cost model's expected time. gnuplot lays out the panels, each key outside its panel."""
 
 import hashlib
 import math
@@ -49,45 +46,6 @@ def number(value, digits):
     return f"{value:.{digits}f}" if value is not None and value > 0 else "?"
 
 
-class Layout:
-    """Where the parts go, in pixels from the top left, and as gnuplot's screen fractions."""
-
-    def __init__(self, key_titles, labels, bars, bars_note=False):
-        """key_titles: the key's entries, each label's together; labels: how many labels they are
-        of, each of which gets a column of its own when they are few; bars: the bars' labels;
-        bars_note: whether the bars' title has a second line."""
-        key_entry = FONT_CHAR * max(map(len, key_titles)) + KEY_SAMPLE
-        self.width = max(2 * PANEL_WIDTH, len(bars) * BAR_WIDTH + PANEL_LEFT + 2 * EDGE)
-        if 1 < labels <= MOST_KEY_COLUMNS:
-            self.width = max(self.width, labels * key_entry + 2 * EDGE)
-            self.key_rows = math.ceil(len(key_titles) / labels)
-        else:
-            self.key_rows = math.ceil(len(key_titles) / max(1, (self.width - 2 * EDGE) // key_entry))
-        self.panels_bottom = PANEL_TOP + PANEL_HEIGHT + PANEL_BOTTOM
-        self.key_top = self.panels_bottom + EDGE // 2
-        key_bottom = self.key_top + self.key_rows * KEY_ROW + EDGE
-        self.bars_top = key_bottom + PANEL_TOP + (KEY_ROW if bars_note else 0)
-        self.bars_bottom = self.bars_top + BARS_HEIGHT
-        self.labels_bottom = self.bars_bottom + SMALL_CHAR * max(map(len, bars), default=0) + EDGE
-        self.height = self.labels_bottom + EDGE + BARS_KEY if bars else key_bottom
-
-    def x(self, pixels):
-        return f"{pixels / self.width:.4f}"
-
-    def y(self, pixels):
-        return f"{1 - pixels / self.height:.4f}"
-
-    def margins(self, left, right, top, bottom):
-        return (f"set lmargin at screen {self.x(left)}\nset rmargin at screen {self.x(right)}\n"
-                f"set tmargin at screen {self.y(top)}\nset bmargin at screen {self.y(bottom)}")
-
-    def panel(self, column):
-        """The margins of the top row's panel in column 0 (time) or 1 (speed-up)."""
-        half = self.width // 2
-        return self.margins(column * half + PANEL_LEFT, (column + 1) * half - EDGE, PANEL_TOP,
-                            PANEL_TOP + PANEL_HEIGHT)
-
-
 def log_range(values, room=1.6):
     """A logarithmic axis' range that holds values with room to spare at both ends, so that no point
     sits on an edge."""
@@ -115,94 +73,100 @@ def plot_lines(report):
     return lines
 
 
-# The bars of "where the time goes", bottom to top: the model's terms (by model.TERMS' keys) and
-# their colours; the measured median stands beside them in its own.
-TERM_COLOURS = {"regions_time": "#c04040", "serial": "#e0a030", "work": "#4060c0", "slowest_core": "#40a0a0"}
-MEASURED_COLOUR = "#909090"
-# Of a cell's slot on the x axis: the stack's and the measured bar's centres, set apart by their
-# width, and the gap to the next cell's.
-BAR_OFFSET = 0.19
-BAR_HALF = 0.19
-# A bar's label for a cell whose folder has no serial parts or cores' speeds, when the plot also
-# holds cells with them.
-TWO_TERMS = " (regions, work)"
+# Where each cell's time goes: the parts its instrumented runs measured, stacked bottom to top in
+# these colours, and beside them the model's expected time, an empty box; a cell whose folder measured
+# no parts gets its timed median in grey instead.
+PART_COLOURS = {"serial": "#e0a030", "regions": "#c04040", "lock": "#8040b0", "imbalance": "#40a0a0",
+                "work": "#4060c0"}
+TIMED_COLOUR = "#909090"
+# Of a cell's slot on the x axis: the stack's and the expected box's centres, and their half-width.
+BAR_OFFSET = 0.18
+BAR_HALF = 0.17
+# The picture: a row of the time and speed-up panels, then the bars of each picture two to a row,
+# each panel about this large; gnuplot lays them out, each key outside its panel.
+PANEL_WIDTH = 800
+PANEL_HEIGHT = 560
 
 
-def time_shares(report):
-    """Per cell the model explains: its bar's label, whether its folder measured the model's parts,
-    the model's terms and the measured median as shares (%) of the larger of the median and the
-    expected time, so that both bars fit the axis whatever the cell's distance from the model. A
-    term the folder did not measure (serial and slowest_core without model-parts) is None. Cells
-    of one version and thread count stand side by side, one pair of bars per label."""
-    bars = []
-    pictures = list(report.picture_names())
+def part_bars(report):
+    """Per compared picture (by its name in the report): its cells in the order of version, thread
+    count and label, each with its measured parts in seconds (None where its folder's runs measured
+    none), its timed median, and beyond one thread the model's expected time (at one thread the
+    model is the timed median)."""
+    names = report.picture_names()
+    panels = {name: [] for name in names.values()}
     for block in report.compared:
         for row in report.rows(block):
+            if row["median"] <= 0 and not row["measured"]:
+                continue
+            label = f"V{row['entry']['version']} {row['threads']}" + (
+                f" {block['label']}" if len(report.labels) > 1 else "")
             cell = row["model"]
-            if cell and row["median"] > 0:
-                whole = max(row["median"], cell["expected"])
-                name = (f"V{row['entry']['version']} {row['threads']} "
-                        f"{'thread' if row['threads'] == 1 else 'threads'}, {block['series']['name']}, "
-                        f"{block['label']}")
-                order = (pictures.index(block["series"]["picture"]["sha256"]), row["entry"]["version"],
-                         row["threads"], report.labels.index(block["label"]))
-                terms = {key: None if cell[key] is None else 100 * cell[key] / whole for key in TERM_COLOURS}
-                bars.append((order, {"name": name, "parts": block["parts"] is not None, "terms": terms,
-                                     "measured": 100 * row["median"] / whole}))
-    bars = [bar for _, bar in sorted(bars, key=lambda bar: bar[0])]
-    mixed = len({bar["parts"] for bar in bars}) > 1
-    for bar in bars:
-        bar["label"] = bar["name"] + (TWO_TERMS if mixed and not bar["parts"] else "")
-    return bars
+            panels[names[block["series"]["picture"]["sha256"]]].append({
+                "order": (row["entry"]["version"], row["threads"], report.labels.index(block["label"])),
+                "label": label, "parts": row["measured"]["parts"] if row["measured"] else None,
+                "median": row["median"],
+                "expected": cell["expected"] if cell and row["threads"] > 1 and cell["expected"] > 0 else None})
+    return {name: sorted(bars, key=lambda bar: bar["order"]) for name, bars in panels.items() if bars}
+
+
+def seconds_words(seconds):
+    """A bar's time above it: three significant digits, in ms below a second."""
+    return f"{seconds:.3g} s" if seconds >= 1 else f"{1e3 * seconds:.3g} ms"
+
+
+def bar_height(bar):
+    """The stack's height: its parts' sum, or without parts its timed median."""
+    return sum(bar["parts"].values()) if bar["parts"] is not None else bar["median"]
 
 
 def bars_data(bars):
-    """sweep.dat's block of the bars: per cell its slot, each term's bottom and top in the stack
-    ('?' for a term the folder did not measure, which gnuplot leaves out) and the measured share."""
-    lines = ["# per cell: slot; bottom and top (%) of regions, serial parts, work, slowest core; measured (%); "
-             "each of the larger of the measured median and the expected time"]
+    """sweep.dat's block of one picture's bars: per cell its slot, the top of each part in the stack
+    ('?' for a folder without parts), the timed median where there are none ('?' otherwise), the
+    model's expected time ('?' at one thread), the stack's height and its words."""
+    lines = ["# per cell: slot; top (s) of " + ", ".join(PART_COLOURS) + "; timed median (s) without parts; "
+             "expected (s); height (s); its words"]
     for slot, bar in enumerate(bars):
-        fields, bottom = [], 0.0
-        for share in bar["terms"].values():
-            fields += ["?", "?"] if share is None else [f"{bottom:.2f}", f"{bottom + share:.2f}"]
-            bottom += share or 0.0
-        lines.append(f"\"{bar['label']}\" {slot} {' '.join(fields)} {bar['measured']:.2f}")
+        tops, top = [], 0.0
+        for part in PART_COLOURS:
+            if bar["parts"] is None:
+                tops.append("?")
+            else:
+                top += bar["parts"][part]
+                tops.append(f"{top:.9f}")
+        timed = "?" if bar["parts"] is not None else f"{bar['median']:.9f}"
+        expected = "?" if bar["expected"] is None else f"{bar['expected']:.9f}"
+        lines.append(f"{slot} {' '.join(tops)} {timed} {expected} {bar_height(bar):.9f} "
+                     f"\"{seconds_words(bar_height(bar))}\"")
     return lines
 
 
-def bars_title(bars):
-    """The bars' title, and the line under it that says which cells have two terms only, or None."""
-    title = ("Where the time goes: the model's terms stacked (left) beside the measured median (right), "
-             "as shares of the larger")
-    if all(bar["parts"] for bar in bars):
-        return title, None
-    if not any(bar["parts"] for bar in bars):
-        return title, ("Serial parts and cores' speeds not measured in this folder: "
-                       "the model's regions and work only")
-    return title, (f"Cells marked{TWO_TERMS}: serial parts and cores' speeds not measured in their folder, "
-                   "the model's regions and work only")
-
-
 def bars_plot(bars, index):
-    """The plot command of the bars: each term a box from its bottom to its top, in the cell's left
-    half, the measured median in its right half; a key entry per term that some cell's folder
-    measured, even where it takes no time."""
+    """The plot command of one picture's bars: each part a box from the one below to its top, the
+    timed median of a cell without parts, the expected box, and each stack's time above it."""
+    source = f"'sweep.dat' index {index} using"
     plots = []
-    for number, (key, colour) in enumerate(TERM_COLOURS.items()):
-        if all(bar["terms"][key] is None for bar in bars):
-            continue
-        low, high = 3 + 2 * number, 4 + 2 * number  # the term's columns in bars_data's lines
-        plots.append(f"'sweep.dat' index {index} using ($2-{BAR_OFFSET}):((${low}+${high})/2):({BAR_HALF}):"
-                     f"((${high}-${low})/2) with boxxyerror fc rgb '{colour}' title {quoted(model.TERMS[key])}")
-    plots.append(f"'sweep.dat' index {index} using ($2+{BAR_OFFSET}):($11/2):({BAR_HALF}):($11/2) with boxxyerror "
-                 f"fc rgb '{MEASURED_COLOUR}' title 'measured'")
+    if any(bar["parts"] for bar in bars):
+        for number, (part, colour) in enumerate(PART_COLOURS.items()):
+            low = f"${1 + number}" if number else "0"
+            high = f"${2 + number}"
+            plots.append(f"{source} ($1-{BAR_OFFSET}):(({low}+{high})/2):({BAR_HALF}):(({high}-{low})/2) "
+                         f"with boxxyerror fc rgb '{colour}' fs solid 0.85 border -1 "
+                         f"title {quoted(model.PART_NAMES[part])}")
+    if any(bar["parts"] is None for bar in bars):
+        plots.append(f"{source} ($1-{BAR_OFFSET}):($7/2):({BAR_HALF}):($7/2) with boxxyerror fc rgb "
+                     f"'{TIMED_COLOUR}' fs solid 0.85 border -1 title 'timed, no parts measured'")
+    if any(bar["expected"] for bar in bars):
+        plots.append(f"{source} ($1+{BAR_OFFSET}):($8/2):({BAR_HALF}):($8/2) with boxxyerror lc rgb 'black' "
+                     "lw 1.5 fs empty title 'the model''s expected time (none at one thread, where it is the time)'")
+    plots.append(f"{source} ($1-{BAR_OFFSET}):9:10 with labels rotate by 90 left offset 0,0.4 font ',7' notitle")
     return "plot " + ", \\\n     ".join(plots)
 
 
 def plot_files(report, png, svg):
     """The gnuplot data and a script writing the named pictures."""
     lines = plot_lines(report)
-    bars = time_shares(report)
+    panels = part_bars(report)
     data, time_plots, speed_up_plots = [], [], []
     threads = sorted({row["threads"] for line in lines for row in line["points"]})
     times, speed_ups = [], []
@@ -223,76 +187,52 @@ def plot_files(report, png, svg):
         # The error bars first, so that the points are drawn over them.
         if any(row["interval"] for row in line["points"]):
             time_plots.append(f"{plotted}:2:4:5 with yerrorbars {line['style']} ps 0 notitle")
-        time_plots.append(f"{plotted}:2 with linespoints {line['style']} notitle")
+        time_plots.append(f"{plotted}:2 with linespoints {line['style']} title {quoted(line['title'])}")
         speed_up_plots.append(f"{plotted}:3 with linespoints {line['style']} notitle")
-    bars_index = len(lines)
-    if bars:
-        data += bars_data(bars) + ["", ""]
 
-    # Each label's lines together, so that a column of the key is a label's when it has one.
-    key = sorted(((line["title"], f"with linespoints {line['style']}", report.labels.index(line["block"]["label"]))
-                  for line in lines), key=lambda entry: entry[2])
-    layout = Layout([title for title, _, _ in key], len(report.labels), [bar["label"] for bar in bars],
-                    bars_title(bars)[1] is not None)
-    tics = ", ".join(map(str, threads))
+    rows = 1 + math.ceil(len(panels) / 2)
     body = [
-        "set multiplot",
+        f"set multiplot layout {rows},2",
         "set logscale x 2",
         f"set xrange [{threads[0] / 1.3}:{threads[-1] * 1.3}]",
-        f"set xtics ({tics})",
+        f"set xtics ({', '.join(map(str, threads))})",
         "set xlabel 'threads'",
         "set grid",
-        "unset key",
         "set logscale y",
-        layout.panel(0),
         f"set yrange {log_range(times)}",
         "set title 'Filter time: median and its 95 % interval'",
         "set ylabel 'seconds'",
+        # The key of every line, each label's in a column of its own, outside under the panel.
+        f"set key outside below center vertical maxcols {min(3, len(report.labels))} Left reverse samplen 4",
         f"plot {', '.join(time_plots)}",
-        layout.panel(1),
         f"set yrange {log_range(speed_ups + [threads[-1]], 1.4)}",
         "set title 'Speed-up against one thread (medians)'",
         "set ylabel 'speed-up'",
         # Above the ideal line's start, where no speed-up of a few threads reaches.
-        "set key top left Left reverse",
+        "set key inside top left Left reverse",
         f"plot x with lines lc rgb '#606060' dt 2 title 'ideal', {', '.join(speed_up_plots)}",
-        "unset key",
-        # The key: one entry per line, in a place of its own under the panels.
         "unset logscale",
-        "unset title",
-        "unset grid",
-        "unset border",
-        "unset tics",
+        "set grid noxtics ytics",
         "unset xlabel",
-        "unset ylabel",
-        "set xrange [0:1]",
-        "set yrange [0:1]",
-        layout.margins(0, layout.width, layout.key_top, layout.key_top + layout.key_rows * KEY_ROW),
-        f"set key at screen {layout.x(EDGE)},{layout.y(layout.key_top)} left top vertical Left reverse "
-        f"maxrows {layout.key_rows} samplen 4 spacing 1.1",
-        "plot " + ", ".join(f"NaN {style} title {quoted(title)}" for title, style, _ in key),
+        "set ylabel 'seconds'",
+        "set key outside below center horizontal maxrows 2 samplen 2",
     ]
-    if bars:
-        title, note = bars_title(bars)
+    for number_of, (picture, bars) in enumerate(panels.items()):
+        data += bars_data(bars) + ["", ""]
+        highest = max(max(bar_height(bar), bar["expected"] or 0.0) for bar in bars)
         tics = ", ".join(f"{quoted(bar['label'])} {slot}" for slot, bar in enumerate(bars))
+        title = f"Where the time goes, {picture} picture: measured parts (left), the model's expected time (right)"
         body += [
-            "set border",
-            "set ytics",
-            "set grid ytics",
-            layout.margins(PANEL_LEFT, layout.width - EDGE, layout.bars_top, layout.bars_bottom),
-            # gnuplot reads \n as a line break only in double quotes.
-            f"set title {quoted(title)}" + (f' . "\\n" . {quoted(note)}' if note else ""),
-            "set style fill solid 0.8 border -1",
+            f"set title {quoted(title)}",
             f"set xrange [-0.6:{len(bars) - 0.4}]",
-            "set yrange [0:100]",
-            "set ylabel '%'",
-            f"set xtics ({tics}) rotate by 90 right font ',8' nomirror",
-            f"set key at screen {layout.x(PANEL_LEFT)},{layout.y(layout.labels_bottom)} left top horizontal "
-            "maxrows 1 samplen 2",
-            bars_plot(bars, bars_index),
+            # Room above the highest bar for its time.
+            f"set yrange [0:{1.3 * highest:.6g}]",
+            f"set xtics ({tics}) "
+            "rotate by 90 right font ',8' nomirror",
+            bars_plot(bars, len(lines) + number_of),
         ]
     body = "\n".join(body + ["unset multiplot", ""])
-    size = f"size {layout.width},{layout.height}"
+    size = f"size {2 * PANEL_WIDTH},{rows * PANEL_HEIGHT}"
     # noenhanced: labels are shown as written, a setting's underscores not read as subscripts.
     script = ["set datafile missing '?'",
               f"set terminal pngcairo {size} font ',10' noenhanced", f"set output '{png}'", body,
