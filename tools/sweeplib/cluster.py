@@ -21,6 +21,7 @@ from pathlib import Path
 
 from . import TOOLS
 from .cli import parse_sweep_args, positive_int, stop_on_signals
+from .results import ResultError, check_output_folder, make_output_folder
 
 SWEEP = TOOLS / "sweep"
 SWEEP_REPORT = TOOLS / "sweep-report"
@@ -137,14 +138,6 @@ def poll_seconds(text):
 
 
 # ---------------------------------------------------------------- checks before anything is submitted
-
-def check_output_folder(output):
-    """The output folder is a folder, or can be made: the nearest existing one on its path is a folder."""
-    existing = next(path for path in [output, *output.parents] if path.exists())
-    if not existing.is_dir():
-        what = "is" if existing == output else f"is under {existing}, which is"
-        raise ClusterError(f"--output {output} {what} not a folder")
-
 
 def check_sweep_options(args, nodes):
     """Checks the options every job's sweep gets with the sweep's own parser, runs nothing."""
@@ -443,10 +436,7 @@ def main(argv):
         if args.dry_run:
             print("\n".join(scripts.values()), end="")
             return 0
-        try:
-            args.output.mkdir(parents=True, exist_ok=True)
-        except OSError as error:
-            raise ClusterError(f"can't make the output folder {args.output}: {error.strerror}")
+        make_output_folder(args.output)
         submit_all(scripts, jobs, args.output)
         try:
             wait(jobs, args.poll)
@@ -455,7 +445,7 @@ def main(argv):
             report(args, jobs)
             return EXIT_INTERRUPTED
         return report(args, jobs)
-    except ClusterError as error:
+    except (ClusterError, ResultError) as error:
         print(f"sweep-cluster: {error}", file=sys.stderr, flush=True)
         cancel(jobs)
         return EXIT_FAILED
