@@ -794,7 +794,8 @@ class Gnuplot(Scratch):
 
     def test_where_the_time_goes_stacks_each_cells_measured_parts_beside_the_expected_time(self):
         def with_parts(result):
-            # smooth3 at 2 threads: two instrumented runs, whose medians are its parts.
+            # smooth3 at 2 threads: two instrumented runs, the quicker of which, the lower middle one,
+            # gives its parts.
             result["part_runs"] = [
                 {"build": "b", "series": "bundled", "program": "smooth3", "threads": 2, "repetition": repetition,
                  "seconds": seconds, "parts": {"serial": 0.01, "regions": regions, "lock": 0.0,
@@ -808,7 +809,7 @@ class Gnuplot(Scratch):
                 self.assertIn("set multiplot layout 2,2", script)
                 # In seconds, bottom to top: serial, regions, lock, imbalance, work; then the timed median
                 # of a cell without parts, the expected time and the stack's height.
-                self.assertIn(" 0.010000000 0.060000000 0.060000000 0.080000000 0.130000000 ? ", data)
+                self.assertIn(" 0.010000000 0.050000000 0.050000000 0.070000000 0.120000000 ? ", data)
                 # At one thread no expected time, which is the measured time there: the cells of one
                 # thread, V3's and V4's, are those of the labels' first slots.
                 bars = [line.split() for line in data.splitlines() if line.endswith('s"')]

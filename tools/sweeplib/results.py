@@ -8,7 +8,6 @@ import csv
 import io
 import json
 import os
-import statistics
 import tempfile
 from pathlib import Path
 
@@ -24,8 +23,8 @@ RUN_FIELDS = ("build", "series", "program", "threads", "repetition", "seconds", 
 # median, low and high its 95 % interval and flag why it is marked; a run leaves those empty.
 SUMMARY_FIELDS = ("kind", "runs", "low", "high", "flag")
 RUN_KIND, SUMMARY_KIND = "run", "median"
-# Then the instrumented runs, each with its parts, and each cell's medians of them (its seconds the
-# median instrumented time); the timed rows leave the parts empty.
+# Then the instrumented runs, each with its parts, and each cell's median run of them; the timed rows
+# leave the parts empty.
 PARTS = ("serial", "regions", "lock", "imbalance", "work")
 PARTS_RUN_KIND, PARTS_SUMMARY_KIND = "instrumented run", "instrumented median"
 # A one-minute load average from which runs with a thread per core share them with other work.
@@ -80,15 +79,19 @@ def cell_summaries(runs):
 
 
 def part_cells(part_runs):
-    """Every cell's instrumented runs summed up, in the order of its first: how many, the median
-    instrumented time and the median of each part."""
+    """Every cell's instrumented runs summed up, in the order of its first: how many, and the time
+    and parts of its median run (the middle one by time, the lower of the two middle ones of an even
+    count), whose parts add up to its time as each run's do; medians taken part by part would not,
+    where the runs' parts vary together."""
     by_cell = {}
     for run in part_runs:
         by_cell.setdefault((run["build"], run["series"], run["program"], run["threads"]), []).append(run)
-    return [{"build": build, "series": series, "program": program, "threads": threads, "runs": len(runs),
-             "seconds": statistics.median(run["seconds"] for run in runs),
-             "parts": {part: statistics.median(run["parts"][part] for run in runs) for part in PARTS}}
-            for (build, series, program, threads), runs in by_cell.items()]
+    cells = []
+    for (build, series, program, threads), runs in by_cell.items():
+        middle = sorted(runs, key=lambda run: run["seconds"])[(len(runs) - 1) // 2]
+        cells.append({"build": build, "series": series, "program": program, "threads": threads, "runs": len(runs),
+                      "seconds": middle["seconds"], "parts": dict(middle["parts"])})
+    return cells
 
 
 def with_summary(result):
