@@ -46,26 +46,32 @@ set(SUITE_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 
 # What follows from the loop that a version work-shares, one line per loop:
 #
-#   suite_shared_loop(loop region_kind regions_per_pass)
+#   suite_shared_loop(loop region_kind regions_per_pass span axis)
 #
 # region_kind: the empty region its regions are like, one that region-cost
 # times (tools/sweeplib/model/empty_regions.h): merge, the threads merge four sums
 # under the lock, so the version links smoothing_merge; plain, they don't.
 # regions_per_pass: the parallel regions one pass enters, one of the counts
 # that the tools compute by name (tools/sweeplib/record.py, REGION_COUNTS).
-# The loop's name says what it runs along, which caps how many threads get a
-# share: window_rows and window_columns one window's taps, output_rows and
-# output_columns the whole picture's.
-function(suite_shared_loop loop region_kind regions_per_pass)
+# span and axis: what the loop runs along, which caps how many threads get a
+# share: the taps of one window (window) or the whole picture (output), along
+# its rows or its columns.
+function(suite_shared_loop loop region_kind regions_per_pass span axis)
+  if(NOT span MATCHES "^(window|output)$" OR NOT axis MATCHES "^(rows|columns)$")
+    message(FATAL_ERROR "suite_shared_loop(${loop}): span is window or output, axis rows or columns")
+  endif()
   set(SUITE_SHARED_LOOPS ${SUITE_SHARED_LOOPS} ${loop} PARENT_SCOPE)
   set(SUITE_SHARED_LOOP_${loop}_REGION_KIND ${region_kind} PARENT_SCOPE)
   set(SUITE_SHARED_LOOP_${loop}_REGIONS_PER_PASS ${regions_per_pass} PARENT_SCOPE)
+  set(SUITE_SHARED_LOOP_${loop}_SPAN ${span} PARENT_SCOPE)
+  set(SUITE_SHARED_LOOP_${loop}_AXIS ${axis} PARENT_SCOPE)
 endfunction()
 
-suite_shared_loop(window_columns merge window_rows_of_each_pixel)
-suite_shared_loop(window_rows    merge pixels)
-suite_shared_loop(output_columns plain rows)
-suite_shared_loop(output_rows    plain one)
+#                 loop           region regions_per_pass          span   axis
+suite_shared_loop(window_columns merge  window_rows_of_each_pixel window columns)
+suite_shared_loop(window_rows    merge  pixels                    window rows)
+suite_shared_loop(output_columns plain  rows                      output columns)
+suite_shared_loop(output_rows    plain  one                       output rows)
 
 add_library(suite_table INTERFACE)
 target_include_directories(suite_table INTERFACE ${SUITE_GENERATED_DIR})
@@ -110,6 +116,7 @@ function(suite_program name)
     set(SUITE_VERSION_${version}_SHARED_LOOP ${loop} PARENT_SCOPE)
     set(SUITE_VERSION_${version}_REGION_KIND ${SUITE_SHARED_LOOP_${loop}_REGION_KIND} PARENT_SCOPE)
     set(SUITE_VERSION_${version}_REGIONS_PER_PASS ${SUITE_SHARED_LOOP_${loop}_REGIONS_PER_PASS} PARENT_SCOPE)
+    set(SUITE_VERSION_${version}_SPAN ${SUITE_SHARED_LOOP_${loop}_SPAN} PARENT_SCOPE)
   elseif(arg_SHARED_LOOP)
     message(FATAL_ERROR "suite_program(${name}): SHARED_LOOP goes with the version's SOURCE")
   elseif(NOT version IN_LIST SUITE_VERSIONS)
@@ -207,7 +214,8 @@ inline constexpr SuiteProgram suite_programs[] = {
   set(shared_loops "")
   foreach(loop IN LISTS SUITE_SHARED_LOOPS)
     list(APPEND shared_loops "\"${loop}\": {\"region_kind\": \"${SUITE_SHARED_LOOP_${loop}_REGION_KIND}\", \
-\"regions_per_pass\": \"${SUITE_SHARED_LOOP_${loop}_REGIONS_PER_PASS}\"}")
+\"regions_per_pass\": \"${SUITE_SHARED_LOOP_${loop}_REGIONS_PER_PASS}\", \
+\"span\": \"${SUITE_SHARED_LOOP_${loop}_SPAN}\", \"axis\": \"${SUITE_SHARED_LOOP_${loop}_AXIS}\"}")
   endforeach()
   list(JOIN shared_loops ",\n    " shared_loops)
 

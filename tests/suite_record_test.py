@@ -70,7 +70,8 @@ class RegionCounts(unittest.TestCase):
                   ("window_rows", 5, huge, 2): 3 / 5,
                   ("output_rows", huge, huge, 3): (huge // 3 + 1) / huge}
         for (loop, rows, cols, threads), expected in shares.items():
-            lengths = model.loop_lengths(loop, rows, cols, 8)
+            lengths = model.loop_lengths(json.loads((BUILD / "suite.json").read_text())["shared_loops"][loop],
+                                         rows, cols, 8)
             self.assertAlmostEqual(model.share_factor(lengths, threads), expected, 12, (loop, rows, cols, threads))
             # On as many cores of one speed as threads, the slowest share is the busiest one.
             self.assertAlmostEqual(model.slowest_share_factor(lengths, threads, [1.0] * threads), expected, 12)

@@ -76,12 +76,14 @@ class Model(unittest.TestCase):
         }
         for (loop, rows, cols, threads), expected in cases.items():
             with self.subTest(loop=loop, rows=rows, cols=cols, threads=threads):
-                lengths = model.loop_lengths(loop, rows, cols, 8)
+                lengths = model.loop_lengths(json.loads((BUILD / "suite.json").read_text())["shared_loops"][loop],
+                                             rows, cols, 8)
                 self.assertAlmostEqual(model.share_factor(lengths, threads), expected)
 
     def test_expected_time_adds_the_regions_cost_to_the_work_left(self):
         model = load_package().model
-        record = {"passes": 5, "radius": 8}
+        record = {"passes": 5, "radius": 8,
+                  "shared_loops": json.loads((BUILD / "suite.json").read_text())["shared_loops"]}
         entry = {"version": 3, "regions_per_pass": "rows", "region_kind": "plain",
                  "shared_loop": "output_columns"}
         picture = {"rows": 10, "cols": 100}

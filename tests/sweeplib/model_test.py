@@ -21,7 +21,7 @@ from sweeplib.model import core_pairs  # noqa: E402
 from sweeplib.report import markdown  # noqa: E402
 from sweeplib.report.content import Report  # noqa: E402
 
-RECORD = {"passes": 5, "radius": 8}
+RECORD = {"passes": 5, "radius": 8, "shared_loops": {"output_rows": {"span": "output", "axis": "rows"}}}
 # Version 4's loop over 120 output rows, one region per pass.
 VERSION4 = {"version": 4, "regions_per_pass": "one", "region_kind": "plain", "shared_loop": "output_rows"}
 PICTURE = {"rows": 120, "cols": 200}
@@ -72,9 +72,9 @@ class Schedule(unittest.TestCase):
                 self.assertAlmostEqual(model.slowest_share_factor(lengths, threads, speeds), expected)
 
     def test_cores_of_one_speed_give_the_busiest_threads_share(self):
-        for loop, rows, cols in [("output_rows", 120, 200), ("output_columns", 7, 33), ("window_rows", 40, 3),
-                                 ("window_columns", 3, 25)]:
-            lengths = model.loop_lengths(loop, rows, cols, 8)
+        for loop, rows, cols in [(("output", "rows"), 120, 200), (("output", "columns"), 7, 33),
+                                 (("window", "rows"), 40, 3), (("window", "columns"), 3, 25)]:
+            lengths = model.loop_lengths(dict(zip(("span", "axis"), loop)), rows, cols, 8)
             for threads in (1, 2, 5, 15):
                 with self.subTest(loop=loop, threads=threads):
                     self.assertAlmostEqual(model.slowest_share_factor(lengths, threads, [1.0] * 15),

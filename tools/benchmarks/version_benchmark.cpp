@@ -2,7 +2,8 @@
 // the same place, when plain_filter.h has one, at one thread, two threads and
 // the default team size, with the passes and radius the programs run
 // (suite_table.h). Built once per version; SMOOTHING_SHARED_LOOP names the loop
-// it work-shares (from the suite's list of programs).
+// it work-shares and SMOOTHING_SHARED_SPAN what that loop runs along (from the
+// suite's table of shared loops).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -28,7 +29,7 @@ struct Size {
 // A version that shares a window's loop enters a region per window row or per
 // pixel: a small picture. The others are compared at one thread on a larger
 // one, and the outermost's speed-up is taken on the large picture.
-constexpr bool region_per_pixel = shared_loop.starts_with("window_");
+constexpr bool region_per_pixel = std::string_view(SMOOTHING_SHARED_SPAN) == "window";
 constexpr Size small_pictures[] = {{region_rows, region_cols}};
 constexpr Size larger_pictures[] = {{filter_rows, filter_cols}, {large_rows, large_cols}};
 

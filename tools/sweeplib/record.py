@@ -214,19 +214,6 @@ REGION_COUNTS = {
     "one": lambda rows, cols, radius: 1,
 }
 
-# A work-shared loop's name: over one window's taps or the whole picture, along its rows or columns.
-SHARED_LOOP = re.compile(r"(?P<span>window|output)_(?P<axis>rows|columns)")
-
-
-def loop_axis(shared_loop):
-    """What a work-shared loop runs along, from its name: ("window" or "output", "rows" or "columns")."""
-    match = SHARED_LOOP.fullmatch(shared_loop) if isinstance(shared_loop, str) else None
-    if match is None:
-        raise RecordError(f"a build record's work-shared loop runs along {formats.shown(shared_loop)}, not one of "
-                          "window_rows, window_columns, output_rows, output_columns")
-    return match["span"], match["axis"]
-
-
 def regions_per_pass(program_entry, rows, cols, radius):
     """The parallel regions that the program enters in one pass over a picture of rows x cols."""
     return REGION_COUNTS[program_entry["regions_per_pass"]](rows, cols, radius)

@@ -37,13 +37,12 @@ def grows_slower_than_pixels(record, entry, rows, cols):
     return doubled < 4 * now
 
 
-def loop_lengths(shared_loop, rows, cols, radius):
-    """The lengths of a version's work-shared loop over one picture, as the loop's name (the build
-    record's shared_loop) says: window_rows or window_columns, each window's taps along that axis;
-    output_rows or output_columns, the whole axis once."""
-    span, axis = suite_record.loop_axis(shared_loop)
-    length = {"rows": rows, "columns": cols}[axis]
-    return suite_record.window_spans(length, radius) if span == "window" else [length]
+def loop_lengths(loop, rows, cols, radius):
+    """The lengths of a version's work-shared loop over one picture, as the loop's facts in the
+    build record's shared_loops say: span window, each window's taps along its axis; span output,
+    the whole axis once."""
+    length = {"rows": rows, "columns": cols}[loop["axis"]]
+    return suite_record.window_spans(length, radius) if loop["span"] == "window" else [length]
 
 
 def block_size(n, threads, thread):
@@ -142,7 +141,8 @@ def explain_cell(record, entry, picture, medians, costs, build, threads, parts=N
         return None
     serial = (record["passes"] - 1) * parts["copy_back"] + parts["setup"] if parts else None
     arithmetic = max(one_thread - regions * one_thread_cost - (serial or 0.0), 0.0)
-    lengths = loop_lengths(entry["shared_loop"], picture["rows"], picture["cols"], record["radius"])
+    lengths = loop_lengths(record["shared_loops"][entry["shared_loop"]], picture["rows"], picture["cols"],
+                           record["radius"])
     work = arithmetic * share_factor(lengths, threads)
     slowest_core = (arithmetic * slowest_share_factor(lengths, threads, parts["speeds"]) - work
                     if parts else None)
