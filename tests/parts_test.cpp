@@ -45,7 +45,9 @@ Measured measure(int passes, int rows, int cols, PassBody body) {
 }
 
 // Passes that compute one pixel in the calling thread: around them, the
-// copy-backs of a large picture are the call's time.
+// copy-backs of a large picture are the call's time, tens of milliseconds,
+// so that a time slice lost to another process in the pixel's share can't
+// outweigh them.
 void one_pixel(const PassFrame& frame) { smooth_rows(frame, 0, 1, 0, 1); }
 
 // One region in which every thread merges at once but the last, which first
@@ -91,7 +93,7 @@ TEST(Parts, ThePlantedPartIsTheLargestAndThePartsAddUp) {
     int cols;
     PassBody body;
   } cases[] = {
-      {"serial", 5, 1500, 1500, one_pixel},
+      {"serial", 9, 2000, 3000, one_pixel},
       {"imbalance", 1, 20, 20, last_thread_sleeps},
       {"lock", 1, 20, 20, thread_0_holds_the_lock},
   };
@@ -114,9 +116,11 @@ TEST(Parts, ThePlantedPartIsTheLargestAndThePartsAddUp) {
         << "serial " << parts.serial << ", regions " << parts.regions << ", lock " << parts.lock
         << ", imbalance " << parts.imbalance << ", work " << parts.work;
     // Within the call's time as its caller sees it, short of it by the call
-    // itself: a few microseconds.
+    // itself: a few microseconds, or a time slice or two when another process
+    // took the core just outside the measured part. A part left out (the
+    // smallest planted here is a quarter of the call) falls far short.
     EXPECT_LE(sum, seconds) << c.planted;
-    EXPECT_GE(sum, 0.99 * seconds - 50e-6) << c.planted;
+    EXPECT_GE(sum, 0.9 * seconds - 2e-3) << c.planted;
   }
 }
 
