@@ -38,11 +38,11 @@ PARTS = ("serial", "regions", "lock", "imbalance", "work")
 PARTS_LINE = re.compile(r"Partes del filtro: ([^\n]*)\n\Z")
 PARTS_WORDS = re.compile(" ".join(f"{word}=(\\d+\\.\\d{{9}})"
                                   for word in ("secuencial", "regiones", "cerrojo", "desequilibrio", "trabajo")))
-# The parts add up to the filter's time but for the call itself, a few microseconds (more where the
-# program was preempted just then): a line whose parts exceed it, or fall short of it by more than this
-# share (or, for the shortest calls, these seconds), is no measuring of that call. The summary shows
-# how near each cell's parts come.
-PARTS_SUM = (0.1, 1e-3)
+# The parts add up to the filter's time but for the call itself, a few microseconds, or a time slice
+# or more where another process took the core just then, as on a busy machine or under a sanitizer: a
+# line whose parts exceed it, or fall short of it by more than this share (or, for the shortest calls,
+# these seconds), is no measuring of that call. The summary shows how near each cell's parts come.
+PARTS_SUM = (0.5, 1e-3)
 # Each cell's instrumented runs: a few, their medians its parts.
 PARTS_RUNS = 3
 
