@@ -40,28 +40,25 @@ class Checks(unittest.TestCase):
                 self.assertEqual(shape and shape["seconds"], seconds)
 
     def test_the_filter_time_is_read_at_full_resolution_and_refused_when_malformed_or_missing(self):
-        prints, older = {"reports_time": True}, {}
         cases = [
-            (prints, "\t\t0.002Tiempo del filtro: 0.002345678\n", ("\t\t0.002", 0.002345678)),
-            (prints, "\t\t0.000\nTiempo del filtro: 0.000012345\n", ("\t\t0.000\n", 0.000012345)),
+            ("\t\t0.002Tiempo del filtro: 0.002345678\n", ("\t\t0.002", 0.002345678)),
+            ("\t\t0.000\nTiempo del filtro: 0.000012345\n", ("\t\t0.000\n", 0.000012345)),
             # Whatever follows the time line (another report line) is left in place.
-            (prints, "\t\t1.500Tiempo del filtro: 1.500000001\nPartes: x\n", ("\t\t1.500Partes: x\n", 1.500000001)),
-            (older, "\t\t0.002", ("\t\t0.002", None)),
-            (prints, "\t\t0.002", "no filter time"),
-            (prints, "\t\t0.002Tiempo del filtro: 0.0023\n", "malformed filter time"),
-            (prints, "\t\t0.002Tiempo del filtro: 2.3e-3\n", "malformed filter time"),
-            (prints, "\t\t0.002Tiempo del filtro: \n", "malformed filter time"),
-            (older, "\t\t0.002Tiempo del filtro: 0.002x45678\n", "malformed filter time"),
-            (prints, "Tiempo del filtro: 0.002345678\nTiempo del filtro: 0.002345678\n", "malformed filter time"),
+            ("\t\t1.500Tiempo del filtro: 1.500000001\nPartes: x\n", ("\t\t1.500Partes: x\n", 1.500000001)),
+            ("\t\t0.002", "no filter time"),
+            ("\t\t0.002Tiempo del filtro: 0.0023\n", "malformed filter time"),
+            ("\t\t0.002Tiempo del filtro: 2.3e-3\n", "malformed filter time"),
+            ("\t\t0.002Tiempo del filtro: \n", "malformed filter time"),
+            ("\t\t0.002Tiempo del filtro: 0.002x45678\n", "malformed filter time"),
+            ("Tiempo del filtro: 0.002345678\nTiempo del filtro: 0.002345678\n", "malformed filter time"),
         ]
-        for record, printed, expected in cases:
+        for printed, expected in cases:
             with self.subTest(printed=printed):
-                build = Build("b", Path("/b"), record)
                 if isinstance(expected, tuple):
-                    self.assertEqual(split_time("p", printed, build), expected)
+                    self.assertEqual(split_time("p", printed), expected)
                 else:
                     with self.assertRaisesRegex(SweepError, f"^p printed (a )?{expected}"):
-                        split_time("p", printed, build)
+                        split_time("p", printed)
 
     def test_a_team_smaller_than_asked_is_named_before_what_the_runtime_said_of_it(self):
         class Result:
@@ -77,6 +74,8 @@ class Checks(unittest.TestCase):
             (Result(0, "0.5\nHilos por region: 1\n", ""), "^p ran its regions with 1 thread instead of 2$"),
             (Result(0, "0.5\nHilos por region: 2\n", "a warning\n"), "^p wrote on standard error: 'a warning"),
             (Result(3, "0.5\n", warning), "^p exited with status 3"),
+            (Result(-9, "", ""), "^p was killed by signal 9"),
+            (Result(0, "0.5\n", ""), "^p printed an unexpected output, not ending with its team size"),
         ]
         for result, message in cases:
             with self.subTest(message=message):
@@ -88,19 +87,21 @@ class Checks(unittest.TestCase):
 
 
 class TimeLeft(unittest.TestCase):
-    def test_a_step_takes_its_cells_mean_else_its_programs_else_every_steps(self):
+    def test_a_step_takes_its_programs_mean_else_every_steps(self):
         durations = Durations()
         self.assertEqual(durations.guess(step("s", "smooth3", 1)), 0.0)
         for one, wall in ((step("s", "smooth3", 1), 1.0), (step("s", "smooth3", 1), 3.0),
                           (step("s", "smooth3", 2), 0.5), (step("plain", "region-cost", 1), 0.25)):
             durations.add(one, wall)
-        cases = [(step("s", "smooth3", 1), 2.0), (step("s", "smooth3", 2), 0.5), (step("s", "smooth3", 4), 1.5),
+        cases = [(step("s", "smooth3", 4), 4.5 / 3), (step("other", "smooth3", 1), 4.75 / 4),
                  (step("plain", "region-cost", 8), 0.25), (step("s", "smooth4", 1), 4.75 / 4)]
         for one, expected in cases:
-            with self.subTest(program=one.program, threads=one.threads):
+            with self.subTest(series=one.series, program=one.program, threads=one.threads):
                 self.assertAlmostEqual(durations.guess(one), expected)
 
     def test_after_the_warm_up_the_time_left_is_exact_for_programs_of_one_time_each(self):
+        # Every run wide: an adaptive cell stops at its most runs or once its 5 s are spent (smooth1
+        # at its least 6, smooth3 at 17, smooth4 at 20), which the estimate foresees from its time.
         walls = {"smooth1": 2.0, "smooth3": 0.3, "smooth4": 0.01, "region-cost": 0.25}
         for repetitions in (Repetitions(3), Repetitions()):
             with self.subTest(adaptive=repetitions.adaptive):
@@ -108,12 +109,13 @@ class TimeLeft(unittest.TestCase):
                           + [step("plain", "region-cost", threads)] for threads in (1, 2, 4)]
                 plan = Plan([one for one in rounds[0]], rounds, repetitions)
                 durations, lefts, spent = Durations(), [], []
-                for one, left in plan.walk():
+                for one in plan.walk():
                     durations.add(one, walls[one.program])
-                    if one.repetition:  # every run wide: the cells stop by their most runs or their time
+                    if one.repetition:
                         plan.record(one, walls[one.program], (0.1, 0.2)[one.repetition % 2])
                     spent.append(walls[one.program])
-                    lefts.append(left(durations.guess))
+                    lefts.append(plan.seconds_left(durations.guess))
+                self.assertEqual(len(plan), len(spent))
                 for index in range(len(plan.first) - 1, len(spent)):
                     self.assertAlmostEqual(lefts[index], sum(spent[index + 1:]), msg=index)
 
@@ -123,22 +125,11 @@ class Lazy(unittest.TestCase):
         rounds = [[step("s", "smooth4", threads), step("plain", "region-cost", threads)] for threads in (1, 2)]
         plan = Plan([step("s", "smooth4", 1)], rounds, Repetitions(10**8))
         self.assertEqual(len(plan), 1 + 4 * 10**8)
-        self.assertEqual(plan.recorded_runs(), 2 * 10**8)
-        first = [one for one, _ in itertools.islice(plan.walk(), 4)]
+        first = list(itertools.islice(plan.walk(), 4))
         self.assertEqual([(one.program, one.threads, one.repetition, one.round_name) for one in first],
                          [("smooth4", 1, 0, ""), ("smooth4", 1, 1, "repetition 1/100000000"),
                           ("region-cost", 1, 1, "repetition 1/100000000"),
                           ("smooth4", 1, 2, "repetition 2/100000000")])
-
-    def test_what_is_left_sums_the_steps_still_to_run(self):
-        rounds = [[step("s", f"p{threads}", threads), step("plain", "region-cost", threads)]
-                  for threads in (1, 2, 3)]
-        plan = Plan([step("s", "warm", 1), step("plain", "region-cost", 2)], rounds, Repetitions(3))
-        guess = lambda one: one.threads * (10 if one.times_a_region else 1)  # noqa: E731
-        walked = [one for one, _ in Plan(plan.first, plan.rounds, plan.repetitions).walk()]
-        self.assertEqual(len(walked), len(plan))
-        for index, (_, left) in enumerate(plan.walk()):
-            self.assertEqual(left(guess), sum(map(guess, walked[index + 1:])), index)
 
 
 def alternating(low, high):
@@ -163,7 +154,7 @@ class Stopping(unittest.TestCase):
         rounds = [[step("s", name, threads) for name in cells] for threads in counts]
         plan = Plan([], rounds, repetitions)
         walked = []
-        for one, _ in plan.walk():
+        for one in plan.walk():
             printed, wall = cells[one.program]
             walked.append((one.program, one.threads, one.repetition))
             plan.record(one, wall, printed(one.repetition - 1))
@@ -195,7 +186,7 @@ class Stopping(unittest.TestCase):
     def test_an_empty_regions_timings_stop_at_the_least_runs(self):
         plan = Plan([], [[step("plain", "region-cost", 1)]], Repetitions())
         walked = []
-        for one, _ in plan.walk():
+        for one in plan.walk():
             walked.append(one)
             plan.record(one, 0.01, 1e-6 * (1 + one.repetition % 2))
         self.assertEqual(len(walked), 6)
@@ -226,11 +217,11 @@ class Stopping(unittest.TestCase):
                 plan = Plan([step("s", "p1", 1)], rounds, Repetitions())
                 guess = lambda one: walls[one.program]  # noqa: E731
                 lefts, spent = [], []
-                for one, left in plan.walk():
+                for one in plan.walk():
                     if one.repetition:
                         plan.record(one, walls[one.program], printed(one.repetition))
                     spent.append(walls[one.program])
-                    lefts.append(left(guess))
+                    lefts.append(plan.seconds_left(guess))
                 actual = [sum(spent[index + 1:]) for index in range(len(spent))]
                 for index, (estimate, rest) in enumerate(zip(lefts, actual)):
                     if narrows:

@@ -387,7 +387,7 @@ class Stats(unittest.TestCase):
             trials = 1500
             for _ in range(trials):
                 times = []
-                while not repetitions.finished(cell, len(times), times, 0.0):
+                while not repetitions.finished(cell, times, 0.0):
                     times.append(math.exp(random.gauss(0, spread)))
                 covered["rule"] += stats.median_interval(times)[0] <= 1 <= stats.median_interval(times)[1]
                 times = []

@@ -260,13 +260,16 @@ class Estimate(unittest.TestCase):
         guess = lambda step: took[step.program]  # noqa: E731
         # Adaptively: a cell of 2 s stops at its least runs (its 5 s are spent), one of 10 ms may
         # run its most; the empty region's timings their least.
-        runs, regions, seconds = Plan([], [steps], Repetitions()).estimate(guess)
-        self.assertEqual((runs, regions), ((12, 26), (6, 6)))
-        self.assertAlmostEqual(seconds[0], 6 * 2.0 + 6 * 0.01 + 6 * 0.25)
-        self.assertAlmostEqual(seconds[1], 6 * 2.0 + 20 * 0.01 + 6 * 0.25)
-        runs, regions, seconds = Plan([], [steps, steps], Repetitions(3)).estimate(guess)
-        self.assertEqual((runs, regions), ((12, 12), (6, 6)))
-        self.assertAlmostEqual(seconds[0], seconds[1])
+        totals = Plan([], [steps], Repetitions()).estimate(guess)
+        self.assertEqual((totals["runs"], totals["regions"]), ([12, 26], [6, 6]))
+        self.assertAlmostEqual(totals["seconds"][0], 6 * 2.0 + 6 * 0.01 + 6 * 0.25)
+        self.assertAlmostEqual(totals["seconds"][1], 6 * 2.0 + 20 * 0.01 + 6 * 0.25)
+        # A cell's instrumented runs: three, and no more than a fixed count's.
+        instrumented = steps + [Step(build, "bundled", "smooth3", 1, 0, "", measures_parts=True)]
+        totals = Plan([], [instrumented, instrumented], Repetitions(2)).estimate(guess)
+        self.assertEqual((totals["runs"], totals["instrumented"], totals["regions"]), ([8, 8], [4, 4], [4, 4]))
+        self.assertAlmostEqual(totals["seconds"][0], totals["seconds"][1])
+        self.assertEqual(Plan([], [instrumented], Repetitions()).estimate(guess)["instrumented"], [3, 3])
 
 
 if __name__ == "__main__":

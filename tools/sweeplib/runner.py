@@ -22,11 +22,9 @@ from .record import Build, table_format, table_programs
 INPUT_NAME = "Zelbo.ppm"
 OUTPUT_NAME = "zelbo-fil.ppm"
 REGION_COST_OUTPUT = re.compile(r"(\d+\.\d{9})\n")
-# Set for every run, so that a program (and region-cost) ends its output with the team size its
-# regions got, which the sweep checks against the count it asked for and cuts off before checking
-# the report, and a program built to print it adds its filter's time at the clock's resolution,
-# before the team size, on which the statistics reckon: the cell's decimals round a run of a few
-# milliseconds by tens of per cent.
+# Set for every run: a program (and region-cost) ends its output with the team size its regions got,
+# and before it the filter's time at the clock's resolution, which the statistics reckon with (a
+# cell's decimals round a run of a few milliseconds by tens of per cent).
 PROGRAM_REPORTS = {"SMOOTHING_REPORT_TEAM": "1", "SMOOTHING_REPORT_TIME": "1"}
 TEAM_LINE = re.compile(r"Hilos por region: (\d+)\n\Z")
 TIME_LINE = re.compile(r"Tiempo del filtro: ([^\n]*)\n")
@@ -38,10 +36,9 @@ PARTS = ("serial", "regions", "lock", "imbalance", "work")
 PARTS_LINE = re.compile(r"Partes del filtro: ([^\n]*)\n\Z")
 PARTS_WORDS = re.compile(" ".join(f"{word}=(\\d+\\.\\d{{9}})"
                                   for word in ("secuencial", "regiones", "cerrojo", "desequilibrio", "trabajo")))
-# The parts add up to the filter's time but for the call itself, a few microseconds, or a time slice
-# or more where another process took the core just then, as on a busy machine or under a sanitizer: a
-# line whose parts exceed it, or fall short of it by more than this share (or, for the shortest calls,
-# these seconds), is no measuring of that call. The summary shows how near each cell's parts come.
+# The parts add up to the filter's time but for the call itself, or a time slice or more where another
+# process took the core just then: parts above the time, or short of it by more than this share (or,
+# for the shortest calls, these seconds), are no measuring of that call.
 PARTS_SUM = (0.5, 1e-3)
 # Each cell's instrumented runs: a few, their medians its parts.
 PARTS_RUNS = 3
@@ -151,8 +148,7 @@ def run_tool(command, what, settings=()):
     except OSError as error:
         raise SweepError(f"cannot run {command[0]}: {error.strerror}")
     if result.returncode != 0 or result.stderr:
-        said = (result.stdout + result.stderr).strip()
-        said = excerpt(said)
+        said = excerpt((result.stdout + result.stderr).strip())
         raise SweepError(f"{what}: {said or f'{command[0]} exited with status {result.returncode}'}")
     return result.stdout
 
@@ -223,10 +219,9 @@ class Runner:
                 **dict(getattr(build, "settings", ()))}
 
     def run(self, step):
-        """Runs the step's program once and returns its filter's seconds (at the clock's resolution
-        where its build prints them, else its cell's), its cell as printed and, for an instrumented
-        run, its parts (else None), or for a region-cost step the median seconds of one region and
-        None twice."""
+        """Runs the step's program once and returns its filter's seconds, its cell as printed and, for
+        an instrumented run, its parts (else None), or for a region-cost step the median seconds of
+        one region and None twice."""
         if step.times_a_region:
             return self.time_region(step), None, None
         workdir = self.workdirs[step.build.label, step.series]
@@ -241,7 +236,7 @@ class Runner:
         printed, parts = check_run(where, result, step.threads), None
         if step.measures_parts:
             printed, parts = split_parts(where, printed)
-        printed, seconds = split_time(where, printed, step.build)
+        printed, seconds = split_time(where, printed)
         if parts is not None:
             check_parts_sum(where, parts, seconds)
         shape = output_shape(step.build, step.program).fullmatch(printed)
@@ -251,8 +246,6 @@ class Runner:
             raise SweepError(f"{where} ran {threads_word(int(shape['threads']))}")
         self.check_picture(picture, where, step)
         cell = shape["seconds"]
-        if seconds is None:
-            return float(cell), cell, parts
         # The cell is the same clock reading rounded; anything further off is not this program's.
         if abs(float(cell) - seconds) > 0.5 * 10.0 ** -table_format(step.build.record).cell_decimals + 1e-9:
             raise SweepError(f"{where} printed a cell of {cell} s but a filter time of {seconds:.9f} s")
@@ -288,18 +281,20 @@ class Runner:
 
 
 def check_run(where, result, threads):
-    """What a run printed, less its team size, once it has passed: status 0, the team size asked
-    for and nothing on standard error. A team smaller than asked is named as such, with what the
-    runtime said of it on standard error (LLVM's libomp warns there, libgomp says nothing)."""
+    """What a run printed, less its team size, once it has passed: status 0, nothing on standard
+    error and the team size asked for. A team smaller than asked (OMP_THREAD_LIMIT, a dynamic team)
+    is named before what the runtime said of it on standard error (libomp warns, libgomp doesn't)."""
     printed = result.stdout.decode(errors="replace")
-    errors = result.stderr.decode(errors="replace")
-    if result.returncode == 0 and errors:
-        team = TEAM_LINE.search(printed)
-        if team is not None and int(team[1]) != threads:
-            raise SweepError(f"{where} ran its regions with {threads_word(int(team[1]))} instead of {threads}; "
-                             f"the OpenMP runtime said on standard error {quoted(errors)}")
+    team = TEAM_LINE.search(printed)
+    if result.returncode == 0 and team is not None and int(team[1]) != threads:
+        errors = result.stderr.decode(errors="replace")
+        raise SweepError(f"{where} ran its regions with {threads_word(int(team[1]))} instead of {threads}"
+                         + (f"; the OpenMP runtime said on standard error {quoted(errors)}" if errors else ""))
     check_exit(where, result, printed)
-    return check_team(where, printed, threads)
+    if team is None:
+        raise SweepError(f"{where} printed an unexpected output, not ending with its team size "
+                         f"(\"Hilos por region: N\", as programs built from this checkout do): {quoted(printed)}")
+    return printed[:team.start()]
 
 
 def check_exit(where, result, printed):
@@ -314,28 +309,12 @@ def check_exit(where, result, printed):
         raise SweepError(f"{where} wrote on standard error: {quoted(errors)}")
 
 
-def check_team(where, printed, threads):
-    """The output without its last line, the team size the program's regions got, which must be
-    the thread count asked for: a runtime may give fewer (OMP_THREAD_LIMIT, a dynamic team)."""
-    team = TEAM_LINE.search(printed)
-    if team is None:
-        raise SweepError(f"{where} printed an unexpected output, not ending with its team size "
-                         f"(\"Hilos por region: N\", as programs built from this checkout do): {quoted(printed)}")
-    if int(team[1]) != threads:
-        raise SweepError(f"{where} ran its regions with {threads_word(int(team[1]))} instead of {threads}")
-    return printed[:team.start()]
-
-
-def split_time(where, printed, build):
-    """The output without its filter time's line, and that time (None for a build whose record
-    doesn't say its programs print it). Refuses a line that is malformed, or missing from a build
-    that prints it."""
+def split_time(where, printed):
+    """The output without its filter time's line, and that time; refuses a missing or malformed line."""
     lines = list(TIME_LINE.finditer(printed))
     if not lines:
-        if build.record.get("reports_time"):
-            raise SweepError(f"{where} printed no filter time (\"Tiempo del filtro: S\" before its team size, "
-                             f"as its build record says its programs do): {quoted(printed)}")
-        return printed, None
+        raise SweepError(f"{where} printed no filter time (\"Tiempo del filtro: S\" before its team size): "
+                         f"{quoted(printed)}")
     line = lines[-1]
     if len(lines) > 1 or not FULL_TIME.fullmatch(line[1]):
         raise SweepError(f"{where} printed a malformed filter time (not \"Tiempo del filtro: S\" once, S in "
@@ -359,9 +338,8 @@ def check_parts_sum(where, parts, seconds):
     """Refuses parts that don't add up to the filter's time, which they lie within."""
     total = sum(parts.values())
     share, least = PARTS_SUM
-    if seconds is None or not seconds - max(share * seconds, least) <= total <= seconds + 5e-9:
-        what = "no filter time" if seconds is None else f"a filter time of {seconds:.9f} s"
-        raise SweepError(f"{where} printed parts that add up to {total:.9f} s but {what}")
+    if not seconds - max(share * seconds, least) <= total <= seconds + 5e-9:
+        raise SweepError(f"{where} printed parts that add up to {total:.9f} s but a filter time of {seconds:.9f} s")
 
 
 def output_shape(build, program):
@@ -403,11 +381,10 @@ def describe_difference(got, expected):
 @dataclasses.dataclass(frozen=True)
 class Repetitions:
     """How many recorded runs a cell gets: a fixed count, or (count None) adaptively: at least
-    enough for a 95 % interval of its median (more where a comparison of many cells needs them to
-    decide), then more until the half-width of its median's stricter interval (stats.STOPPING_TAIL)
-    is within stats.NOISE of the median, or the cell has had `most` runs or `seconds` of its own
-    runs (whole runs, from start to exit), whichever comes first. An empty region's timings are not a cell of
-    the table: adaptively, they are timed `least` times."""
+    `least` (enough for a 95 % interval of its median, more where a comparison of many cells needs
+    them to decide), then more until its median's stricter interval (stats.STOPPING_TAIL) is within
+    stats.NOISE of the median, or it has had `most` runs or `seconds` of its own whole runs. An empty
+    region's timings get `least` adaptively, a cell's instrumented runs PARTS_RUNS at most."""
     count: typing.Optional[int] = None
     least: int = stats.LEAST_RUNS
     most: int = 20
@@ -417,50 +394,30 @@ class Repetitions:
     def adaptive(self):
         return self.count is None
 
-    def finished(self, step, runs, times, seconds):
-        """Whether a cell that has had `runs` runs, with these recorded times of these whole-run
-        seconds in all, runs no more."""
+    def most_runs(self, step, seconds_each=0.0):
+        """The most runs the step's cell takes, each of seconds_each when known: adaptively, no more
+        than its time allows but its least."""
         if step.measures_parts:
-            return runs >= self.parts_runs
-        if not self.adaptive:
-            return runs >= self.count
-        if runs < self.least:
-            return False
-        if step.times_a_region or runs >= self.most or seconds >= self.seconds:
-            return True
-        return self.narrow(times)
-
-    @staticmethod
-    def narrow(times):
-        return stats.cell_summary(times, stats.STOPPING_TAIL)["flag"] is None
-
-    @property
-    def parts_runs(self):
-        """A cell's instrumented runs: a few, no more than its timed ones with a fixed count."""
-        return PARTS_RUNS if self.adaptive else min(PARTS_RUNS, self.count)
-
-    def most_runs(self, step):
-        if step.measures_parts:
-            return self.parts_runs
+            return PARTS_RUNS if self.adaptive else min(PARTS_RUNS, self.count)
         if not self.adaptive:
             return self.count
-        return self.least if step.times_a_region else self.most
-
-    def runs_left(self, step, runs, seconds, guess):
-        """The most runs a cell not finished, of `runs` runs taking `seconds` so far, still takes, a
-        run taking `guess` seconds: adaptively, what its time leaves, between its least and most."""
-        if step.measures_parts:
-            return self.parts_runs - runs
-        if not self.adaptive:
-            return self.count - runs
         if step.times_a_region:
-            return self.least - runs
-        by_time = math.ceil(max(0.0, self.seconds - seconds) / guess) if guess > 0 else self.most
-        return max(1, self.least - runs, min(self.most - runs, by_time))
+            return self.least
+        if seconds_each > 0:
+            return max(self.least, min(self.most, math.ceil(self.seconds / seconds_each)))
+        return self.most
+
+    def finished(self, step, times, seconds):
+        """Whether a cell of these recorded times, of these whole-run seconds in all, runs no more."""
+        if len(times) >= self.most_runs(step):
+            return True
+        if not self.adaptive or step.measures_parts or len(times) < self.least:
+            return False
+        return seconds >= self.seconds or stats.cell_summary(times, stats.STOPPING_TAIL)["flag"] is None
 
     def round_name(self, step, repetition):
         if step.measures_parts:
-            return f"instrumented run {repetition}/{self.parts_runs}"
+            return f"instrumented run {repetition}/{self.most_runs(step)}"
         if self.adaptive and not step.times_a_region:
             return f"repetition {repetition} of up to {self.most}"
         return f"repetition {repetition}/{self.most_runs(step)}"
@@ -473,89 +430,69 @@ def cell_key(step):
 class Plan:
     """Steps in the order they run: `first` once each, then per thread count its round's steps,
     round after round, each round running the cells (builds, series and programs interleaved) that
-    `repetitions` has not finished; a finished cell drops out of the later rounds. The rounds'
-    steps are made as they run, so that the count of repetitions costs no memory, and what is left
-    is summed cell by cell. record() tells the plan each recorded run, by which it finishes cells."""
+    `repetitions` has not finished. The rounds' steps are made as they run, so that the count of
+    repetitions costs no memory. record() tells the plan each recorded run, by which it finishes cells."""
 
     def __init__(self, first, rounds=(), repetitions=Repetitions(0)):
         self.first = list(first)
         self.rounds = [list(steps) for steps in rounds]  # each with repetition 0
         self.repetitions = repetitions
-        self.started = {}  # cell key -> the runs walked to
-        self.times = {}  # cell key -> the recorded times
-        self.seconds = {}  # cell key -> the whole-run seconds of its recorded runs
+        self.first_run = 0
+        self.times, self.seconds = {}, {}  # cell key -> its recorded times, its whole runs' seconds
 
     def record(self, step, wall_seconds, seconds):
         key = cell_key(step)
         self.times.setdefault(key, []).append(seconds)
         self.seconds[key] = self.seconds.get(key, 0.0) + wall_seconds
 
+    def cells(self):
+        return (step for steps in self.rounds for step in steps)
+
     def runs(self, step):
-        return self.started.get(cell_key(step), 0)
+        return len(self.times.get(cell_key(step), ()))
 
     def finished(self, step):
-        key = cell_key(step)
-        return self.repetitions.finished(step, self.runs(step), self.times.get(key, []),
-                                         self.seconds.get(key, 0.0))
+        return self.repetitions.finished(step, self.times.get(cell_key(step), []),
+                                         self.seconds.get(cell_key(step), 0.0))
+
+    def runs_left(self, step, seconds_each=0.0):
+        return 0 if self.finished(step) else max(0, self.repetitions.most_runs(step, seconds_each) - self.runs(step))
 
     def __len__(self):
-        """The most steps the plan takes, less those that finished cells leave out."""
-        return len(self.first) + sum(self.runs(step) if self.finished(step) else self.repetitions.most_runs(step)
-                                     for steps in self.rounds for step in steps)
+        """The most steps the plan takes, fewer as cells finish early."""
+        return len(self.first) + sum(self.runs(step) + self.runs_left(step) for step in self.cells())
 
-    def recorded_runs(self):
-        """The most recorded runs of the programs."""
-        return sum(self.repetitions.most_runs(step) for steps in self.rounds for step in steps
-                   if not step.times_a_region and not step.measures_parts)
-
-    def instrumented_runs(self):
-        """The instrumented runs of the programs, which measure their parts."""
-        return sum(self.repetitions.most_runs(step) for steps in self.rounds for step in steps
-                   if step.measures_parts)
+    def seconds_left(self, guess):
+        """How long the steps not yet run take at most, each taking guess(step) seconds."""
+        return (sum(map(guess, self.first[self.first_run:]))
+                + sum(guess(step) * self.runs_left(step, guess(step)) for step in self.cells()))
 
     def estimate(self, guess):
-        """The rounds' recorded runs of the programs, their timings of empty regions and how long
-        they all take, each as (least, most), a step taking guess(step) seconds: adaptively, every
-        cell at its least runs, and at what its time leaves up to its most; a fixed count both."""
-        runs, regions, seconds = [0, 0], [0, 0], [0.0, 0.0]
-        for steps in self.rounds:
-            for step in steps:
-                took = guess(step)
-                if step.measures_parts:  # a fixed few, in the time but not the timed runs
-                    seconds = [bound + self.repetitions.parts_runs * took for bound in seconds]
-                    continue
-                counts = ((self.repetitions.least if self.repetitions.adaptive else self.repetitions.count),
-                          self.repetitions.runs_left(step, 0, 0.0, took))
-                for bound, count in enumerate(counts):
-                    (regions if step.times_a_region else runs)[bound] += count
-                    seconds[bound] += count * took
-        return tuple(runs), tuple(regions), tuple(seconds)
-
-    def runs_left(self, step, guess):
-        """The seconds of the most runs the cell has left, each taking guess(step)."""
-        if self.finished(step):
-            return 0.0
-        seconds = guess(step)
-        return seconds * self.repetitions.runs_left(step, self.runs(step), self.seconds.get(cell_key(step), 0.0),
-                                                    seconds)
-
-    def rounds_left(self, number, guess):
-        return sum(self.runs_left(step, guess) for steps in self.rounds[number:] for step in steps)
+        """The rounds' recorded runs, instrumented runs, timings of empty regions and seconds, each
+        as (least, most), a step taking guess(step) seconds: adaptively, from every cell's least runs
+        to the most its time allows."""
+        totals = {kind: [0, 0] for kind in ("runs", "instrumented", "regions", "seconds")}
+        for step in self.cells():
+            kind = "instrumented" if step.measures_parts else "regions" if step.times_a_region else "runs"
+            most = self.repetitions.most_runs(step, guess(step))
+            least = min(most, self.repetitions.least) if self.repetitions.adaptive else most
+            for bound, count in enumerate((least, most)):
+                totals[kind][bound] += count
+                totals["seconds"][bound] += count * guess(step)
+        return totals
 
     def walk(self):
-        """Each step, with what is left after it: a function of a step's guessed seconds."""
-        for index, step in enumerate(self.first):
-            yield step, lambda guess, index=index: (sum(map(guess, self.first[index + 1:]))
-                                                    + self.rounds_left(0, guess))
-        for number, steps in enumerate(self.rounds):
+        """Each step as it runs: a round's cells at repetition 1, then those not finished at 2, ..."""
+        for step in self.first:
+            self.first_run += 1
+            yield step
+        for steps in self.rounds:
             repetition = 0
             while due := [step for step in steps if not self.finished(step)]:
                 repetition += 1
                 for step in due:
-                    self.started[cell_key(step)] = repetition
-                    yield (dataclasses.replace(step, repetition=repetition,
-                                               round_name=self.repetitions.round_name(step, repetition)),
-                           lambda guess, number=number: self.rounds_left(number, guess))
+                    yield dataclasses.replace(step, repetition=repetition,
+                                              round_name=self.repetitions.round_name(step, repetition))
 
 
 class Progress:
@@ -595,19 +532,17 @@ class Progress:
 
 
 class Durations:
-    """The whole runs so far, by which a step is guessed to take the mean of its cell's runs, else
-    of its program's (its kind's for region-cost) at other thread counts, else of every step's."""
+    """The whole runs so far, by which a step is guessed to take the mean of its program's (in its
+    build and series; its kind's for region-cost), else of every step's."""
 
     def __init__(self):
-        self.cells, self.programs, self.steps = {}, {}, []
+        self.programs = {}
 
     def add(self, step, wall_seconds):
-        self.cells.setdefault(cell_key(step), []).append(wall_seconds)
         self.programs.setdefault(cell_key(step)[:3], []).append(wall_seconds)
-        self.steps.append(wall_seconds)
 
     def guess(self, step):
-        seen = self.cells.get(cell_key(step)) or self.programs.get(cell_key(step)[:3]) or self.steps
+        seen = self.programs.get(cell_key(step)[:3]) or [wall for walls in self.programs.values() for wall in walls]
         return statistics.fmean(seen) if seen else 0.0
 
 
@@ -632,9 +567,8 @@ class Sweep:
         """Runs the plan's steps in order and records the recorded ones. The progress counts the
         most steps left, fewer as cells finish early."""
         done_before = self.progress.done
-        self.progress.total = done_before + len(plan)
         try:
-            for step, left in plan.walk():
+            for step in plan.walk():
                 started = time.monotonic()
                 seconds, printed, parts = self.runner.run(step)
                 wall = time.monotonic() - started
@@ -643,7 +577,7 @@ class Sweep:
                     self.record(step, seconds, printed, parts)
                     plan.record(step, wall, seconds)
                 self.progress.total = done_before + len(plan)
-                self.progress.report(step, wall, seconds, printed, left(self.durations.guess))
+                self.progress.report(step, wall, seconds, printed, plan.seconds_left(self.durations.guess))
                 measured(seconds)
         finally:
             self.progress.finish()

@@ -392,25 +392,18 @@ def prepare_series(args, run, programs, sweep, scratch, place, host):
     return [main, large]
 
 
-def plan_words(plan, guess):
-    """The rounds' runs and how long they take, as the sweep prints them before the first recorded
-    run; with adaptive repetitions each as the range from every cell's least runs to its most.
-    Returns the words and the most seconds."""
-    runs, regions, seconds = plan.estimate(guess)
-    span = lambda pair, show=str: show(pair[0]) if pair[0] == pair[1] else f"{show(pair[0])} to {show(pair[1])}"  # noqa: E731
-    cells = sum(1 for steps in plan.rounds for step in steps if not step.times_a_region and not step.measures_parts)
-    instrumented = plan.instrumented_runs()
-    timings = (f", {instrumented} instrumented runs" if instrumented else "") + (
-        f" and {span(regions)} timings of empty regions" if regions[1] else "")
-    return (f"Plan: {span(runs)} recorded runs of {cells} cells{timings}, about "
-            f"{span(seconds, format_duration)} (min:s)", seconds[1])
-
-
 def check_plan(plan, guess, max_minutes):
-    """Prints the plan, estimated from the warm-up round; refuses one that may take longer than
-    max_minutes."""
-    words, most = plan_words(plan, guess)
-    print(words, flush=True)
+    """Prints the rounds' runs and how long they take, estimated from the warm-up round, each a
+    range with adaptive repetitions; refuses a plan that may take longer than max_minutes."""
+    totals = plan.estimate(guess)
+    span = lambda pair, show=str: show(pair[0]) if pair[0] == pair[1] else f"{show(pair[0])} to {show(pair[1])}"  # noqa: E731
+    cells = sum(1 for step in plan.cells() if not step.times_a_region and not step.measures_parts)
+    instrumented, regions = totals["instrumented"][1], totals["regions"]
+    print(f"Plan: {span(totals['runs'])} recorded runs of {cells} cells"
+          + (f", {instrumented} instrumented runs" if instrumented else "")
+          + (f" and {span(regions)} timings of empty regions" if regions[1] else "")
+          + f", about {span(totals['seconds'], format_duration)} (min:s)", flush=True)
+    most = totals["seconds"][1]
     if max_minutes is not None and most > 60 * max_minutes:
         raise SweepError(f"the plan may take up to {format_duration(most)} (min:s), beyond --max-minutes "
                          f"{max_minutes:g}: fewer thread counts, programs, builds or settings shorten it")
@@ -445,7 +438,8 @@ def main(argv):
             sweep.core_pairs = None if args.no_pin else core_pairs.measure(sweep.runner, run[0], max(args.threads))
             # Each variant but the first is set against it, as the earlier sweep's build is.
             plan = plan_steps(args, run, series, len(run) - 1)
-            if not plan.recorded_runs():
+            most_runs = plan.estimate(lambda step: 0.0)["runs"][1]
+            if not most_runs:
                 raise SweepError("nothing to run: no chosen program runs at any of the thread counts")
             record = lambda interrupted, ended=True: result_record(  # noqa: E731
                 args, machine, run, programs, series, environment, sweep, interrupted,
@@ -464,7 +458,7 @@ def main(argv):
                     print("sweep: interrupted before the first recorded run: nothing is recorded", file=sys.stderr)
                     return EXIT_INTERRUPTED
                 most = "" if plan.repetitions.count else "at most "
-                print(f"sweep: interrupted after {len(sweep.runs)} of {most}{plan.recorded_runs()} recorded runs",
+                print(f"sweep: interrupted after {len(sweep.runs)} of {most}{most_runs} recorded runs",
                       file=sys.stderr)
                 place.write(record(True))
                 return EXIT_INTERRUPTED
