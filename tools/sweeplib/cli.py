@@ -24,13 +24,9 @@ EXIT_OUTPUT_LOST = 4
 
 
 def default_thread_counts():
+    """1, 2, 4, ... and the number of processors."""
     processors = len(os.sched_getaffinity(0))
-    counts = []
-    count = 1
-    while count < processors:
-        counts.append(count)
-        count *= 2
-    return counts + [processors]
+    return [2 ** power for power in range(processors.bit_length()) if 2 ** power < processors] + [processors]
 
 
 def parse_thread_list(text):
@@ -55,7 +51,6 @@ def parse_name_list(text):
 
 
 def positive_int(text):
-    """A whole number from 1 to the most that result.json holds of threads or repetitions."""
     try:
         value = int(text)
     except ValueError:
@@ -66,7 +61,6 @@ def positive_int(text):
 
 
 def repetition_count(text):
-    """auto (the default: as many runs as a cell's median needs) or a fixed count of runs."""
     if text == AUTO:
         return None
     try:
@@ -76,7 +70,6 @@ def repetition_count(text):
 
 
 def program_cap(text):
-    """PROGRAM=N: a program and the most threads it runs with."""
     name, separator, count = text.partition("=")
     if not separator or not name.strip():
         raise argparse.ArgumentTypeError(f"not PROGRAM=N, such as smooth2=8: {text!r}")
@@ -110,7 +103,6 @@ def picture_size(text):
 
 
 def path_argument(text):
-    """A path whose every part is a name that a file system takes."""
     for part in Path(text).parts:
         if len(os.fsencode(part)) > compilers.NAME_MAX:
             raise argparse.ArgumentTypeError(f"{part[:40]}... is longer than a file's name may be "
@@ -131,28 +123,20 @@ SWEEP_DESCRIPTION = "Runs the smoothing programs across thread counts, checks ev
 
 
 def sweep_parser():
-    """The parser of tools/sweep's options; parse_sweep_args adds the checks across options."""
     parser = argparse.ArgumentParser(
         prog="tools/sweep",
         description=SWEEP_DESCRIPTION,
         formatter_class=argparse.RawDescriptionHelpFormatter,
         epilog="""\
-Each thread count runs the programs in version order, round after round,
-after one unrecorded warm-up round at the first thread count: by default each
-cell at least 6 times, then until its median's 95 % interval is within 2 % of
-it, or it has had 20 runs or 5 s of runs; a finished cell drops out of the
-later rounds. --repetitions N runs every cell N times instead. Without
---picture the sweep runs the bundled picture and, for the versions whose
-regions grow slower than the pixels, a larger picture sized so that the
-outermost version takes about a second at one thread here. Progress goes to
-standard error; Ctrl-C stops the running program, reports what was done and
-exits with status 130. A failed check or error exits with status 1. Without
---output each sweep gets a folder of its own under BUILD/sweep/, named by its
-start and picture, BUILD/sweep/latest links to the newest, and the summary
-compares it with the last whole sweep of the same build and picture under the
-same conditions: that sweep's programs, which it keeps, run again beside this
-sweep's, interleaved (its figures are set beside these without a verdict where
-its programs are gone or it ran on another host).
+After one unrecorded warm-up round, each thread count runs the programs round
+after round: by default each cell until its median is known within 2 % (6 to
+20 runs, at most 5 s of them). Without --picture the sweep runs the bundled
+picture and, for the versions whose regions grow slower than the pixels, a
+larger one. Progress goes to standard error; Ctrl-C reports what was done and
+exits with status 130, a failed check with status 1. Without --output each
+sweep gets a folder under BUILD/sweep/ (BUILD/sweep/latest the newest) and is
+compared with the last whole sweep of the same build and picture, whose kept
+programs run again beside this sweep's. docs/sweep.md tells the whole story.
 
 examples:
   tools/sweep --smooth1-max-threads 4
@@ -220,21 +204,20 @@ examples:
 
 
 def parse_sweep_args(argv):
-    """tools/sweep's options, checked; exits with argparse's usage message when they don't fit."""
+    """tools/sweep's options, checked across options too; exits with argparse's usage message."""
     parser = sweep_parser()
     args = parser.parse_args(argv)
+    given = args.build or ([] if args.compilers else [parse_build(str(REPO / "build"))])
     # The compilers' folders go beside the default build folder: the first --build's, else build.
-    default_folder = args.build[0].folder if args.build else (REPO / "build").resolve()
+    default_folder = given[0].folder if given else (REPO / "build").resolve()
     args.compilers = [dataclasses.replace(compiler, folder=default_folder.with_name(f"build-{compiler.label}"))
                       for compiler in args.compilers]
-    if not args.build and not args.compilers:
-        args.build = [parse_build(str(REPO / "build"))]
-    args.build = (args.build or []) + [Build(compiler.label, compiler.folder) for compiler in args.compilers]
-    given = {build.folder: build for build in args.build[:len(args.build) - len(args.compilers)]}
+    swept = {build.folder: build for build in given}
     for compiler in args.compilers:
-        if compiler.folder in given:
+        if compiler.folder in swept:
             parser.error(f"{compiler.option} would configure {compiler.folder}, which --build "
-                         f"{given[compiler.folder].label}={compiler.folder} sweeps: give another label")
+                         f"{swept[compiler.folder].label}={compiler.folder} sweeps: give another label")
+    args.build = given + [Build(compiler.label, compiler.folder) for compiler in args.compilers]
     labels = [build.label for build in args.build]
     if len(set(labels)) != len(labels):
         parser.error(f"two builds share a label ({', '.join(labels)}): name them with LABEL=DIR")
@@ -275,8 +258,7 @@ def raise_interrupt(signum, frame):
 
 def stop_on_signals():
     """Ctrl-C and SIGTERM raise KeyboardInterrupt, so that a command ends what it started and says
-    what was done. A command started in the background inherits an ignored SIGINT; Ctrl-C and
-    kill -INT stop it all the same."""
+    what was done; also in the background, where SIGINT comes ignored."""
     signal.signal(signal.SIGINT, signal.default_int_handler)
     signal.signal(signal.SIGTERM, raise_interrupt)
 

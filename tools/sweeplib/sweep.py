@@ -1,15 +1,5 @@
-"""Runs the smoothing programs across thread counts, checks every run and records the results.
-
-Each program runs in a private working directory, once per repetition and
-thread count, with OMP_NUM_THREADS set and threads pinned to cores. Every run
-is checked: exit status 0, nothing on standard error, the program's exact
-output, and a picture byte-identical to the outermost version's at one thread;
-the first failed check stops the sweep. With each build and thread count the
-sweep also times one empty parallel region of each kind. The output folder
-receives every run (runs.csv) and the whole record (result.json), which
-the report (sweeplib.report), called at the end, turns into the table, summary.md and
-the plots.
-"""
+"""Runs the smoothing programs across thread counts, checks every run (status, standard error, the
+exact output, the picture) and records the results (runs.csv, result.json), then reports them."""
 
 import dataclasses
 import datetime
@@ -81,26 +71,15 @@ def variants(builds, combinations):
                                          for combination in combinations)]
 
 
-def table_programs(build, chosen):
+def table_programs(build, chosen, option="--programs"):
+    """The build's version programs that `chosen` names (all for None), in version order; a name of
+    none of them is refused, so that a misspelt --max-threads is no cap that does nothing."""
     names = [entry["name"] for entry in suite_record.table_programs(build.record)]
-    if chosen is None:
-        return names
-    unknown = [name for name in chosen if name not in names]
+    unknown = [name for name in chosen or () if name not in names]
     if unknown:
-        raise SweepError(f"the build {build.label} has no version program {', '.join(unknown)} "
-                         f"(it has {', '.join(names)})")
-    return [name for name in names if name in chosen]
-
-
-def check_caps(builds, caps):
-    """Every program capped with --max-threads is one the sweep runs, so that a misspelt name is
-    not a cap that does nothing."""
-    for build in builds:
-        names = [entry["name"] for entry in suite_record.table_programs(build.record)]
-        unknown = [name for name in caps if name not in names]
-        if unknown:
-            raise SweepError(f"--max-threads names {', '.join(unknown)}, which the sweep doesn't run in the build "
-                             f"{build.label} (it runs {', '.join(names)})")
+        raise SweepError(f"{option} names {', '.join(unknown)}, which is no version program of the build "
+                         f"{build.label} (it has {', '.join(names)})")
+    return [name for name in names if chosen is None or name in chosen]
 
 
 def programs_run(build, programs):
@@ -419,9 +398,9 @@ def main(argv):
         results.check_output_folder(args.output or args.history)
         builds = load_builds(args)
         programs = table_programs(builds[0], args.programs)
-        for build in builds[1:]:
+        for build in builds:
             table_programs(build, programs)
-        check_caps(builds, args.max_threads)
+            table_programs(build, args.max_threads, "--max-threads")
         check_builds(builds, programs)
         run = variants(builds, args.combinations)
         machine = machine_record()
