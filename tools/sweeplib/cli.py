@@ -17,8 +17,6 @@ AUTO = "auto"
 # The most threads, and the most repetitions of a cell, that result.json holds: the runtimes read
 # OMP_NUM_THREADS into a C int.
 MOST_THREADS = SCHEMA["$defs"]["threads"]["maximum"]
-# The folder of a build's sweeps, each in a folder of its own.
-HISTORY_NAME = "sweep"
 # As the programs: standard output did not take what the command printed.
 EXIT_OUTPUT_LOST = 4
 
@@ -119,13 +117,10 @@ def parse_build(text):
     return Build(label, Path(path_argument(folder)).resolve())
 
 
-SWEEP_DESCRIPTION = "Runs the smoothing programs across thread counts, checks every run and records the results."
-
-
 def sweep_parser():
     parser = argparse.ArgumentParser(
         prog="tools/sweep",
-        description=SWEEP_DESCRIPTION,
+        description="Runs the smoothing programs across thread counts, checks every run and records the results.",
         formatter_class=argparse.RawDescriptionHelpFormatter,
         epilog="""\
 After one unrecorded warm-up round, each thread count runs the programs round
@@ -241,7 +236,7 @@ def parse_sweep_args(argv):
             parser.error(f"{name} is capped twice, at {args.max_threads[name]} and {count} threads: give one")
     args.smooth1_max_threads = args.max_threads.get("smooth1")
     # Without --output the sweep makes its own folder in the first build's history of sweeps.
-    args.history = args.build[0].folder / HISTORY_NAME if args.output is None else None
+    args.history = args.build[0].folder / "sweep" if args.output is None else None
     if args.output is not None:
         args.output = args.output.resolve()
     if args.no_baseline and args.against is not None:

@@ -18,6 +18,7 @@ from pathlib import Path
 
 from . import stats
 from .record import Build, table_format, table_programs
+from .settings import words
 
 INPUT_NAME = "Zelbo.ppm"
 OUTPUT_NAME = "zelbo-fil.ppm"
@@ -56,12 +57,10 @@ class Picture:
     origin: str
 
     def description(self):
-        digest = hashlib.sha256()
         with self.path.open("rb") as file:
-            for block in iter(lambda: file.read(1 << 20), b""):
-                digest.update(block)
-        return {"cols": self.cols, "rows": self.rows, "bytes": self.path.stat().st_size,
-                "sha256": digest.hexdigest(), "origin": self.origin}
+            sha256 = hashlib.file_digest(file, "sha256").hexdigest()
+        return {"cols": self.cols, "rows": self.rows, "bytes": self.path.stat().st_size, "sha256": sha256,
+                "origin": self.origin}
 
 
 @dataclasses.dataclass(frozen=True)
@@ -73,8 +72,7 @@ class Variant(Build):
 
     @classmethod
     def of(cls, build, settings=()):
-        words = " ".join(f"{name}={value}" for name, value in settings)
-        return cls(f"{build.label} {words}" if words else build.label, build.folder, build.record,
+        return cls(f"{build.label} {words(settings)}" if settings else build.label, build.folder, build.record,
                    build.window_path, build.label, tuple(settings))
 
 
@@ -557,16 +555,10 @@ class Sweep:
         self.model_parts = []  # each build's, as sweeplib.model.parts measures them
         self.core_pairs = None  # the first build's, as sweeplib.model.core_pairs measures them
 
-    def measure(self, steps):
-        """Runs a few steps and returns what each measured."""
-        measured = []
-        self.run_plan(Plan(steps), measured.append)
-        return measured
-
-    def run_plan(self, plan, measured=lambda seconds: None):
-        """Runs the plan's steps in order and records the recorded ones. The progress counts the
-        most steps left, fewer as cells finish early."""
-        done_before = self.progress.done
+    def run_plan(self, plan):
+        """Runs the plan's steps in order, records the recorded ones and returns the seconds each
+        measured. The progress counts the most steps left, fewer as cells finish early."""
+        done_before, measured = self.progress.done, []
         try:
             for step in plan.walk():
                 started = time.monotonic()
@@ -578,9 +570,10 @@ class Sweep:
                     plan.record(step, wall, seconds)
                 self.progress.total = done_before + len(plan)
                 self.progress.report(step, wall, seconds, printed, plan.seconds_left(self.durations.guess))
-                measured(seconds)
+                measured.append(seconds)
         finally:
             self.progress.finish()
+        return measured
 
     def record(self, step, seconds, printed, parts=None):
         """A run keeps its cell as printed beside the seconds the statistics reckon with; an

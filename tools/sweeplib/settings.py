@@ -74,11 +74,9 @@ def table_words():
 
 
 def warnings(builds):
-    """The warnings of settings that a build's runtime does not read, naming the runtimes that read
-    them; builds as result.json holds them (label, record, settings), each variant of a build
-    with its own settings. A setting is run and recorded as given all the same."""
-    found = []
-    warned = set()
+    """The warnings of settings that a build's runtime does not read, each once, naming the runtimes
+    that read them; builds as result.json holds them. A setting is run and recorded as given all the same."""
+    found = {}
     for build in builds:
         for name, value in (build.get("settings") or {}).items():
             who = readers(name)
@@ -94,7 +92,5 @@ def warnings(builds):
                        f"{' and '.join(who)} {'reads' if len(who) == 1 else 'read'} {name.split('_')[0]}_*")
             else:
                 continue
-            if key not in warned:
-                warned.add(key)
-                found.append(f"warning: --setting {name}={value}: {why}; run and recorded as given")
-    return found
+            found.setdefault(key, f"warning: --setting {name}={value}: {why}; run and recorded as given")
+    return list(found.values())

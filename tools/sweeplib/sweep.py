@@ -115,9 +115,9 @@ def calibrate_large_picture(sweep, build, bundled, bundled_seconds, scratch):
     trial = Series("calibration", make_picture(guess, scratch / "calibration" / INPUT_NAME, build), ())
     sweep.runner.add_series(0, build, trial)
     # The quickest of a few runs: other work on the machine only ever lengthens a run.
-    seconds = min(sweep.measure([Step(build, trial.name, outermost_program(build), 1, 0,
-                                      f"calibration {number}/{CALIBRATION_RUNS}")
-                                 for number in range(1, CALIBRATION_RUNS + 1)]))
+    seconds = min(sweep.run_plan(Plan([Step(build, trial.name, outermost_program(build), 1, 0,
+                                            f"calibration {number}/{CALIBRATION_RUNS}")
+                                       for number in range(1, CALIBRATION_RUNS + 1)])))
     return scaled_size(trial.picture, LARGE_PICTURE_SECONDS / max(seconds, 0.0005))
 
 
@@ -357,7 +357,7 @@ def prepare_series(args, run, programs, sweep, scratch, place, host):
     place.prepare(run, main.picture, programs, host)
     for number, one in enumerate(run):
         sweep.runner.add_series(number, one, main)
-    reference_seconds = sweep.measure(references(run, main))[0]
+    reference_seconds = sweep.run_plan(Plan(references(run, main)))[0]
     large_programs = tuple(name for name in programs if model.grows_slower_than_pixels(
         build.record, suite_record.program(build.record, name), main.picture.rows, main.picture.cols))
     if args.picture or args.no_large_picture or not large_programs:
@@ -367,7 +367,7 @@ def prepare_series(args, run, programs, sweep, scratch, place, host):
     large = Series("large", make_picture(size, scratch / "large" / INPUT_NAME, build), large_programs)
     for number, one in enumerate(run):
         sweep.runner.add_series(number, one, large)
-    sweep.measure(references(run, large))
+    sweep.run_plan(Plan(references(run, large)))
     return [main, large]
 
 
