@@ -13,7 +13,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tools"))
 from sweeplib.record import Build  # noqa: E402
 from sweeplib.runner import Durations, Plan, Repetitions, Step  # noqa: E402
-from sweeplib.runner import SweepError, check_run, output_shape, split_time  # noqa: E402
+from sweeplib.runner import SweepError, check_run, describe_difference, output_shape, split_time  # noqa: E402
 
 BUILD = Build("b", Path("/nowhere"))
 
@@ -84,6 +84,21 @@ class Checks(unittest.TestCase):
                 else:
                     with self.assertRaisesRegex(SweepError, message):
                         check_run("p", result, 2)
+
+
+    def test_a_differing_picture_is_named_by_its_header_or_its_first_differing_pixel(self):
+        expected = b"P3\n3 2\n255\n" + b" ".join(str(n).encode() for n in range(18)) + b"\n"
+        cases = [
+            (expected.replace(b"3 2", b"2 3"), "its header reads 'P3 2 3 255' instead of 'P3 3 2 255'"),
+            (expected.replace(b" 13 ", b" 99 "), "first differing pixel at row 1, column 1: (12, 99, 14) instead of "
+                                                 "(12, 13, 14)"),
+            (expected[:expected.index(b" 15")], "first differing pixel at row 1, column 2: missing instead of "
+                                                "(15, 16, 17)"),
+            (expected.replace(b" ", b"\n"), "its pixels are right but the spacing of its text differs"),
+        ]
+        for got, message in cases:
+            with self.subTest(message):
+                self.assertEqual(describe_difference(got, expected), message)
 
 
 class TimeLeft(unittest.TestCase):

@@ -5,6 +5,7 @@ regions, and the progress lines."""
 
 import dataclasses
 import hashlib
+import itertools
 import math
 import os
 import re
@@ -362,14 +363,11 @@ def describe_difference(got, expected):
     if got_items[:4] != expected_items[:4]:
         return (f"its header reads {b' '.join(got_items[:4]).decode(errors='replace')!r} instead of "
                 f"{b' '.join(expected_items[:4]).decode()!r}")
-    cols = int(expected_items[1])
-    got_samples, expected_samples = got_items[4:], expected_items[4:]
-    index = next((i for i, (a, b) in enumerate(zip(got_samples, expected_samples)) if a != b), None)
+    pairs = itertools.zip_longest(got_items, expected_items)
+    index = next((index for index, (a, b) in enumerate(pairs) if a != b), None)
     if index is None:
-        if len(got_samples) == len(expected_samples):
-            return "its pixels are right but the spacing of its text differs"
-        index = min(len(got_samples), len(expected_samples))
-    pixel = index // 3
+        return "its pixels are right but the spacing of its text differs"
+    pixel, cols = (index - 4) // 3, int(expected_items[1])
     first = 4 + 3 * pixel
     return (f"first differing pixel at row {pixel // cols}, column {pixel % cols}: "
             f"{pixel_at(got_items, first) if first < len(got_items) else 'missing'} instead of "

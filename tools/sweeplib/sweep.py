@@ -66,9 +66,9 @@ def load_builds(args):
 def variants(builds, combinations):
     """Every build under every combination of settings, the builds outermost: a build against the
     others under the same settings, and each setting against the others of the same build."""
+    run = [Variant.of(build, combination) for build in builds for combination in combinations]
     return [dataclasses.replace(variant, window_path=window_path(variant, variant.settings)) if variant.settings
-            else variant for variant in (Variant.of(build, combination) for build in builds
-                                         for combination in combinations)]
+            else variant for variant in run]
 
 
 def table_programs(build, chosen, option="--programs"):
@@ -220,10 +220,9 @@ def programs_run_lines(build):
 def environment_block(result, builds):
     """The report's environment block, each build's part ending with where its programs ran from."""
     lines = environment_lines(result) + core_pairs.lines(result["core_pairs"])
-    described = {build.build_label: build for build in reversed(builds)}.values()
-    for build, entry in reversed(list(zip(builds, result["builds"]))):
-        if build not in described:
-            continue
+    # The block describes each build once, by its first variant.
+    firsts = {build.build_label: (build, entry) for build, entry in reversed(list(zip(builds, result["builds"])))}
+    for build, entry in firsts.values():
         start = lines.index(f"Build {build.label}: {build.folder}")
         end = next((index for index in range(start + 1, len(lines)) if not lines[index].startswith(" ")),
                    len(lines))
