@@ -41,5 +41,5 @@ foreach(case IN ITEMS Settings Variants Options CompilerFolders Estimate)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/variants_test.py ${case})
 endforeach()
-# The machine facts, on an Arm node's /proc/cpuinfo and hwloc output.
+# The machine facts, on lscpu's outputs for an Arm node and on this machine.
 add_test(NAME sweeplib.Machine COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/machine_test.py)

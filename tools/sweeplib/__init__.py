@@ -6,8 +6,7 @@ thin commands over it.
     stats     the recorded runs' times per cell and their medians
     model     the cost model: regions entered per run and each cell's expected time, with its probes
               (region-cost, model-parts: their C++ and parts.py, which runs model-parts)
-    machine   the machine's facts: host, the processor (/proc/cpuinfo), load, hwloc's topology, OpenMP
-              variables
+    machine   the machine's facts: host, load, the processor and its topology (lscpu), OpenMP variables
     runner    running and checking one step at a time, the pictures, the progress lines
     cli       the commands' argument types, the sweep's parser, the interrupt handling
     sweep     the sweep: its plan of steps, its series, its result record (tools/sweep)
