@@ -1141,7 +1141,7 @@ def other_compiler():
 
 
 class Compilers(unittest.TestCase):
-    def test_a_compilers_build_is_made_beside_the_default_one_swept_with_it_and_then_reused(self):
+    def test_a_compilers_build_is_made_beside_the_default_one_swept_with_it_and_then_configured_again(self):
         compiler = other_compiler()
         if shutil.which(compiler) is None:
             self.skipTest(f"no {compiler}")
@@ -1157,9 +1157,8 @@ class Compilers(unittest.TestCase):
                      "--repetitions", "1"], capture_output=True, text=True, env=environment))
                 self.assertEqual(made[-1].returncode, 0, made[-1].stderr[-3000:])
             folder = Path(root) / "build-other"
-            self.assertIn(f"other: configuring {folder} with ", made[0].stderr)
-            self.assertIn(f"other: reusing {folder} (", made[1].stderr)
-            self.assertNotIn("configuring", made[1].stderr)
+            for run in made:
+                self.assertIn(f"other: configuring {folder} with ", run.stderr)
             self.assertIn("other: building smooth4, make-picture, ", made[0].stderr)
             self.assertFalse((folder / "bin" / "smooth3").exists())
             recorded = json.loads((Path(root) / "again" / "result.json").read_text())

@@ -174,9 +174,8 @@ class CompilerFolders(unittest.TestCase):
         self.root = Path(self.enterContext(tempfile.TemporaryDirectory()))
         self.compiler = compilers.Compiler("clang", "clang++", self.root / "build-clang")
 
-    def test_a_folder_is_configured_reused_or_refused_by_what_it_holds(self):
-        folder, path = self.compiler.folder, Path("/usr/bin/clang++")
-        command = " ".join(compilers.configure_command(self.compiler, path))
+    def test_a_folder_is_configured_or_refused_by_what_it_holds(self):
+        folder = self.compiler.folder
         mark = folder / compilers.CONFIGURE_NAME
 
         def holding(*files):
@@ -186,17 +185,11 @@ class CompilerFolders(unittest.TestCase):
                     (folder / name).write_text(text)
             return make
 
-        def copied():  # a copy of another label's folder keeps that folder's configure command
-            holding(("suite.json", "{}"))()
-            mark.write_text(command.replace(str(folder), str(self.root / "build-other")))
-
+        # None: configured afresh (a copy of another label's folder, mark and all, too).
         cases = [
-            ("new", lambda: None, False),
-            ("empty", folder.mkdir, False),
-            ("configured by the sweep for this compiler", holding(("suite.json", "{}"), (mark.name, command)), True),
-            ("configured by the sweep for another compiler",
-             holding(("suite.json", "{}"), (mark.name, command.replace("clang++", "g++"))), False),
-            ("a copy of another label's", copied, False),
+            ("new", lambda: None, None),
+            ("empty", folder.mkdir, None),
+            ("made by the sweep", holding(("suite.json", "{}"), (mark.name, "--compiler other=g++\n")), None),
             ("configured by hand", holding(("suite.json", "{}"), ("CMakeCache.txt", "")),
              rf"{folder} holds a build that --compiler did not configure: sweep it with --build clang={folder}"),
             ("someone's", holding(("notes.txt", "mine")),
@@ -208,11 +201,11 @@ class CompilerFolders(unittest.TestCase):
         for name, make, expected in cases:
             with self.subTest(name):
                 make()
-                if isinstance(expected, bool):
-                    self.assertIs(compilers.reusable(self.compiler, path), expected)
+                if expected is None:
+                    compilers.check_folder(self.compiler)
                 else:
                     with self.assertRaisesRegex(Exception, r"^--compiler clang=clang\+\+: " + expected):
-                        compilers.reusable(self.compiler, path)
+                        compilers.check_folder(self.compiler)
                 if folder.is_symlink() or folder.is_file():
                     folder.unlink()
                 elif folder.exists():

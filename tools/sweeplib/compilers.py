@@ -1,11 +1,9 @@
 """Build folders made from this checkout's source by the compilers a sweep compares (--compiler
-LABEL=CXX): build-LABEL beside the default build folder, configured by CMake with
-CMAKE_CXX_COMPILER=CXX and built for the targets the sweep runs. CMake does the checking: a compiler
-that can't build the suite fails its configure, whose error the sweep quotes, and a folder's build
-brings it up to date. A folder the sweep configured keeps the configure command it ran
-(sweep-configure.txt) and is reused while that is the command it would run, else configured afresh;
-a folder that holds anything else is refused, and a configure that fails or is interrupted leaves
-no folder to refuse the next time."""
+LABEL=CXX): build-LABEL beside the default build folder, configured by CMake afresh (`cmake --fresh`)
+with CMAKE_CXX_COMPILER=CXX and built for the targets the sweep runs. CMake does the checking: a
+compiler that can't build the suite fails its configure, whose error the sweep quotes, and the build
+brings the folder up to date. A folder the sweep made holds a mark (sweep-configure.txt); one that
+holds anything else is refused, and a configure that fails or is interrupted leaves no new folder."""
 
 import dataclasses
 import os
@@ -52,36 +50,27 @@ def parse_compiler(text):
     return Compiler(label, command)
 
 
-def configure_command(compiler, path):
-    return ["cmake", "-S", str(REPO), "-B", str(compiler.folder), f"-DCMAKE_CXX_COMPILER={path}"]
-
-
-def reusable(compiler, path):
-    """Whether the compiler's folder may be configured (False) or reused as it is (True); a folder
-    that the sweep did not configure is refused."""
+def check_folder(compiler):
+    """Refuses a compiler's folder that the sweep did not make: a file, a link to nowhere, a build
+    configured by hand or a folder of someone's files."""
     folder = compiler.folder
     if folder.is_symlink() and not folder.exists():
         raise SweepError(f"{compiler.option}: {folder} is a link to {os.readlink(folder)}, which does not exist")
-    if not folder.exists():
-        return False
+    if not folder.exists() or (folder / CONFIGURE_NAME).exists():
+        return
     if not folder.is_dir():
         raise SweepError(f"{compiler.option}: {folder} is a file, not a build folder")
-    try:
-        return (folder / CONFIGURE_NAME).read_text() == " ".join(configure_command(compiler, path))
-    except FileNotFoundError:
-        pass
     if (folder / "suite.json").exists():
         raise SweepError(f"{compiler.option}: {folder} holds a build that --compiler did not configure: sweep it "
                          f"with --build {compiler.label}={folder}, or remove it")
     if any(folder.iterdir()):
         raise SweepError(f"{compiler.option}: {folder} exists and holds no build record of this suite "
                          f"(suite.json): remove it or give another label")
-    return False
 
 
 def check(compilers):
-    """Each compiler found and each folder new, empty or one the sweep configured: one error line
-    for the first that is not, before anything is configured. Returns (compiler, path, reused)."""
+    """Each compiler found and each folder new, empty or one the sweep made: one error line for the
+    first that is not, before anything is configured. Returns (compiler, path)."""
     if shutil.which("cmake") is None:
         raise SweepError("--compiler builds with CMake, and there is no cmake on PATH")
     checked = []
@@ -90,8 +79,8 @@ def check(compilers):
         if found is None:
             raise SweepError(f"{compiler.option}: no compiler {compiler.command}: "
                              + ("no such program" if "/" in compiler.command else "not found on PATH"))
-        path = Path(found).absolute()
-        checked.append((compiler, path, reusable(compiler, path)))
+        check_folder(compiler)
+        checked.append((compiler, Path(found).absolute()))
     return checked
 
 
@@ -125,22 +114,23 @@ def run_logged(command, log, what, kept_log=None):
 
 
 def configure(compiler, path):
-    """Configures the compiler's folder, afresh if it holds an earlier configure; one that fails
-    or is interrupted leaves no folder behind."""
+    """Configures the compiler's folder afresh; a new one whose configure fails or is interrupted
+    goes, its log kept beside it."""
     folder = compiler.folder
+    new = not folder.exists()
     print(f"{compiler.label}: configuring {folder} with {path}", file=sys.stderr)
-    command = configure_command(compiler, path)
     folder.mkdir(parents=True, exist_ok=True)
-    (folder / CONFIGURE_NAME).unlink(missing_ok=True)
+    (folder / CONFIGURE_NAME).write_text(f"{compiler.option}\n")
     log = folder / LOG_NAME
     log.write_text("")
+    command = ["cmake", "--fresh", "-S", str(REPO), "-B", str(folder), f"-DCMAKE_CXX_COMPILER={path}"]
     try:
-        run_logged([*command[:1], "--fresh", *command[1:]], log, f"{compiler.option}: configuring {folder}",
-                   kept_log=folder.with_name(f"{folder.name}.log"))
+        run_logged(command, log, f"{compiler.option}: configuring {folder}",
+                   kept_log=folder.with_name(f"{folder.name}.log") if new else None)
     except BaseException:
-        shutil.rmtree(folder, ignore_errors=True)
+        if new:
+            shutil.rmtree(folder, ignore_errors=True)
         raise
-    (folder / CONFIGURE_NAME).write_text(" ".join(command))
 
 
 def targets(record, chosen):
@@ -154,13 +144,10 @@ def targets(record, chosen):
 
 
 def make_builds(compilers, chosen_targets):
-    """Checks every compiler, then configures (unless reused) and builds each folder in turn;
-    chosen_targets(record) names the targets a folder needs. Progress on standard error."""
-    for compiler, path, reused in check(compilers):
-        if reused:
-            print(f"{compiler.label}: reusing {compiler.folder} ({path})", file=sys.stderr)
-        else:
-            configure(compiler, path)
+    """Checks every compiler, then configures and builds each folder in turn; chosen_targets(record)
+    names the targets a folder needs. Progress on standard error."""
+    for compiler, path in check(compilers):
+        configure(compiler, path)
         names = chosen_targets(load(compiler.folder))
         print(f"{compiler.label}: building {', '.join(names)}", file=sys.stderr)
         # CMake's own CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs; else one per processor.
