@@ -24,22 +24,24 @@ int plain_window_rows(int passes, int radius, RowTable src, RowTable dst, int ro
 int plain_output_columns(int passes, int radius, RowTable src, RowTable dst, int rows, int cols);
 int plain_output_rows(int passes, int radius, RowTable src, RowTable dst, int rows, int cols);
 
-// The twins by the loop that each work-shares, as the build's list of
-// programs names it (SHARED_LOOP); a version whose loop has none here is
-// benchmarked without a twin.
+// The twins by what their parallel loop runs along, as the suite's table of
+// shared loops gives it: the taps of one window or the whole picture (span
+// window or output), along its rows or its columns (axis). A version whose
+// loop has none here is benchmarked without a twin.
 struct PlainTwin {
-  std::string_view shared_loop;
+  std::string_view span;
+  std::string_view axis;
   PlainFilter filter;
 };
-inline constexpr PlainTwin plain_twins[] = {{"window_columns", plain_window_columns},
-                                            {"window_rows", plain_window_rows},
-                                            {"output_columns", plain_output_columns},
-                                            {"output_rows", plain_output_rows}};
+inline constexpr PlainTwin plain_twins[] = {{"window", "columns", plain_window_columns},
+                                            {"window", "rows", plain_window_rows},
+                                            {"output", "columns", plain_output_columns},
+                                            {"output", "rows", plain_output_rows}};
 
-// The twin of a version that work-shares `shared_loop`; an empty one (no loop,
-// no filter) when there is none.
-constexpr PlainTwin plain_twin_of(std::string_view shared_loop) {
+// The twin of a version whose loop runs along span and axis; an empty one (no
+// span, no filter) when there is none.
+constexpr PlainTwin plain_twin_of(std::string_view span, std::string_view axis) {
   for (const PlainTwin& twin : plain_twins)
-    if (twin.shared_loop == shared_loop) return twin;
+    if (twin.span == span && twin.axis == axis) return twin;
   return {};
 }

@@ -1,8 +1,8 @@
 // One version's Filtro against the plain loop nest with the parallel loop at
 // the same place, when plain_filter.h has one, at one thread, two threads and
 // the default team size, with the passes and radius the programs run
-// (suite_table.h). Built once per version; SMOOTHING_SHARED_LOOP names the loop
-// it work-shares and SMOOTHING_SHARED_SPAN what that loop runs along (from the
+// (suite_table.h). Built once per version; SMOOTHING_SHARED_SPAN and
+// SMOOTHING_SHARED_AXIS say what the loop it work-shares runs along (from the
 // suite's table of shared loops).
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -17,9 +17,8 @@
 
 namespace {
 
-constexpr std::string_view shared_loop = SMOOTHING_SHARED_LOOP;
 // The plain loop nest with the parallel loop where this version has it.
-constexpr PlainTwin twin = plain_twin_of(shared_loop);
+constexpr PlainTwin twin = plain_twin_of(SMOOTHING_SHARED_SPAN, SMOOTHING_SHARED_AXIS);
 
 struct Size {
   int rows;
@@ -77,10 +76,10 @@ BENCHMARK(run_filter<Filtro>)
 }();
 // Registered only when the version has a twin.
 [[maybe_unused]] const bool twin_benchmarked = [] {
-  if constexpr (!twin.shared_loop.empty())
+  if constexpr (!twin.span.empty())
     benchmark::RegisterBenchmark("PlainFiltro", run_filter<twin.filter>)
         ->Apply(pictures_and_threads)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-  return !twin.shared_loop.empty();
+  return !twin.span.empty();
 }();
