@@ -6,6 +6,7 @@ the core out of line among the pairs of cores.
 Usage: model_test.py [unittest arguments]
 """
 
+import collections
 import json
 import shutil
 import sys
@@ -69,7 +70,8 @@ class Schedule(unittest.TestCase):
         ]
         for lengths, threads, speeds, expected in cases:
             with self.subTest(lengths=lengths, threads=threads, speeds=speeds):
-                self.assertAlmostEqual(model.slowest_share_factor(lengths, threads, speeds), expected)
+                self.assertAlmostEqual(model.slowest_share_factor(collections.Counter(lengths), threads, speeds),
+                                       expected)
 
     def test_cores_of_one_speed_give_the_busiest_threads_share(self):
         for loop, rows, cols in [(("output", "rows"), 120, 200), (("output", "columns"), 7, 33),

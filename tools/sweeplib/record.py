@@ -1,19 +1,7 @@
-"""The build record that CMake writes into every build folder (suite.json):
-the suite's programs with their versions, reports and what the sweep's cost
-model knows of them, the compiler, the OpenMP runtime, the filter's flags and
-the source commit; and the programs' table as they print it.
-
-    from sweeplib import record
-    build_record = record.load(build_dir)
-    for program in build_record["programs"]:
-        regions = build_record["passes"] * record.regions_per_pass(
-            program, rows, cols, build_record["radius"])
-
-A program's regions_per_pass names one of the counts of REGION_COUNTS, which
-the build's table of shared loops (cmake/suite.cmake) gives each loop. The
-record is checked against its schema (formats.schema.json) when it is loaded.
-"""
-import collections.abc
+"""The build record that CMake writes into every build folder (suite.json), checked against its
+schema (formats.schema.json) when loaded: the suite's programs, what the cost model knows of them,
+the compiler, the OpenMP runtime, the filter's flags, the source state and the programs' table."""
+import collections
 import dataclasses
 import json
 import os
@@ -60,10 +48,6 @@ def field_problem(record):
     within the largest. One line naming the field, or None."""
     if record["radius"] > record["max_radius"]:
         return f"radius: {record['radius']} is above max_radius, {record['max_radius']}"
-    for loop, facts in record["shared_loops"].items():
-        if facts["regions_per_pass"] not in REGION_COUNTS:
-            return (f"shared_loops.{loop}.regions_per_pass: {formats.shown(facts['regions_per_pass'])} is not "
-                    f"one of the counts {', '.join(REGION_COUNTS)}")
     seen = set()
     for index, entry in enumerate(record["programs"]):
         field = f"programs[{index}] ({entry['name']})"
@@ -164,51 +148,27 @@ class Build:
         return path
 
 
-@dataclasses.dataclass(frozen=True)
-class WindowSpans(collections.abc.Sequence):
-    """The taps of each position's window along an axis of length positions, clipped at the
-    picture's edges: position i's window spans min(i + radius, length - 1) - max(i - radius, 0) + 1.
-    A sequence of length numbers held in closed form, so that an axis of 2 x 10^9 pixels costs no
-    more than one of 10: from each edge the spans climb by one, radius + 1, radius + 2, ..., and
-    between them stand those the edges don't clip, 2 x radius + 1 (or the whole axis when the
-    window covers it)."""
-    length: int
-    radius: int
-
-    def __len__(self):
-        return self.length
-
-    def __getitem__(self, index):
-        if isinstance(index, slice):
-            return [self[i] for i in range(*index.indices(self.length))]
-        if index < 0:
-            index += self.length
-        if not 0 <= index < self.length:
-            raise IndexError("window span index out of range")
-        return min(index + self.radius, self.length - 1) - max(index - self.radius, 0) + 1
-
-    def runs(self):
-        """The spans as (low, high, times): each of low..high appears times times; at most two runs."""
-        climbing = max(0, min(self.length - 1 - self.radius, self.radius))  # the climb from one edge
-        middle = min(self.length, 2 * self.radius + 1)
-        runs = [(self.radius + 1, self.radius + climbing, 2)] if climbing else []
-        remaining = self.length - 2 * climbing
-        return runs + [(middle, middle, remaining)] if remaining else runs
-
-    def total(self):
-        """The sum of the spans."""
-        return sum(times * (low + high) * (high - low + 1) // 2 for low, high, times in self.runs())
-
-
 def window_spans(length, radius):
-    """Taps of each position's window along one axis, clipped at the picture's edges (WindowSpans)."""
-    return WindowSpans(length, radius)
+    """The taps of each position's window along an axis of length positions, clipped at its edges,
+    as {taps: positions}, in closed form: from each edge the spans climb by one from radius + 1, and
+    between them stand those the edges don't clip, 2 x radius + 1 (or the whole axis)."""
+    climbing = max(0, min(length - 1 - radius, radius))
+    spans = collections.Counter({radius + 1 + step: 2 for step in range(climbing)})
+    if length > 2 * climbing:
+        spans[min(length, 2 * radius + 1)] += length - 2 * climbing
+    return spans
+
+
+def total(lengths):
+    """The sum of lengths given as {length: times}."""
+    return sum(length * times for length, times in lengths.items())
 
 
 # The parallel regions that one pass enters on a picture of rows x cols, by the name a build record
-# gives the count. A placement whose regions follow another rule adds its count here.
+# gives the count (the schema's list of them). A placement whose regions follow another rule adds
+# its count here and there.
 REGION_COUNTS = {
-    "window_rows_of_each_pixel": lambda rows, cols, radius: cols * window_spans(rows, radius).total(),
+    "window_rows_of_each_pixel": lambda rows, cols, radius: cols * total(window_spans(rows, radius)),
     "pixels": lambda rows, cols, radius: rows * cols,
     "rows": lambda rows, cols, radius: rows,
     "one": lambda rows, cols, radius: 1,

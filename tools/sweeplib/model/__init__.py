@@ -38,11 +38,13 @@ def grows_slower_than_pixels(record, entry, rows, cols):
 
 
 def loop_lengths(loop, rows, cols, radius):
-    """The lengths of a version's work-shared loop over one picture, as the loop's facts in the
-    build record's shared_loops say: span window, each window's taps along its axis; span output,
-    the whole axis once."""
+    """The lengths of a version's work-shared loops over one picture, {length: loops}, as the loop's
+    facts in the build record's shared_loops say: span window, each window's taps along its axis;
+    span output, the whole axis once."""
     length = {"rows": rows, "columns": cols}[loop["axis"]]
-    return suite_record.window_spans(length, radius) if loop["span"] == "window" else [length]
+    if loop["span"] == "window":
+        return suite_record.window_spans(length, radius)
+    return collections.Counter([length])
 
 
 def block_size(n, threads, thread):
@@ -53,41 +55,11 @@ def block_size(n, threads, thread):
     return max(0, min(block, n - thread * block))
 
 
-def ceiling_sum(n, threads):
-    """The sum of ceil(v / threads) for v in 1..n, in closed form: q whole blocks of threads values
-    add threads x (1 + ... + q), the rest q + 1 each."""
-    whole, rest = divmod(n, threads)
-    return threads * whole * (whole + 1) // 2 + rest * (whole + 1)
-
-
-def length_runs(lengths):
-    """A loop's lengths as runs (low, high, times): each of low..high, times times. lengths: a list,
-    or runs already (record.WindowSpans, a window's spans along a whole axis of any size)."""
-    return lengths.runs() if hasattr(lengths, "runs") else [(n, n, 1) for n in lengths]
-
-
-def length_counts(lengths):
-    """The loops by length, {length: loops}: for a window's spans at most radius + 1 lengths."""
-    counts = collections.Counter()
-    for low, high, times in length_runs(lengths):
-        for n in range(low, high + 1):
-            counts[n] += times
-    return counts
-
-
-def length_total(lengths):
-    """The sum of the loops' lengths."""
-    return sum(times * (low + high) * (high - low + 1) // 2 for low, high, times in length_runs(lengths))
-
-
 def share_factor(lengths, threads):
     """The part of one thread's work that the busiest thread does: a loop of n iterations gives each
     thread at most ceil(n / T) of them, so loops shorter than the team leave threads idle. lengths:
-    the loops' lengths, a list or runs of them (record.WindowSpans), which are summed in closed form
-    whatever the picture's size."""
-    busiest = sum(times * (ceiling_sum(high, threads) - ceiling_sum(low - 1, threads))
-                  for low, high, times in length_runs(lengths))
-    return busiest / length_total(lengths)
+    {length: loops}."""
+    return sum(loops * -(-n // threads) for n, loops in lengths.items()) / suite_record.total(lengths)
 
 
 def core_teams(threads, cores):
@@ -107,10 +79,10 @@ def slowest_share_factor(lengths, threads, speeds):
     since the blocks shorten towards the last thread."""
     teams = core_teams(threads, len(speeds))
     slowest = 0.0
-    for n, loops in length_counts(lengths).items():
+    for n, loops in lengths.items():
         slowest += loops * max(speeds[core] * (last - first) * block_size(n, threads, first)
                                for core, (first, last) in enumerate(teams))
-    return slowest / length_total(lengths)
+    return slowest / suite_record.total(lengths)
 
 
 def measured_parts(result, build, series):
