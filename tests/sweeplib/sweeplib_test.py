@@ -285,30 +285,31 @@ class Stats(unittest.TestCase):
                  (10, 10): 24, (6, 10): 12, (15, 15): 65, (20, 20): 128}
         for (n, m), cut in cases.items():
             with self.subTest(n=n, m=m):
-                self.assertEqual(stats.rank_sum_cut(n, m), cut)
-                self.assertEqual(stats.rank_sum_cut(m, n), cut)
+                self.assertEqual(stats.pooled_cut([(n, m)]), cut)
+                self.assertEqual(stats.pooled_cut([(m, n)]), cut)
         # The normal law of large samples lands where counting does.
         for n, m in [(60, 80), (100, 100)]:
-            self.assertLessEqual(abs(stats.rank_sum_cut(n, m, exact=False) - stats.rank_sum_cut(n, m, exact=True)), 1)
+            self.assertLessEqual(abs(stats.pooled_cut([(n, m)], exact=False) - stats.pooled_cut([(n, m)], exact=True)),
+                                 1)
 
     def test_hodges_lehmann_ratio_on_small_samples_is_what_brute_force_finds(self):
         # Hand-checked: every ratio is a power of two, 2^-4 .. 2^2, of median 2^-1; c = 1 for 4 and 4.
-        estimate, interval = stats.hodges_lehmann_ratio([1, 2, 4, 8], [2, 4, 8, 16])
+        estimate, interval = stats.pooled_ratio([([1, 2, 4, 8], [2, 4, 8, 16])])
         for value, expected in zip((estimate, *interval), (0.5, 2**-4, 4.0)):
             self.assertAlmostEqual(value, expected)
-        self.assertEqual(stats.hodges_lehmann_ratio([1, 2, 4], [2, 4, 8]), (0.5, None))  # too few runs
-        self.assertEqual(stats.hodges_lehmann_ratio([0.0, 1], [1, 2, 3, 4]), (None, None))
+        self.assertEqual(stats.pooled_ratio([([1, 2, 4], [2, 4, 8])]), (0.5, None))  # too few runs
+        self.assertEqual(stats.pooled_ratio([([0.0, 1], [1, 2, 3, 4])]), (None, None))
         # The interval is the shifts of log times that a two-sided 5 % rank-sum test keeps: brute force
         # tests shifts just inside and outside both ends.
         samples = [([0.91, 0.95, 1.02, 0.99, 0.97, 0.93], [1.00, 1.04, 1.10, 0.98, 1.07, 1.02, 1.05]),
                    ([2.0, 2.5, 2.2, 2.1, 3.0], [1.0, 1.2, 1.1, 1.05, 0.9, 1.3, 1.15, 1.0])]
         for times, baseline in samples:
             with self.subTest(times=times):
-                estimate, (low, high) = stats.hodges_lehmann_ratio(times, baseline)
+                estimate, (low, high) = stats.pooled_ratio([(times, baseline)])
                 pairs = sorted(math.log(a / b) for a in times for b in baseline)
                 self.assertAlmostEqual(math.log(estimate), (pairs[len(pairs) // 2 - 1] + pairs[len(pairs) // 2]) / 2
                                        if len(pairs) % 2 == 0 else pairs[len(pairs) // 2])
-                cut = stats.rank_sum_cut(len(times), len(baseline))
+                cut = stats.pooled_cut([(len(times), len(baseline))])
 
                 def kept(shift):
                     above = sum(math.log(a) - shift > math.log(b) for a in times for b in baseline)
@@ -346,13 +347,13 @@ class Stats(unittest.TestCase):
         self.assertAlmostEqual(stats.rank_sum_p_value([([1.0] * 6, [2.0] * 6)]), 2 / 924)
         self.assertAlmostEqual(stats.rank_sum_p_value([([1, 2, 3, 4], [5, 6, 7, 8])] * 2), 2 / 4900)
         self.assertEqual(stats.rank_sum_p_value([([1.0] * 6, [1.0] * 6)]), 1.0)
-        # A pair of cells alone is the plain two-sample estimate; pooled, one ratio for both pairs.
+        # Two pairs of cells pooled: one ratio for both, of a narrower interval than one pair's.
         pair = ([1.1, 1.2, 1.15, 1.3, 1.25, 1.18], [1.0, 1.02, 0.98, 1.01, 0.99, 1.03])
-        self.assertEqual(stats.pooled_ratio([pair]), stats.hodges_lehmann_ratio(*pair))
+        alone, (low, high) = stats.pooled_ratio([pair])
         doubled = ([2 * t for t in pair[0]], [2 * t for t in pair[1]])
         ratio, interval = stats.pooled_ratio([pair, doubled])
-        self.assertAlmostEqual(ratio, stats.hodges_lehmann_ratio(*pair)[0])
-        self.assertLess(interval[1] - interval[0], stats.hodges_lehmann_ratio(*pair)[1][1] - stats.hodges_lehmann_ratio(*pair)[1][0])
+        self.assertAlmostEqual(ratio, alone)
+        self.assertLess(interval[1] - interval[0], high - low)
         # The counted law's cut is the normal law's within one, pooled too.
         sizes = ((20, 20), (20, 20), (6, 6))
         self.assertLessEqual(abs(stats.pooled_cut(sizes, exact=True) - stats.pooled_cut(sizes, exact=False)), 1)

@@ -144,18 +144,13 @@ def rank_sum_spread(sizes):
     return pairs / 2, math.sqrt(sum(n * m * (n + m + 1) for n, m in sizes) / 12)
 
 
-def rank_sum_cut(n, m, exact=None, tail=TAIL):
-    """The rank c of the ends of the interval of the Hodges-Lehmann estimate among the n m ordered
-    pairwise differences at this tail: it runs from the c-th smallest to the c-th largest, c being
-    one more than the largest u with P(U <= u) within the tail. None when no u is (too few runs:
-    C(n + m, n) under 40 for 95 %). exact: count the law (by default up to MOST_EXACT_PAIRS pairs)
-    or take it as normal, with a continuity correction."""
-    return pooled_cut(((n, m),), exact, tail)
-
-
 def pooled_cut(sizes, exact=None, tail=TAIL):
-    """rank_sum_cut of the differences of several pairs of samples of these sizes ((n, m), ...)
-    pooled, from the law of their rank-sum statistics summed."""
+    """The rank c of the ends of the interval of the Hodges-Lehmann estimate among the ordered
+    pairwise differences of pairs of samples of these sizes ((n, m), ...) at this tail: it runs from
+    the c-th smallest to the c-th largest, c being one more than the largest u with P(U <= u) within
+    the tail for U the rank-sum statistics summed. None when no u is (too few runs: C(n + m, n)
+    under 40 for 95 % with one pair). exact: count the law (by default up to MOST_EXACT_PAIRS pairs)
+    or take it as normal, with a continuity correction."""
     sizes = tuple(sizes)
     if exact is None:
         exact = counted_exactly(sizes)
@@ -195,11 +190,6 @@ def pooled_ratio(strata, tail=TAIL, rounding=0.0):
         return estimate, None
     low, high = log_differences(strata, -rounding)[cut - 1], log_differences(strata, rounding)[-cut]
     return estimate, (math.exp(low), math.exp(high))
-
-
-def hodges_lehmann_ratio(times, baseline, tail=TAIL):
-    """The ratio of times to baseline's and its 95 % interval (or the tail's); see pooled_ratio."""
-    return pooled_ratio([(times, baseline)], tail)
 
 
 def rank_sum_p_value(strata):
