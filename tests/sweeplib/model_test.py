@@ -1,6 +1,6 @@
 """Tests of the sweep's cost model (tools/sweeplib/model/) on synthetic parts: the static block
 schedule's shares, the cores' speeds the pinned threads land on, the expected time from measured
-parts, the term named where the model misses, the summary's tables of one/ with parts added, and
+parts, the probe named where a cell contradicts it, the summary's tables of one/ with parts added, and
 the core out of line among the pairs of cores.
 
 Usage: model_test.py [unittest arguments]
@@ -83,16 +83,6 @@ class Schedule(unittest.TestCase):
                                            model.share_factor(lengths, threads))
 
 
-def simulated(threads, speeds, one_thread=1.0, costs=None, serial=0.0401, region_factor=1.0,
-              serial_factor=1.0, work_factor=1.0, slowest_factor=1.0):
-    """The cell time of Version 4 as the model's terms make it, each term scaled by its factor:
-    what a machine whose parts differ from the measured ones would show."""
-    cell = model.explain_cell(RECORD, VERSION4, PICTURE, {1: one_thread}, costs or region_costs(), "b", threads,
-                              parts(speeds))
-    return (region_factor * cell["regions_time"] + serial_factor * serial + work_factor * cell["work"]
-            + slowest_factor * cell["slowest_core"])
-
-
 class ExpectedTime(unittest.TestCase):
     def test_the_expected_time_adds_its_measured_parts(self):
         speeds = [1.0, 1.1, 1.0, 1.3]
@@ -132,39 +122,25 @@ class ExpectedTime(unittest.TestCase):
                 self.assertIs(model.explained(measured, {"expected": expected}), inside)
 
 
-class MissedTerm(unittest.TestCase):
-    SPEEDS = [1.0, 1.05, 0.98, 1.1, 1.2, 1.0, 1.0, 1.6, 1.0, 1.1, 1.0, 1.0, 1.0, 1.3, 1.0]
-
-    def cells(self, **factors):
-        """Version 4's cells on a machine whose one term differs from its measured part by a factor;
-        the model from the measured parts."""
-        cells = {}
-        for threads in THREADS:
-            measured = simulated(threads, self.SPEEDS, **factors) if threads > 1 else 1.0
-            cells[threads] = (measured, model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, region_costs(),
-                                                           "b", threads, parts(self.SPEEDS)))
-        return cells
-
-    def test_the_term_that_differs_is_named_with_its_factor(self):
-        # (the term that differs, and by how much), checked at 15 threads, where every term has time.
-        cases = [({"region_factor": 4000}, "regions", 4000), ({"serial_factor": 2.5}, "serial parts", 2.5),
-                 ({"work_factor": 1.6}, "work", 1.6), ({"slowest_factor": 6}, "slowest core", 6),
-                 ({"serial_factor": 0.2}, "serial parts", 0.2)]
-        for factors, name, factor in cases:
-            with self.subTest(**factors):
-                cells = self.cells(**factors)
-                self.assertFalse(model.explained(*cells[15]))
-                named, found = model.missed_term(cells, 15)
-                self.assertEqual(named, name)
-                self.assertAlmostEqual(found, factor, places=6)
-
-    def test_a_cell_alone_names_the_term_that_changes_least(self):
-        cells = {1: self.cells()[1], 15: self.cells(serial_factor=3)[15]}
-        self.assertEqual(model.missed_term(cells, 15)[0], "work")
-
-    def test_a_cell_without_time_in_any_term_names_none(self):
-        empty = {"regions_time": 0.0, "serial": None, "work": 0.0, "slowest_core": None, "expected": 0.0}
-        self.assertIsNone(model.missed_term({2: (0.001, empty)}, 2))
+class ContradictedByTime(unittest.TestCase):
+    def test_a_cell_faster_than_its_largest_probe_term_allows_names_its_probe(self):
+        cores = [("the cores' speeds (model-parts speeds)", "slowest core", 0.25)]
+        # (the cell's terms beside its work of 0.6 s, the seconds it took, the probe named)
+        cases = [({"regions_time": 0.1, "serial": 0.05, "slowest_core": 0.25}, 0.8, cores),
+                 ({"regions_time": 0.1, "serial": 0.05, "slowest_core": 0.25}, 0.5, cores),
+                 # Within half of the term, or slower than the model: no probe is contradicted.
+                 ({"regions_time": 0.1, "serial": 0.05, "slowest_core": 0.25}, 0.9, []),
+                 ({"regions_time": 0.1, "serial": 0.05, "slowest_core": 0.25}, 1.3, []),
+                 # The largest probe term is the one named, and only where it holds a tenth of the cell.
+                 ({"regions_time": 0.3, "serial": 0.05, "slowest_core": 0.05}, 0.7,
+                  [("the empty regions' cost (region-cost)", "regions", 0.3)]),
+                 ({"regions_time": 0.05, "serial": 0.04, "slowest_core": 0.0}, 0.5, []),
+                 ({"regions_time": 0.0, "serial": None, "slowest_core": None}, 0.3, [])]
+        for terms, seconds, named in cases:
+            with self.subTest(terms=terms, seconds=seconds):
+                cell = {**terms, "work": 0.6}
+                cell["expected"] = sum(value or 0.0 for value in cell.values())
+                self.assertEqual(model.contradicted_by_time(cell, seconds), named)
 
 
 def one_with(change):
@@ -217,7 +193,7 @@ class Summary(unittest.TestCase):
                 with self.subTest(message=message), self.assertRaisesRegex(results.ResultError, message):
                     results.load_result(folder)
 
-    def test_the_summary_shows_every_term_and_names_the_term_of_a_miss(self):
+    def test_the_summary_shows_every_term_and_names_the_probe_the_cells_contradict(self):
         summary = markdown.summary(one_with(with_parts), no_plot="none")
         # smooth3 at 2 threads: 20 regions at 5 us; 4 copy-backs of 5 ms; of the work left after them and
         # the 20 regions at 2 us, the busiest of 2 threads takes 3 of the 6 columns, the second core's
@@ -227,9 +203,12 @@ class Summary(unittest.TestCase):
         self.assertIn(f"| 20 | 5.00 | 0.0001 | 0.0200 | {work:.4f} | {work / 2:.4f} | {expected:.4f} | 0.74 |",
                       summary)
         self.assertIn("| Version | 2 threads |\n|---|---:|\n| Version3 | 0.74 |", summary)
-        # One cell beyond one thread fits any term: the one that changes least is named.
-        self.assertIn("- Version3 misses at 2 threads (0.74; work, about "
-                      f"{(0.120 - (expected - work)) / work:.2f} times its expected part)", summary)
+        # Both versions scaled further than the second core's speed allows: the probe is named, not a
+        # factor fitted to a term.
+        self.assertIn("- the cores' speeds (model-parts speeds): Version3 at 2 threads, 0.1200 s against the "
+                      f"model's {expected:.4f} s with its slowest core of {work / 2:.4f} s; Version4 at 2 threads, "
+                      "0.0800 s against the model's 0.1250 s with its slowest core of 0.0350 s\n", summary)
+        self.assertNotIn("misses at", summary)
         self.assertNotIn("were not measured in this folder", summary)
 
 

@@ -578,6 +578,16 @@ class Content(Scratch):
             with self.assertRaisesRegex(results.ResultError, message):
                 report_of(first, second, baseline=name)
 
+    def test_a_version_the_baseline_did_not_run_is_left_out_of_the_comparison(self):
+        def without_smooth3(result):
+            result["runs"] = [run for run in result["runs"] if run["program"] != "smooth3"]
+
+        for folders in ((self.changed_copy(ONE, "one-no-smooth3", without_smooth3), TWO),
+                        (ONE, self.changed_copy(TWO, "two-no-smooth3", without_smooth3))):
+            with self.subTest(folders=folders):
+                (line,) = report_of(*folders).comparison_lines()
+                self.assertRegex(line, r"^(alpha|beta) b, bundled, Version4: ")
+
     def test_one_line_per_version_groups_its_verdicts_by_neighbouring_thread_counts(self):
         shapes = {"faster": (0.88, (0.85, 0.92)), "slower": (1.25, (1.2, 1.3)), "the same": (1.0, (0.99, 1.01)),
                   "undecided": (0.85, (0.23, 3.83)), "too few runs": (0.9, None)}
@@ -691,6 +701,29 @@ class Markdown(Scratch):
                       "model's regions 0.0001 s", summary)
         # A cell without parts is explained by the model alone.
         self.assertNotIn("Version4 at 2 threads:", summary)
+
+    def test_the_core_pairs_are_told_by_each_cores_median_and_the_core_out_of_line(self):
+        def with_pairs(out_of_line):
+            def change(result):
+                cores = ["0", "1", "2"]
+                result["core_pairs"] = {"build": "b", "cores": cores, "out_of_line": out_of_line, "pairs": [
+                    {"cores": [a, b], "region_seconds": 4e-7 if "1" in (a, b) else 1e-7, "line_seconds": 5e-8}
+                    for a, b in (("0", "1"), ("0", "2"), ("1", "2"))]}
+            return change
+
+        odd = {"core": "1", "region_seconds": 4e-7, "others_seconds": 2.5e-7, "places": "{0},{2}"}
+        cases = [(odd, "core 1: its pairs' empty regions take 0.40 us, the other cores' 0.25 us (medians); "
+                       "--places '{0},{2}' leaves it out"),
+                 (None, "none (no core's median 1.5 times the other cores')")]
+        for out_of_line, words in cases:
+            with self.subTest(out_of_line=out_of_line):
+                folder = self.changed_copy(ONE, f"pairs-{bool(out_of_line)}", with_pairs(out_of_line))
+                summary = markdown.summary(report_of(folder))
+                self.assertIn("\nCore pairs: two threads pinned to each pair, by b's core-pairs before the runs\n"
+                              "  Empty region:  each core's pairs' median, us: 0 0.25, 1 0.40, 2 0.25\n"
+                              "  Cache line:    each core's pairs' median, ns: 0 50, 1 50, 2 50\n"
+                              f"  Out of line:   {words}\n```", summary)
+                self.assertIn(f"| Core pairs out of line | {words} | |", markdown.summary(report_of(folder, TWO)))
 
     def test_several_folders_stand_side_by_side(self):
         summary = markdown.summary(report_of(ONE, TWO))

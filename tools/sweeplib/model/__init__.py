@@ -14,7 +14,6 @@ A result folder written before the serial parts and the cores' speeds were measu
 its cells get the model without them, regions and the work shared among cores of one speed."""
 
 import collections
-import math
 
 from .. import record as suite_record
 
@@ -128,32 +127,6 @@ def explained(measured, cell):
     return cell["expected"] > 0 and EXPLAINED[0] <= measured / cell["expected"] <= EXPLAINED[1]
 
 
-def missed_term(cells, threads):
-    """For a cell the model misses, the term whose measured part differs most from its expected
-    share, and by what factor: each term in turn takes the whole gap of the cell at `threads`
-    (scaled by the factor that makes its expected time the measured one); the term so scaled that
-    fits the version's other cells best is the one named. cells: per thread count (measured median,
-    explain_cell's terms) of one version on one picture; None when no term has time in the cell."""
-    measured, cell = cells[threads]
-    fits = []
-    for key, name in TERMS.items():
-        part = cell[key]
-        if not part:
-            continue
-        factor = max(measured - (cell["expected"] - part), 0.0) / part
-        misfit = 0.0
-        for other, (other_measured, other_cell) in cells.items():
-            scaled = other_cell["expected"] + (factor - 1) * (other_cell[key] or 0.0)
-            if other > 1 and other_measured > 0:
-                misfit += math.log(other_measured / scaled) ** 2 if scaled > 0 else math.inf
-        # Among equal fits, the term that changes least.
-        fits.append((misfit, abs(math.log(factor)) if factor > 0 else math.inf, name, factor))
-    if not fits:
-        return None
-    _, _, name, factor = min(fits)
-    return name, factor
-
-
 # The parts a program's instrumented runs measure (results.PARTS), as the report names them.
 PART_NAMES = {"serial": "serial", "regions": "regions", "lock": "lock", "imbalance": "imbalance", "work": "work"}
 # Each term of the model beside the measured part it stands for: the empty regions of the merge kind
@@ -208,3 +181,16 @@ def contradicted_probe(cell, parts):
     return [(probe, words, measured, name, term) for name, words, term, measured, probe in term_pairs(cell, parts)
             if probe and whole > 0 and max(term, measured) >= PROBE_SHARE * whole
             and not low * term <= measured <= high * term]
+
+
+def contradicted_by_time(cell, seconds):
+    """For a cell without measured parts, the probe behind its largest term built from a probe, where
+    that term holds at least PROBE_SHARE of the expected time and the cell took less than the model
+    expects by more than the term's share beyond PROBE_BAND's low end: [(probe, the term's name, the
+    term's seconds)], or []."""
+    terms = [(cell[key], TERMS[key], probe) for key, _, probe in TERM_PARTS if probe and cell[key]]
+    if not terms:
+        return []
+    term, name, probe = max(terms)
+    gap = cell["expected"] - seconds
+    return [(probe, name, term)] if term >= PROBE_SHARE * cell["expected"] and gap > (1 - PROBE_BAND[0]) * term else []

@@ -75,7 +75,10 @@ def lines(matrix):
         found.append(f"  {core:<{width}}" + "".join(f"{cell:>10}" for cell in cells))
     odd = matrix["out_of_line"]
     if odd:
-        found.append(f"  Core {odd['core']} is out of line: its pairs' empty regions take"
-                     f" {odd['region_seconds'] * 1e6:.2f} us, the other cores' {odd['others_seconds'] * 1e6:.2f} us"
-                     f" (medians); --places '{odd['places']}' leaves it out")
+        found.append(f"  Core {odd['core']} is out of line: {out_of_line_words(odd)}")
     return found
+
+
+def out_of_line_words(odd):
+    return (f"its pairs' empty regions take {odd['region_seconds'] * 1e6:.2f} us, the other cores' "
+            f"{odd['others_seconds'] * 1e6:.2f} us (medians); --places '{odd['places']}' leaves it out")

@@ -27,8 +27,6 @@ REPORT_FILES = ("summary.md", "sweep.dat", "sweep.gp", "sweep.png", "sweep.svg",
                 "builds.svg")
 EXIT_ERROR = 1
 EXIT_INTERRUPTED = 130
-# The longest error line; a quoted value can be far longer.
-LONGEST_MESSAGE = 400
 
 
 class PlotError(ResultError):
@@ -79,12 +77,10 @@ def put_in_place(staged, output):
 
 
 def write_report(folders, output, baseline=None, said=None):
-    """Prints the tables, writes summary.md and the plots into output, lists what it wrote; with
-    several builds, the others are set against the first or the one baseline names. The new
-    report is made beside the old one and put in place only when whole: an error or an interrupt
-    leaves the old one. said: what the report says of the history (history.comparison), with no
-    verdicts when the baseline's figures are recalled. Raises PlotError when gnuplot failed, after
-    the report is in place."""
+    """Prints the tables, writes summary.md and the plots into output and lists what it wrote, the
+    other builds set against the first or baseline. The new report is put in place only when whole.
+    said: what the report says of the history (history.comparison). Raises PlotError when gnuplot
+    failed, after the report is in place."""
     check_distinct(folders)
     results = [load_result(folder) for folder in folders]
     report = Report(folders, results, baseline, said)
@@ -103,10 +99,7 @@ def write_report(folders, output, baseline=None, said=None):
 
 
 def one_line(message):
-    message = " ".join(str(message).split())
-    if len(message) <= LONGEST_MESSAGE:
-        return message
-    return f"{message[:LONGEST_MESSAGE]}... ({len(message) - LONGEST_MESSAGE} more characters)"
+    return " ".join(str(message).split())
 
 
 def main(argv):

@@ -1,22 +1,12 @@
 """The report on standard output: the environment block and each block's table with its warnings."""
 
-from .content import build_facts, machine_facts, run_facts, variant_facts
+from .content import environment
 
 
-def environment_lines(result):
+def environment_lines(result, with_core_pairs=False):
     """The environment block that the sweep prints before its runs and the summary repeats."""
-    width = 15
-    lines = ["Environment"]
-    lines += [f"  {name + ':':<{width}}{value}" for name, value in machine_facts(result["machine"])
-              + run_facts(result)]
-    first_of = {}
-    for build in result["builds"]:
-        lines.append(f"Build {build['label']}: {build['folder']}")
-        # A build under several settings is described once, at its first variant.
-        first = first_of.setdefault(build.get("build", build["label"]), build["label"])
-        facts = variant_facts(build) + ([("Same build as", first)] if first != build["label"] else build_facts(build))
-        lines += [f"  {name + ':':<{width}}{value}" for name, value in facts]
-    return lines
+    return [line for _, heading, _, facts in environment(result, with_core_pairs)
+            for line in [heading, *(f"  {name + ':':<15}{value}" for name, value in facts)]]
 
 
 def print_tables(report):

@@ -1,12 +1,14 @@
 """What a report of sweep result folders says, whatever its format: each folder's blocks (a build's
-series) with their cells, the programs' table, the warnings, the environment's facts and which
-series stay out of the comparison. The renderers (console, markdown, gnuplot) turn it into text."""
+series) with their cells, the warnings, the environment and the verdicts. The renderers (console,
+markdown, gnuplot) turn it into text."""
 
+import functools
 import math
 import statistics
 from pathlib import Path
 
 from .. import model, settings, stats
+from ..model import core_pairs
 from ..record import table_format, table_programs, version_name
 from ..results import ResultError, busy_warning, part_cells
 
@@ -16,13 +18,7 @@ DECIMALS_WORDS = ("no", "one", "two", "three", "four", "five", "six", "seven", "
 
 
 def block_format(block):
-    """The table's format that the block's build prints (its record's)."""
     return table_format(block["build"]["record"])
-
-
-def short_cell_seconds(decimals):
-    """A median under this is printed, with decimals decimals, with fewer than SIGNIFICANT_DIGITS."""
-    return 10.0 ** (SIGNIFICANT_DIGITS - 1 - decimals)
 
 
 def rounding_seconds(decimals):
@@ -40,13 +36,10 @@ def folder_names(folders, results):
 
 
 def uncompared_series(folders, results):
-    """Series are compared by their picture's checksum, whatever their names: the bundled series of
-    one folder with the chosen series of another that ran on the same picture. Returns the series
-    whose picture no other folder ran while another folder has a series of that name (the large
-    series that each machine calibrated its own), by name, with each folder's picture of that
-    name, and the (folder index, series name) of each one left out: their cells don't compare, so
-    they stay out of the side-by-side tables and plot. A series that only one folder has, on a
-    picture of its own, stays in. Several folders that share no picture are refused."""
+    """Series compare by their picture's checksum, whatever their names. Returns the series whose
+    picture no other folder ran while another folder has a series of that name (the large one each
+    machine calibrated), by name with each folder's picture, and the (folder index, series name) of
+    each one left out of the side-by-side tables and plot. Folders that share no picture are refused."""
     if len(results) < 2:
         return {}, set()
     folders_of_picture, folders_of_name = {}, {}
@@ -69,8 +62,7 @@ def uncompared_series(folders, results):
 
 
 def not_compared_words(differing):
-    """The series left out of the comparison, each with its folders' picture sizes; the checksums
-    too where a size repeats."""
+    """The series left out, each with its folders' picture sizes, and checksums where a size repeats."""
     def sizes(seen):
         sizes_seen = {(picture["cols"], picture["rows"]) for _, picture in seen}
         repeated = len(sizes_seen) < len({picture["sha256"] for _, picture in seen})
@@ -168,6 +160,38 @@ def variant_facts(build):
     return facts
 
 
+def core_pair_facts(matrix):
+    """The core pairs measured before the runs, told briefly: each core's median over its pairs (the
+    matrix itself is in result.json and the sweep's own environment block) and the core out of line."""
+    medians = {key: core_pairs.core_medians(matrix["cores"], matrix["pairs"], key)
+               for key in ("region_seconds", "line_seconds")}
+    odd = matrix["out_of_line"]
+    return [("Empty region", "each core's pairs' median, us: " + ", ".join(
+                 f"{core} {seconds * 1e6:.2f}" for core, seconds in medians["region_seconds"].items())),
+            ("Cache line", "each core's pairs' median, ns: " + ", ".join(
+                f"{core} {seconds * 1e9:.0f}" for core, seconds in medians["line_seconds"].items())),
+            ("Out of line", f"core {odd['core']}: {core_pairs.out_of_line_words(odd)}" if odd else
+             f"none (no core's median {core_pairs.OUT_OF_LINE:g} times the other cores')")]
+
+
+def environment(result, with_core_pairs=False):
+    """The environment as sections (key, heading, value, facts): the machine and the run, each build
+    (one under several settings described once, at its first variant) and, with_core_pairs, the core
+    pairs. Side by side, key names a section's rows and value is its own row's."""
+    sections = [("", "Environment", None, machine_facts(result["machine"]) + run_facts(result))]
+    first_of = {}
+    for number, build in enumerate(result["builds"], start=1):
+        first = first_of.setdefault(build.get("build", build["label"]), build["label"])
+        facts = variant_facts(build) + ([("Same build as", first)] if first != build["label"] else build_facts(build))
+        value = f"{build['label']}: {build['folder']}"
+        sections.append((f"Build {number}", f"Build {value}", value, facts))
+    matrix = result.get("core_pairs")
+    if with_core_pairs and matrix:
+        value = f"two threads pinned to each pair, by {matrix['build']}'s core-pairs before the runs"
+        sections.append(("Core pairs", f"Core pairs: {value}", value, core_pair_facts(matrix)))
+    return sections
+
+
 def half_width_words(share):
     """A half-width as a share of the median, in per cent with one decimal rounded up, so that a
     wide one never reads as the limit it is above."""
@@ -193,8 +217,8 @@ def thread_ranges(counts, chosen):
     return " and ".join(f"{run[0]}" if len(run) == 1 else f"{run[0]}-{run[-1]}" for run in ranges)
 
 
-def value_range(values, digits):
-    low, high = f"{min(values):.{digits}f}", f"{max(values):.{digits}f}"
+def value_range(values, shown):
+    low, high = shown(min(values)), shown(max(values))
     return low if low == high else f"{low}-{high}"
 
 
@@ -202,45 +226,36 @@ def percent(value):
     return f"{value:.0f}" if abs(value) >= 1 else f"{value:.1f}"
 
 
-def verdict_text(compared):
-    """A verdict with its ratio and interval: "12 % faster (8-15 %)", "3 % slower (1-6 %)", "the
-    same (1.00, 0.99-1.01)", "undecided (0.85, 0.23-3.83)". Faster is the time saved, slower the
-    time added, as a share of the baseline's time."""
-    ratio, interval, word = compared["ratio"], compared["interval"], compared["verdict"]
-    if ratio is None:
-        return "not compared (a time of 0)"
-    if interval is None:
-        return f"{word} ({ratio:.2f}, too few runs)"
-    low, high = interval
-    if word == stats.FASTER:
-        return f"{percent(100 * (1 - ratio))} % faster ({percent(100 * (1 - high))}-{percent(100 * (1 - low))} %)"
-    if word == stats.SLOWER:
-        return f"{percent(100 * (ratio - 1))} % slower ({percent(100 * (low - 1))}-{percent(100 * (high - 1))} %)"
-    return f"{word} ({ratio:.2f}, {low:.2f}-{high:.2f})"
+def two_decimals(value):
+    return f"{value:.2f}"
 
 
-def group_text(word, verdicts):
-    """The verdicts of one word together, with the range of their ratios and the hull of their
-    intervals: "8-14 % faster (5-18 %)"; one verdict alone as verdict_text says it."""
-    ratios = [one["ratio"] for one in verdicts]
-    if None not in ratios and all(one["interval"] is None for one in verdicts):
-        return f"{word} ({value_range(ratios, 2)}, too few runs)"
-    if len(verdicts) == 1 or any(one["ratio"] is None or one["interval"] is None for one in verdicts):
-        return "; ".join(dict.fromkeys(verdict_text(one) for one in verdicts))
-    low, high = min(one["interval"][0] for one in verdicts), max(one["interval"][1] for one in verdicts)
+def verdict_text(verdicts):
+    """One verdict, or several of one word with their ratios' range and their intervals' hull:
+    "12 % faster (8-15 %)", "8-14 % faster (5-18 %)", "3 % slower (1-6 %)", "the same (1.00,
+    0.99-1.01)", "undecided (0.85, 0.23-3.83)". Faster is the time saved, slower the time added, as
+    a share of the baseline's time."""
+    word, ratios, intervals = verdicts[0]["verdict"], [one["ratio"] for one in verdicts], [
+        one["interval"] for one in verdicts]
+    if None not in ratios and intervals.count(None) == len(intervals):
+        return f"{word} ({value_range(ratios, two_decimals)}, too few runs)"
+    if None in ratios or None in intervals:
+        if len(verdicts) == 1:
+            return "not compared (a time of 0)"
+        return "; ".join(dict.fromkeys(verdict_text([one]) for one in verdicts))
+    low, high = min(low for low, _ in intervals), max(high for _, high in intervals)
     if word == stats.FASTER:
-        return (f"{value_range([100 * (1 - ratio) for ratio in ratios], 0)} % faster "
+        return (f"{value_range([100 * (1 - one) for one in ratios], percent)} % faster "
                 f"({percent(100 * (1 - high))}-{percent(100 * (1 - low))} %)")
     if word == stats.SLOWER:
-        return (f"{value_range([100 * (ratio - 1) for ratio in ratios], 0)} % slower "
+        return (f"{value_range([100 * (one - 1) for one in ratios], percent)} % slower "
                 f"({percent(100 * (low - 1))}-{percent(100 * (high - 1))} %)")
-    return f"{word} ({value_range(ratios, 2)}, {low:.2f}-{high:.2f})"
+    return f"{word} ({value_range(ratios, two_decimals)}, {low:.2f}-{high:.2f})"
 
 
 def verdict_words(by_threads):
-    """The verdicts of one version's thread counts, grouped by word, each group with its ratios and
-    intervals: "12 % faster (8-15 %) at 8-16 threads, the same (1.00, 0.99-1.01) at 1-4, undecided
-    (0.85, 0.23-3.83) at 2"."""
+    """The verdicts of one version's thread counts grouped by word: "12 % faster (8-15 %) at 8-16
+    threads, the same (1.00, 0.99-1.01) at 1-4, undecided (0.85, 0.23-3.83) at 2"."""
     counts = sorted(by_threads)
     groups = {}
     for threads in counts:
@@ -250,21 +265,45 @@ def verdict_words(by_threads):
         if word not in groups:
             continue
         unit = "" if words else " thread" if groups[word] == [1] else " threads"
-        text = group_text(word, [by_threads[threads] for threads in groups[word]])
+        text = verdict_text([by_threads[threads] for threads in groups[word]])
         words.append(f"{text} at {thread_ranges(counts, groups[word])}{unit}")
     return ", ".join(words)
 
 
 def full_resolution(block):
-    """Whether the block's times are the filter's at the clock's resolution, not its cells as
-    printed (a build that doesn't print the time, or a folder from before it)."""
+    """Whether the block's times are the filter's at the clock's resolution, not its cells as printed."""
     return bool(block["build"]["record"].get("reports_time"))
+
+
+def by_version(rows):
+    grouped = {}
+    for row in rows:
+        grouped.setdefault(version_name(row["entry"]), []).append(row)
+    return grouped
 
 
 def rounding_of(block):
     """How far the block's times may lie from the true ones: half the cell's last decimal as
     printed, 0 at full resolution."""
     return 0.0 if full_resolution(block) else rounding_seconds(block_format(block).cell_decimals)
+
+
+def block_rows(block, times, costs, instrumented):
+    """Per version and thread count: its times, their statistics, the model's explanation (None
+    where not measured) and the parts its instrumented runs measured (None where none ran)."""
+    record, build, series = block["build"]["record"], block["build"]["label"], block["series"]["name"]
+    rows = []
+    for entry in table_programs(record):
+        cells = {cell[3]: seconds for cell, seconds in times.items() if cell[:3] == (build, series, entry["name"])}
+        medians = {threads: statistics.median(seconds) for threads, seconds in cells.items()}
+        for threads in sorted(cells):
+            rows.append({"entry": entry, "threads": threads, "times": cells[threads], "median": medians[threads],
+                         "one_thread": medians.get(1),
+                         "model": model.explain_cell(record, entry, block["series"]["picture"], medians, costs, build,
+                                                     threads, block["parts"]),
+                         "measured": instrumented.get((build, series, entry["name"], threads)),
+                         **stats.cell_summary(cells[threads])})
+    return rows
 
 
 class Report:
@@ -289,15 +328,15 @@ class Report:
             for build in result["builds"]:
                 label = f"{name} {build['label']}" if self.several else build["label"]
                 for series in result["series"]:
-                    self.blocks.append({"folder": folder, "label": label, "build": build, "series": series,
-                                        "costs": costs, "times": times, "instrumented": instrumented,
-                                        "parts": model.measured_parts(result, build["label"], series["name"]),
-                                        "compared": (index, series["name"]) not in left_out})
+                    block = {"folder": folder, "result": result, "label": label, "build": build, "series": series,
+                             "parts": model.measured_parts(result, build["label"], series["name"]),
+                             "compared": (index, series["name"]) not in left_out}
+                    block["rows"] = block_rows(block, times, costs, instrumented)
+                    self.blocks.append(block)
         # What the side-by-side tables and the plot hold.
         self.compared = [block for block in self.blocks if block["compared"]]
         self.labels = list(dict.fromkeys(block["label"] for block in self.compared))
         self.baseline = self.baseline_label(baseline)
-        self.rows_of = {}
 
     def baseline_label(self, name):
         """The label the others are set against: the first, or the one name names, whole or by its
@@ -316,32 +355,8 @@ class Report:
             raise ResultError(f"--baseline {name} {why} of the compared builds: {', '.join(self.labels)}")
         return named[0]
 
-    def cell_times(self, block, program):
-        return {threads: times for (build, series, name, threads), times in block["times"].items()
-                if build == block["build"]["label"] and series == block["series"]["name"] and name == program}
-
     def rows(self, block):
-        """Per version and thread count: its times and, when measured, its explanation."""
-        key = id(block)
-        if key not in self.rows_of:
-            self.rows_of[key] = self.block_rows(block)
-        return self.rows_of[key]
-
-    def block_rows(self, block):
-        record = block["build"]["record"]
-        rows = []
-        for entry in table_programs(record):
-            times = self.cell_times(block, entry["name"])
-            medians = {threads: statistics.median(values) for threads, values in times.items()}
-            for threads in sorted(times):
-                explained = model.explain_cell(record, entry, block["series"]["picture"], medians,
-                                               block["costs"], block["build"]["label"], threads, block["parts"])
-                measured = block["instrumented"].get(
-                    (block["build"]["label"], block["series"]["name"], entry["name"], threads))
-                rows.append({"entry": entry, "threads": threads, "times": times[threads],
-                             "median": medians[threads], "one_thread": medians.get(1),
-                             "model": explained, "measured": measured, **stats.cell_summary(times[threads])})
-        return rows
+        return block["rows"]
 
     def picture_names(self):
         """The name of each compared picture (by checksum) in the side-by-side tables: its series'
@@ -356,7 +371,7 @@ class Report:
         record = block["build"]["record"]
         table = table_format(record)
         programs = table_programs(record)
-        cells = {(row["entry"]["name"], row["threads"]): row["median"] for row in self.rows(block)}
+        cells = {(row["entry"]["name"], row["threads"]): row["median"] for row in block["rows"]}
         lines = [record["header"]]
         for threads in sorted({threads for _, threads in cells}):
             lines.append(table.row(threads) + "".join(
@@ -365,18 +380,14 @@ class Report:
         return lines
 
     def short_cell_warnings(self, block):
-        """Where the block's statistics reckon with cells as printed, the cells their rounding
-        moves by more than a digit's worth."""
+        """Where the block's statistics reckon with cells as printed, the cells whose median the
+        printed decimals leave fewer than SIGNIFICANT_DIGITS."""
         if full_resolution(block):
             return []
         warnings = []
-        by_version = {}
         decimals = block_format(block).cell_decimals
-        short = short_cell_seconds(decimals)
-        for row in self.rows(block):
-            if row["median"] < short:
-                by_version.setdefault(version_name(row["entry"]), []).append(row)
-        for version, rows in by_version.items():
+        short = 10.0 ** (SIGNIFICANT_DIGITS - 1 - decimals)
+        for version, rows in by_version(row for row in block["rows"] if row["median"] < short).items():
             shortest = min(row["median"] for row in rows)
             error = (f"up to {100 * rounding_seconds(decimals) / shortest:.0f} % rounding error" if shortest > 0
                      else "no significant digit")
@@ -387,44 +398,25 @@ class Report:
                             f"{'decimal' if decimals == 1 else 'decimals'} leave {error}")
         return warnings
 
-    def flagged_cells(self, block):
-        """Per flag, the block's flagged rows: wide intervals, and cells of too few runs for one."""
-        flagged = {}
-        for row in self.rows(block):
-            if row["flag"]:
-                flagged.setdefault(row["flag"], []).append(row)
-        return flagged
-
     def interval_warnings(self, block):
-        """One line per flag naming the block's flagged cells by version, with the load average
-        around them, as the result recorded it."""
-        flagged = self.flagged_cells(block)
-        if not flagged:
-            return []
+        """One line per flag (a wide interval, too few runs for one) naming the block's flagged cells
+        by version, with the load average around them."""
         where = f"{block['label']}, {block['series']['name']}"
-        load = load_words(next(result for folder, result in zip(self.folders, self.results)
-                               if folder == block["folder"])["machine"]["load_average"])
         lines = []
-        if stats.WIDE in flagged:
-            by_version = {}
-            for row in flagged[stats.WIDE]:
-                by_version.setdefault(version_name(row["entry"]), []).append(
-                    f"{row['threads']} (±{half_width_words(row['half_width'])})")
-            cells = "; ".join(f"{version} at {', '.join(counts)}" for version, counts in by_version.items())
+        wide = by_version(row for row in block["rows"] if row["flag"] == stats.WIDE)
+        if wide:
+            cells = "; ".join(f"{version} at " + ", ".join(f"{row['threads']} (±{half_width_words(row['half_width'])})"
+                                                           for row in rows) for version, rows in wide.items())
             lines.append(f"warning: the 95 % interval of the median is wider than ±{100 * stats.NOISE:.0f} % "
-                         f"for {cells} threads ({where}; load average {load})")
-        if stats.TOO_FEW_RUNS in flagged:
-            rows = flagged[stats.TOO_FEW_RUNS]
-            counts = sorted({row["runs"] for row in rows})
+                         f"for {cells} threads ({where}; load average "
+                         f"{load_words(block['result']['machine']['load_average'])})")
+        few = [row for row in block["rows"] if row["flag"] == stats.TOO_FEW_RUNS]
+        if few:
+            counts = sorted({row["runs"] for row in few})
             runs = f"{counts[0]}" if len(counts) == 1 else f"{counts[0]} to {counts[-1]}"
-            if len(rows) == len(self.rows(block)):
-                cells = "every cell"
-            else:
-                by_version = {}
-                for row in rows:
-                    by_version.setdefault(version_name(row["entry"]), []).append(str(row["threads"]))
-                cells = "; ".join(f"{version} at {', '.join(threads)} threads"
-                                  for version, threads in by_version.items())
+            cells = "every cell" if len(few) == len(block["rows"]) else "; ".join(
+                f"{version} at {', '.join(str(row['threads']) for row in rows)} threads"
+                for version, rows in by_version(few).items())
             lines.append(f"warning: too few runs for a 95 % interval of the median: {cells} ({where}: "
                          f"{runs} runs, at least {stats.LEAST_RUNS} needed)")
         return lines
@@ -443,21 +435,19 @@ class Report:
         return [f"{warning} ({name})" if self.several else warning
                 for name, result in zip(self.names, self.results) for warning in settings.warnings(result["builds"])]
 
+    @functools.cache
     def comparisons(self):
         """Every cell that the baseline shares with another label (by picture, version and thread
         count): per other label, per (picture name, version), per thread count, the ratio of its
         times to the baseline's with its interval and verdict; and per label and (picture name,
         version) shared at several thread counts, the ratio pooled over them. All of them are one
         family of verdicts (stats.holm_verdicts). Returns (cells, pooled)."""
-        if not hasattr(self, "_comparisons"):
-            self._comparisons = ({}, {}) if self.recalled else self.compare()
-        return self._comparisons
-
-    def compare(self):
+        if self.recalled:
+            return {}, {}
         picture_names = self.picture_names()
         cells, rounding = {}, {}
         for block in self.compared:
-            for row in self.rows(block):
+            for row in block["rows"]:
                 key = (picture_names[block["series"]["picture"]["sha256"]], version_name(row["entry"]))
                 cells.setdefault(block["label"], {}).setdefault(key, {})[row["threads"]] = row["times"]
                 rounding[block["label"], key] = rounding_of(block)
@@ -468,6 +458,8 @@ class Report:
             for key, by_threads in cells.get(label, {}).items():  # an interrupted sweep's may have none
                 baseline = cells.get(self.baseline, {}).get(key, {})
                 shared = sorted(set(by_threads) & set(baseline))
+                if not shared:  # a version the baseline did not run
+                    continue
                 pairs = {threads: (by_threads[threads], baseline[threads]) for threads in shared}
                 near = max(rounding[label, key], rounding[self.baseline, key])
                 for threads in shared:
@@ -512,7 +504,7 @@ class Report:
             for (picture, version), by_threads in by_key.items():
                 whole = pooled.get(label, {}).get((picture, version))
                 counts = sorted(by_threads)
-                start = (f"{verdict_text(whole)} pooled over {thread_ranges(counts, counts)} threads; "
+                start = (f"{verdict_text([whole])} pooled over {thread_ranges(counts, counts)} threads; "
                          if whole else "")
                 lines.append(f"{label}, {picture}, {version}: {start}{verdict_words(by_threads)}")
         return lines
@@ -532,7 +524,7 @@ class Report:
                                     "threads": threads, "ratio": one["ratio"],
                                     "interval": list(one["interval"]) if one["interval"] else None,
                                     "level": one["level"], "verdict": one["verdict"], "p_value": one["p_value"],
-                                    "words": verdict_text(one)})
+                                    "words": verdict_text([one])})
         return records
 
     def title(self, block):
