@@ -885,7 +885,7 @@ class Limits(unittest.TestCase):
                 (BUILD, ["--picture", fifo], 1, rf"^sweep: the programs would refuse the picture: {fifo} is a FIFO, "
                                                 r"not a picture file$"),
                 (BUILD, ["--no-large-picture", "--large-picture", "64x48"], 2,
-                 r"error: --large-picture sizes the larger picture that --no-large-picture leaves out"),
+                 r"error: argument --large-picture: not allowed with argument --no-large-picture$"),
             ]
             for build, options, status, message in cases:
                 with self.subTest(options=options or build.name):

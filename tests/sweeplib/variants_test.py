@@ -146,6 +146,11 @@ class Options(unittest.TestCase):
             (["--compiler", "../x=clang++"], "argument --compiler: the label '../x' names the folder build-../x"),
             (["--compiler", "build=g++", "--build", "x/build"], "two builds share a label"),
             (["--max-minutes", "0"], "argument --max-minutes: must be a number of minutes above 0"),
+            (["--picture", "8x8", "--large-picture", "64x48"],
+             "argument --large-picture: not allowed with argument --picture"),
+            (["--against", "x", "--no-baseline"], "argument --no-baseline: not allowed with argument --against"),
+            (["--output", "x", "--no-baseline"], "--output writes one folder outside the history of sweeps, with no "
+                                                 "baseline: --no-baseline doesn't apply"),
             # A compiler's folder that --build also gives would be configured over and swept twice.
             (["--build", "build-gcc", "--compiler", "gcc=clang++"],
              f"--compiler gcc=clang++ would configure {Path('build-gcc').resolve()}, which --build build-gcc="),

@@ -166,20 +166,22 @@ examples:
                         help="recorded runs per program and thread count: auto, as many as the "
                              "cell's median needs (6 to 20, at most 5 s of runs), or N each "
                              "(default: auto)")
-    parser.add_argument("--picture", type=path_argument, metavar="FILE|WxH",
+    pictures = parser.add_mutually_exclusive_group()
+    pictures.add_argument("--picture", type=path_argument, metavar="FILE|WxH",
                         help="run this one picture: a plain-text PPM file, or a size such as 640x480 "
                              "for the build's make-picture (default: data/Zelbo.ppm and a larger one)")
-    parser.add_argument("--large-picture", type=picture_size, metavar="WxH",
+    pictures.add_argument("--large-picture", type=picture_size, metavar="WxH",
                         help="the larger picture's size, instead of calibrating it; the same size on "
                              "every machine makes their larger series compare")
-    parser.add_argument("--no-large-picture", action="store_true",
+    pictures.add_argument("--no-large-picture", action="store_true",
                         help="run the bundled picture alone")
     parser.add_argument("--output", type=lambda text: Path(path_argument(text)), metavar="DIR",
                         help="folder for the results, written there alone (default: a new folder "
                              "under sweep/ in the first build folder, named by time and picture)")
-    parser.add_argument("--no-baseline", action="store_true",
+    baseline = parser.add_mutually_exclusive_group()
+    baseline.add_argument("--no-baseline", action="store_true",
                         help="don't compare with the last sweep of the same build and picture")
-    parser.add_argument("--against", type=Path, metavar="FOLDER",
+    baseline.add_argument("--against", type=Path, metavar="FOLDER",
                         help="compare with this earlier sweep (a sweep folder, BUILD/sweep/latest, or a history) "
                              "instead of the last one of the same build and picture: its kept programs run "
                              "again, interleaved, or its figures stand beside this sweep's without a verdict")
@@ -225,10 +227,6 @@ def parse_sweep_args(argv):
         args.combinations = settings.combinations(args.settings)
     except ValueError as error:
         parser.error(str(error))
-    if args.large_picture and args.no_large_picture:
-        parser.error("--large-picture sizes the larger picture that --no-large-picture leaves out: give one")
-    if args.picture and (args.large_picture or args.no_large_picture):
-        parser.error("--picture runs one picture: --large-picture and --no-large-picture don't apply")
     caps = args.max_threads + ([("smooth1", args.smooth1_max_threads)] if args.smooth1_max_threads else [])
     args.max_threads = {}
     for name, count in caps:
@@ -239,8 +237,6 @@ def parse_sweep_args(argv):
     args.history = args.build[0].folder / "sweep" if args.output is None else None
     if args.output is not None:
         args.output = args.output.resolve()
-    if args.no_baseline and args.against is not None:
-        parser.error("--against names the sweep to compare with, which --no-baseline leaves out: give one")
     if args.no_baseline and args.output is not None:
         parser.error("--output writes one folder outside the history of sweeps, with no baseline: "
                      "--no-baseline doesn't apply")

@@ -128,8 +128,8 @@ def region_kinds(build):
 
 def plan_steps(args, builds, series, compared=0):
     """The warm-up, which also times an empty region of each kind at every thread count, by which
-    the plan and the time left are estimated, then each thread count's round, repeated; adaptively, each cell at least as
-    often as `compared` verdicts in the summary need to decide."""
+    the plan and the time left are estimated, then each thread count's round, repeated; adaptively,
+    each cell at least as often as `compared` verdicts in the summary need to decide."""
     def thread_counts(program):
         cap = args.max_threads.get(program)
         return [count for count in args.threads if cap is None or count <= cap]
