@@ -12,7 +12,7 @@ foreach(case IN LISTS private_slurm_cases stand_in_cases)
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/cluster/cluster_test.py
                    --sweep-cluster ${PROJECT_SOURCE_DIR}/tools/sweep-cluster --build ${PROJECT_BINARY_DIR}
                    test_${case})
-  set_tests_properties(cluster.${case} PROPERTIES LABELS cluster TIMEOUT 300 SKIP_RETURN_CODE 77)
+  set_tests_properties(cluster.${case} PROPERTIES LABELS cluster TIMEOUT 600 SKIP_RETURN_CODE 77)
   if(case IN_LIST private_slurm_cases)
     set_tests_properties(cluster.${case} PROPERTIES RUN_SERIAL TRUE)
   endif()

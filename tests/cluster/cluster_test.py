@@ -12,7 +12,6 @@ Slurm: fake Slurm commands on PATH record what the tool asked of them.
 import argparse
 import csv
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -30,7 +29,7 @@ import private_slurm  # noqa: E402
 from sweeplib import record as suite_record  # noqa: E402
 
 EXIT_SKIPPED = 77
-TOOL_SECONDS = 120
+TOOL_SECONDS = 240
 PICTURE = "24x16"
 THREADS = (1, 2)
 SWEEP_OPTIONS = ["--picture", PICTURE, "--threads", ",".join(map(str, THREADS)), "--repetitions", "1"]
@@ -43,7 +42,7 @@ def tool_environment(slurm):
 
 
 def sweep_cluster(slurm, *arguments):
-    return subprocess.run([str(options.sweep_cluster), "--poll", "0.5", *arguments], env=tool_environment(slurm),
+    return subprocess.run([str(options.sweep_cluster), *arguments], env=tool_environment(slurm),
                           capture_output=True, text=True, timeout=TOOL_SECONDS)
 
 
@@ -91,7 +90,9 @@ class ClusterCase(unittest.TestCase):
         self.addCleanup(self.check_nothing_left)
 
     def check_nothing_left(self):
-        queued = self.slurm.active_jobs()
+        # A cancelled job may still be completing: its end is the private Slurm's to wait for.
+        queued = self.slurm.run("squeue", "--noheader", "--format=%i", "--states=PENDING,RUNNING,SUSPENDED").stdout
+        queued = queued.split()
         self.slurm.__exit__(None, None, None)
         self.assertEqual(queued, [], "jobs still queued when the tool had ended")
         self.assertEqual(self.slurm.leftovers, [], "processes of the private Slurm outlived it")
@@ -123,7 +124,7 @@ class ClusterCase(unittest.TestCase):
                                "--build", str(self.scratch / "build-{node}"), *SWEEP_OPTIONS)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertRegex(result.stdout, r"(?m)^node1: job \d+ done$")
-        self.assertRegex(result.stdout, r"(?m)^node2: job \d+ failed \(NonZeroExitCode\)$")
+        self.assertRegex(result.stdout, r"(?m)^node2: job \d+ failed \(exit status 1\)$")
         # Named with its log's last lines, which hold the sweep's own complaint.
         self.assertRegex(result.stderr, r"node2: job \d+ failed .*the last lines of .*node2\.log:\n(    .*\n)*"
                                         r"    .*build-node2")
@@ -134,27 +135,25 @@ class ClusterCase(unittest.TestCase):
         # node2's sweep never ends: its reference program sleeps.
         linked_build(self.scratch / "build-node1")
         linked_build(self.scratch / "build-node2", slow_program="smooth4")
-        tool = subprocess.Popen([str(options.sweep_cluster), "--poll", "0.5", "--nodes", "node1,node2",
+        tool = subprocess.Popen([str(options.sweep_cluster), "--nodes", "node1,node2",
                                  "--output", str(self.output), "--build", str(self.scratch / "build-{node}"),
                                  *SWEEP_OPTIONS], env=tool_environment(self.slurm), stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
         watchdog = threading.Timer(TOOL_SECONDS, tool.kill)
         watchdog.start()
         self.addCleanup(watchdog.cancel)
-        awaited = {"node1 done", "node2 running"}
-        seen = set()
-        while not awaited <= seen:
+        line = "sweep-cluster:"
+        while line.startswith("sweep-cluster:"):
             line = tool.stdout.readline()
-            if not line:
-                break
-            match = re.match(r"(node\d): job \d+ (\w+)", line)
-            if match:
-                seen.add(" ".join(match.groups()))
-        self.assertLessEqual(awaited, seen)
+        self.assertRegex(line, r"^node1: job \d+ done$")
+        # node2's job, whose sweep never ends, has started once its log has its first line.
+        log = self.output / "node2.log"
+        while tool.poll() is None and not (log.exists() and "sweep on node2" in log.read_text()):
+            time.sleep(0.5)
         tool.send_signal(signal.SIGINT)
         stdout, stderr = tool.communicate()
         self.assertEqual(tool.returncode, 130, stdout + stderr)
-        self.assertRegex(stdout, r"(?m)^node2: job \d+ failed \(CANCELLED")
+        self.assertRegex(stdout, r"(?m)^node2: job \d+ cancelled$")
         self.assertRegex(stderr, r"cancelling jobs \d+\n")
         self.assert_node_folder("node1")
         self.assert_reports_node1_alone()
@@ -194,8 +193,10 @@ class ClusterCase(unittest.TestCase):
 
 FAKE_SBATCH = """\
 #!/bin/sh
-# Records each call, its arguments and its script; the Nth call prints job id 100+N, or
-# fails or is interrupted as FAKE_SBATCH_FAIL and FAKE_SBATCH_INTERRUPT (call numbers) say.
+# Records each call, its arguments and its script; the Nth call prints job id 100+N, or fails or is
+# interrupted as FAKE_SBATCH_FAIL and FAKE_SBATCH_INTERRUPT (call numbers) say. Then, as
+# sbatch --wait, it stands for the job: with FAKE_JOB_RUNS it runs the script here, its log where
+# the script's --output says; with FAKE_JOB_STATUS it ends with that status; else it runs on.
 calls=$(ls "$FAKE_SLURM"/sbatch-* 2>/dev/null | wc -l)
 call=$((calls + 1))
 { printf '%s\\n' "$*"; cat; } > "$FAKE_SLURM/sbatch-$call"
@@ -205,22 +206,19 @@ if [ "$call" = "${FAKE_SBATCH_FAIL:-}" ]; then
 fi
 if [ "$call" = "${FAKE_SBATCH_INTERRUPT:-}" ]; then
     kill -INT "$PPID"
-    sleep 5
+    exec sleep 600
 fi
 echo $((100 + call))
+if [ -n "${FAKE_JOB_RUNS:-}" ]; then
+    tail -n +2 "$FAKE_SLURM/sbatch-$call" > "$FAKE_SLURM/job-$call"
+    exec bash "$FAKE_SLURM/job-$call" > "$(sed -n 's/^#SBATCH --output=//p' "$FAKE_SLURM/job-$call")" 2>&1
+fi
+[ -n "${FAKE_JOB_STATUS:-}" ] && exit "$FAKE_JOB_STATUS"
+exec sleep 600
 """
 FAKE_SCANCEL = """\
 #!/bin/sh
 printf '%s\\n' "$*" >> "$FAKE_SLURM/scancel"
-"""
-FAKE_SQUEUE = """\
-#!/bin/sh
-# The jobs asked for (--jobs=1,2), pending until scancel was called, then cancelled.
-state=PENDING
-[ -e "$FAKE_SLURM/scancel" ] && state=CANCELLED
-for argument; do
-    case $argument in --jobs=*) echo "${argument#--jobs=}" | tr , '\\n' | sed "s/$/|$state|None/" ;; esac
-done
 """
 FAKE_SINFO = """\
 #!/bin/sh
@@ -232,15 +230,14 @@ class SubmissionCase(unittest.TestCase):
     """sweep-cluster against fake Slurm commands that record their calls."""
 
     def setUp(self):
-        scratch = tempfile.TemporaryDirectory(prefix="cluster checks ")
+        scratch = tempfile.TemporaryDirectory(prefix="cluster-checks-")
         self.addCleanup(scratch.cleanup)
         self.scratch = Path(scratch.name)
         self.calls = self.scratch / "calls"
         self.calls.mkdir()
         fakes = self.scratch / "bin"
         fakes.mkdir()
-        for name, text in (("sbatch", FAKE_SBATCH), ("scancel", FAKE_SCANCEL), ("squeue", FAKE_SQUEUE),
-                           ("sacct", "#!/bin/sh\n"), ("sinfo", FAKE_SINFO)):
+        for name, text in (("sbatch", FAKE_SBATCH), ("scancel", FAKE_SCANCEL), ("sinfo", FAKE_SINFO)):
             (fakes / name).write_text(text)
             (fakes / name).chmod(0o755)
         self.environment = dict(os.environ, PATH=f"{fakes}:{os.environ['PATH']}", FAKE_SLURM=str(self.calls))
@@ -249,6 +246,8 @@ class SubmissionCase(unittest.TestCase):
         self.output = self.scratch / "out"
 
     def run_tool(self, *arguments, **environment):
+        for call in self.calls.iterdir():
+            call.unlink()
         return subprocess.run([str(options.sweep_cluster), *arguments], env=dict(self.environment, **environment),
                               capture_output=True, text=True, timeout=TOOL_SECONDS)
 
@@ -261,17 +260,13 @@ class SubmissionCase(unittest.TestCase):
         build = ["--build", str(options.build)]
         cases = [
             # (what, arguments, what the line says)
-            ("negative poll", [*nodes, *output, "--poll", "-1"], "--poll: must be above 0"),
-            ("zero poll", [*nodes, *output, "--poll", "0"], "--poll: must be above 0"),
-            ("NaN poll", [*nodes, *output, "--poll", "nan"], "--poll: must be above 0"),
-            ("infinite poll", [*nodes, *output, "--poll", "inf"], "--poll: must be above 0"),
-            ("poll too long to sleep", [*nodes, *output, "--poll", "1e300"], "at most 3600"),
-            ("poll not a number", [*nodes, *output, "--poll", "soon"], "not a number of seconds"),
             ("output is a file", [*nodes, "--output", str(self.file)], f"{self.file} is a file"),
             ("output under a file", [*nodes, "--output", str(self.file / "runs")],
              f"cannot use {self.file / 'runs'} for the results: {self.file} is a file"),
             ("output is a file, dry run", ["--dry-run", *nodes, "--output", str(self.file)], "is a file"),
             ("output is a file, script", ["--print-script", "--output", str(self.file)], "is a file"),
+            ("output's name too long", [*nodes, "--output", str(self.scratch / ("o" * 256))],
+             "is longer than a file's name may be"),
             ("sweep's threads", [*nodes, *output, *build, "--threads", "abc"], "--threads: not a comma-separated"),
             ("sweep's threads, dry run", ["--dry-run", *nodes, *output, "--threads", "abc"], "--threads"),
             ("sweep's threads, script", ["--print-script", *output, "--threads", "0"], "at least 1"),
@@ -281,10 +276,11 @@ class SubmissionCase(unittest.TestCase):
             ("sweep's pictures", [*nodes, *output, "--picture", "8x8", "--no-large-picture"],
              "not allowed with argument --picture"),
             ("sweep's large picture", [*nodes, *output, "--large-picture", "big"], "--large-picture: not a size"),
-            ("sweep's builds by node", [*nodes, *output, "--build", "a=x-{node}", "--build", "a=y"],
-             "on node1: two builds share a label"),
+            ("sweep's --no-baseline", [*nodes, *output, "--no-baseline"], "--no-baseline doesn't apply"),
+            ("sweep's builds by node", [*nodes, *output, "--build", "x-{node}", "--build", "x-node2"],
+             "on node2: two builds share a label"),
             ("output twice", [*nodes, *output, "--output=elsewhere"], "give --output once"),
-            ("output after --", [*nodes, *output, "--", "--output", "elsewhere"], "give --output once"),
+            ("output after --", [*nodes, *output, "--", "--output", "elsewhere"], "unrecognized arguments"),
             ("sbatch option not an option", [*nodes, *output, "--sbatch-option", "qos=short"], "one sbatch option"),
             ("line break in an sbatch option", [*nodes, *output, "--sbatch-option=--comment=a\nb"], "line break"),
             ("backslash in output", [*nodes, "--output", str(self.scratch / "a\\b")], "with a backslash"),
@@ -300,8 +296,6 @@ class SubmissionCase(unittest.TestCase):
         ]
         for what, arguments, expected in cases:
             with self.subTest(what):
-                for call in self.calls.iterdir():
-                    call.unlink()
                 result = self.run_tool(*arguments)
                 self.assertIn(result.returncode, (1, 2), result.stderr)
                 self.assertEqual(result.stdout, "")
@@ -317,7 +311,7 @@ class SubmissionCase(unittest.TestCase):
         dry_run = self.run_tool("--dry-run", *arguments)
         self.assertEqual(dry_run.returncode, 0, dry_run.stderr)
         self.assertEqual(self.sbatch_calls(), [])
-        self.run_tool("--poll", "0.1", *arguments, FAKE_SBATCH_FAIL="2")
+        self.run_tool(*arguments, FAKE_JOB_STATUS="1")
         submitted = [(self.calls / name).read_text().partition("\n")[2] for name in self.sbatch_calls()]
         self.assertEqual(len(submitted), 2)
         self.assertEqual(dry_run.stdout, "\n".join(submitted))
@@ -325,7 +319,7 @@ class SubmissionCase(unittest.TestCase):
         self.assertIn('#SBATCH --comment="it\'s"', dry_run.stdout)
 
     def test_a_failure_after_a_submission_cancels_it(self):
-        arguments = ["--poll", "0.1", "--nodes", "node1,node2", "--output", str(self.output), "--threads", "1"]
+        arguments = ["--nodes", "node1,node2", "--output", str(self.output), "--threads", "1"]
         cases = [
             # (what, the fake sbatch's environment, exit status, what standard error says)
             ("sbatch refuses the second job", {"FAKE_SBATCH_FAIL": "2"}, 1,
@@ -334,15 +328,13 @@ class SubmissionCase(unittest.TestCase):
         ]
         for what, environment, status, expected in cases:
             with self.subTest(what):
-                for call in self.calls.iterdir():
-                    call.unlink()
                 result = self.run_tool(*arguments, **environment)
                 self.assertEqual(result.returncode, status, result.stdout + result.stderr)
                 self.assertNotIn("Traceback", result.stderr)
                 self.assertIn(expected, result.stderr)
                 self.assertIn("cancelling jobs 101\n", result.stderr)
                 self.assertEqual((self.calls / "scancel").read_text(), "101\n")
-                self.assertRegex(result.stdout, r"(?m)^node1: job 101 failed \(CANCELLED\)$")
+                self.assertEqual(result.stdout, "node1: job 101 cancelled\n")
 
 
 CASE_CLASSES = (ClusterCase, SubmissionCase)

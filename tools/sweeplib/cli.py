@@ -117,9 +117,10 @@ def parse_build(text):
     return Build(label, Path(path_argument(folder)).resolve())
 
 
-def sweep_parser():
+def sweep_parser(add_help=True):
+    """The parser of tools/sweep's options, and sweep-cluster's parent without -h."""
     parser = argparse.ArgumentParser(
-        prog="tools/sweep",
+        prog="tools/sweep", add_help=add_help,
         description="Runs the smoothing programs across thread counts, checks every run and records the results.",
         formatter_class=argparse.RawDescriptionHelpFormatter,
         epilog="""\
@@ -203,7 +204,11 @@ examples:
 def parse_sweep_args(argv):
     """tools/sweep's options, checked across options too; exits with argparse's usage message."""
     parser = sweep_parser()
-    args = parser.parse_args(argv)
+    return check_sweep_args(parser, parser.parse_args(argv))
+
+
+def check_sweep_args(parser, args):
+    """args with the checks across options made, each refused with parser.error."""
     given = args.build or ([] if args.compilers else [parse_build(str(REPO / "build"))])
     # The compilers' folders go beside the default build folder: the first --build's, else build.
     default_folder = given[0].folder if given else (REPO / "build").resolve()

@@ -10,34 +10,24 @@ side by side, into OUTPUT.
 
 import argparse
 import contextlib
-import io
-import math
+import dataclasses
 import re
 import shlex
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 from . import TOOLS
-from .cli import parse_sweep_args, positive_int, stop_on_signals
+from .cli import check_sweep_args, path_argument, positive_int, stop_on_signals, sweep_parser
 from .results import ResultError, check_output_folder, make_output_folder
 
 SWEEP = TOOLS / "sweep"
 SWEEP_REPORT = TOOLS / "sweep-report"
 NODE_PLACEHOLDER = "{node}"
 LOG_LINES = 15
-CANCEL_WAIT_SECONDS = 30
-POLL_MAX_SECONDS = 3600
 EXIT_FAILED = 1
 EXIT_USAGE = 2
 EXIT_INTERRUPTED = 130
-
-# Slurm's job states, as the progress lines name them.
-PENDING_STATES = {"PENDING", "CONFIGURING", "REQUEUED", "REQUEUE_FED", "REQUEUE_HOLD", "RESV_DEL_HOLD"}
-DONE_STATE = "COMPLETED"
-ENDED_STATES = {DONE_STATE, "FAILED", "CANCELLED", "TIMEOUT", "NODE_FAIL", "OUT_OF_MEMORY", "PREEMPTED",
-                "BOOT_FAIL", "DEADLINE", "REVOKED", "SPECIAL_EXIT"}
 # Nodes of a partition that can take a job now or later; down, drained and failed ones can't.
 USABLE_NODE_STATES = ("idle", "mix", "alloc", "comp")
 
@@ -47,10 +37,14 @@ class ClusterError(Exception):
 
 
 class Parser(argparse.ArgumentParser):
-    """Says what doesn't fit in one line, without the usage."""
+    """Says what doesn't fit in one line, without the usage, and on which node when the options
+    hold {node}."""
+
+    node = None
 
     def error(self, message):
-        self.exit(EXIT_USAGE, f"sweep-cluster: {message} ({self.prog} --help lists the options)\n")
+        where = f"on {self.node}: " if self.node else ""
+        self.exit(EXIT_USAGE, f"sweep-cluster: {where}{message} ({self.prog} --help lists the options)\n")
 
 
 class Once(argparse.Action):
@@ -62,18 +56,20 @@ class Once(argparse.Action):
         setattr(namespace, self.dest, values)
 
 
-def parse_args(argv):
+def cluster_parser(*parents):
+    """sweep-cluster's options; with the sweep's parser as parent, the sweep's too, but its --output."""
     parser = Parser(
-        prog="tools/sweep-cluster", allow_abbrev=False,
-        description=__doc__.split("\n\n")[0],
+        prog="tools/sweep-cluster", allow_abbrev=False, parents=parents, add_help=bool(parents),
+        conflict_handler="resolve", description=__doc__.split("\n\n")[0],
         formatter_class=argparse.RawDescriptionHelpFormatter,
         epilog=f"""\
-Every option this tool doesn't know goes to tools/sweep in each job; in those,
+Every option of tools/sweep goes to the sweep in each job; in those,
 {NODE_PLACEHOLDER} stands for the job's node, so that nodes of different
 processors can each run a build of their own (--build /shared/build-{NODE_PLACEHOLDER}).
-A progress line is printed whenever a job's state changes. A failed or
-cancelled job is named with the last lines of its log and the exit status is 1;
-Ctrl-C cancels the submitted jobs and reports the ones that finished.
+sbatch --wait submits each job and waits for it; a line says how each job
+ended. A failed or cancelled job is named with the last lines of its log and
+the exit status is 1; Ctrl-C cancels the submitted jobs and reports the ones
+that finished.
 
 examples:
   tools/sweep-cluster --nodes c01,g07 --partition batch --time 30:00 --output /shared/runs/today \\
@@ -81,40 +77,49 @@ examples:
   tools/sweep-cluster --partition batch --count 4 --account hpc42 --output /shared/runs/four \\
       --build /shared/suite/build-{NODE_PLACEHOLDER} --smooth1-max-threads 4
   tools/sweep-cluster --print-script --output /shared/runs/by-hand --build /shared/suite/build > job.sh""")
-    where = parser.add_mutually_exclusive_group()
+    own = parser.add_argument_group("sweep-cluster's own options (the others go to each node's sweep)")
+    where = own.add_mutually_exclusive_group()
     where.add_argument("--nodes", type=parse_node_list, metavar="LIST",
                        help="comma-separated node names, one job on each")
     where.add_argument("--count", type=positive_int, metavar="N",
                        help="run on N usable nodes of --partition, idle ones first")
-    parser.add_argument("--output", type=Path, required=True, action=Once, metavar="DIR",
-                        help="shared folder for the nodes' result folders, their logs and the report")
-    parser.add_argument("--partition", metavar="NAME", help="sbatch --partition")
-    parser.add_argument("--account", metavar="NAME", help="sbatch --account")
-    parser.add_argument("--time", metavar="LIMIT", help="sbatch --time, the time limit of each job")
-    parser.add_argument("--sbatch-option", action="append", default=[], metavar="OPTION",
-                        help="one more sbatch option for every job, such as --sbatch-option=--qos=short; "
-                             "repeat for several")
-    parser.add_argument("--poll", type=poll_seconds, default=10.0, metavar="SECONDS",
-                        help="seconds between looks at the queue, above 0 and at most "
-                             f"{POLL_MAX_SECONDS} (default: %(default)s)")
-    parser.add_argument("--dry-run", action="store_true",
-                        help="print the batch script of each node and submit nothing")
-    parser.add_argument("--print-script", action="store_true",
-                        help="print one batch script that runs the sweep on whichever node it gets, "
-                             "for submitting by hand (sbatch -w NODE script)")
-    args, sweep_options = parser.parse_known_args(argv)
+    own.add_argument("--output", type=lambda text: Path(path_argument(text)), required=True, action=Once,
+                     metavar="DIR", help="shared folder for the nodes' result folders, their logs and the report")
+    own.add_argument("--partition", metavar="NAME", help="sbatch --partition")
+    own.add_argument("--account", metavar="NAME", help="sbatch --account")
+    own.add_argument("--time", metavar="LIMIT", help="sbatch --time, the time limit of each job")
+    own.add_argument("--sbatch-option", action="append", default=[], metavar="OPTION",
+                     help="one more sbatch option for every job, such as --sbatch-option=--qos=short; "
+                          "repeat for several")
+    own.add_argument("--dry-run", action="store_true",
+                     help="print the batch script of each node and submit nothing")
+    own.add_argument("--print-script", action="store_true",
+                     help="print one batch script that runs the sweep on whichever node it gets, "
+                          "for submitting by hand (sbatch -w NODE script)")
+    return parser
+
+
+def parse_args(parser, argv):
+    """The options, the sweep's checked as the sweep checks them; args.sweep_options are the sweep's
+    as given, for the batch scripts."""
+    args = check_sweep_args(parser, parser.parse_args(argv))
     if not args.print_script and not args.nodes and not args.count:
         parser.error("give --nodes LIST, --count N with --partition, or --print-script")
     if args.count and not args.partition:
         parser.error("--count needs --partition")
-    if any(option == "--output" or option.startswith("--output=") for option in sweep_options):
-        parser.error("give --output once, before the sweep's options")
     for option in args.sbatch_option:
         if not option.startswith("-"):
             parser.error(f"--sbatch-option takes one sbatch option, such as --qos=short, not {option!r}")
-    args.output = args.output.resolve()
-    args.sweep_options = sweep_options
+    args.sweep_options = cluster_parser().parse_known_args(argv)[1]
     return args
+
+
+def check_node_options(parser, argv, nodes):
+    """Each node's sweep options, with {node} standing for the node, as the sweep checks them."""
+    for node in nodes:
+        parser.node = node
+        check_sweep_args(parser, parser.parse_args([option.replace(NODE_PLACEHOLDER, node) for option in argv]))
+    parser.node = None
 
 
 def parse_node_list(text):
@@ -127,45 +132,7 @@ def parse_node_list(text):
     return nodes
 
 
-def poll_seconds(text):
-    try:
-        seconds = float(text)
-    except ValueError:
-        raise argparse.ArgumentTypeError(f"not a number of seconds: {text!r}")
-    if not (math.isfinite(seconds) and 0 < seconds <= POLL_MAX_SECONDS):
-        raise argparse.ArgumentTypeError(f"must be above 0 and at most {POLL_MAX_SECONDS} seconds: {text}")
-    return seconds
-
-
-# ---------------------------------------------------------------- checks before anything is submitted
-
-def check_sweep_options(args, nodes):
-    """Checks the options every job's sweep gets with the sweep's own parser, runs nothing."""
-    for node in nodes:
-        name = node or "NODE"  # --print-script: the node is the job's
-        options = [option.replace(NODE_PLACEHOLDER, name) for option in args.sweep_options]
-        options += ["--output", str(args.output / name)]
-        messages = io.StringIO()
-        try:
-            with contextlib.redirect_stdout(messages), contextlib.redirect_stderr(messages):
-                parse_sweep_args(options)
-        except SystemExit:
-            lines = [line for line in messages.getvalue().splitlines() if line.strip()]
-            message = lines[-1].partition(": error: ")[2] if lines and ": error: " in lines[-1] else \
-                "not options of tools/sweep (tools/sweep --help lists them)"
-            by_node = node and any(NODE_PLACEHOLDER in option for option in args.sweep_options)
-            where = f" on {node}" if by_node else ""
-            raise ClusterError(f"tools/sweep would refuse its options{where}: {message}")
-
-
 # ---------------------------------------------------------------- batch scripts
-
-def check_line(text, what):
-    """A value that a batch script can hold: sbatch reads the script line by line."""
-    if "\n" in text or "\r" in text:
-        raise ClusterError(f"a batch script can't hold a line break in {what}: {text!r}")
-    return text
-
 
 # What an #SBATCH line may hold unquoted: no spaces, quotes, backslashes or comment signs.
 DIRECTIVE_PLAIN = re.compile(r"[\w@%+=:,./-]+")
@@ -188,7 +155,6 @@ def log_pattern(path):
     return str(path).replace("%", "%%")
 
 
-
 def shell_word(text):
     """text as one shell word, with {node} standing for the job's node."""
     pieces = text.split(NODE_PLACEHOLDER)
@@ -203,7 +169,6 @@ def sbatch_options(args):
 
 def sbatch_directive(option):
     """An #SBATCH line that sbatch reads as the one argument option."""
-    check_line(option, "an sbatch option")
     name, equals, value = option.partition("=")
     if equals and DIRECTIVE_PLAIN.fullmatch(name):
         return f"#SBATCH {name}={directive_word(value)}"
@@ -220,8 +185,9 @@ def batch_script(args, node):
         header = [f"--job-name=sweep-{node}", f"--nodelist={node}", f"--output={log_pattern(output / node)}.log"]
         node_line = f"node={shlex.quote(node)}"
     header += ["--nodes=1", "--ntasks=1", "--exclusive", f"--chdir={Path.cwd()}"] + sbatch_options(args)
-    for option in args.sweep_options + [str(SWEEP)]:
-        check_line(option, "an option of the sweep")
+    for value in header + args.sweep_options:  # sbatch reads the script line by line
+        if "\n" in value or "\r" in value:
+            raise ClusterError(f"a batch script can't hold a line break: {value!r}")
     sweep = [shlex.quote(str(SWEEP))] + [shell_word(option) for option in args.sweep_options]
     lines = ["#!/bin/bash"]
     lines += [sbatch_directive(option) for option in header]
@@ -238,11 +204,9 @@ def batch_script(args, node):
 
 # ---------------------------------------------------------------- Slurm
 
-def slurm(*command, script=None):
-    """Runs a Slurm command, script on its standard input."""
+def slurm(*command):
     try:
-        return subprocess.run(command, input=script, capture_output=True, text=True,
-                              stdin=None if script is not None else subprocess.DEVNULL)
+        return subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL)
     except FileNotFoundError:
         raise ClusterError(f"{command[0]} not found: this machine is not a Slurm submit host")
 
@@ -262,120 +226,72 @@ def nodes_of_partition(partition, count):
     return usable[:count]
 
 
-def submit(script):
-    """The job id, or ClusterError with sbatch's message."""
-    result = slurm("sbatch", "--parsable", script=script)
-    if result.returncode != 0:
-        raise ClusterError(result.stderr.strip() or f"sbatch ended with status {result.returncode}")
-    return result.stdout.strip().split(";")[0]
-
-
-def job_states(job_ids):
-    """{job id: (state, reason)} for the jobs the scheduler still knows."""
-    states = {}
-    if not job_ids:
-        return states
-    result = slurm("squeue", "--noheader", "--states=all", f"--jobs={','.join(job_ids)}", "--format=%i|%T|%r")
-    for line in result.stdout.splitlines():
-        fields = line.split("|", 2)
-        if len(fields) == 3:
-            states[fields[0]] = (fields[1], fields[2])
-    missing = [job for job in job_ids if job not in states]
-    if missing:  # ended long enough ago to leave the queue: ask the accounting
-        result = slurm("sacct", "--noheader", "--allocations", "--parsable2", f"--jobs={','.join(missing)}",
-                       "--format=JobID,State,Reason")
-        for line in result.stdout.splitlines():
-            job, state, reason = (line.split("|") + ["", ""])[:3]
-            if job in missing and state.split():
-                states[job] = (state.split()[0], reason)
-    return states
-
-
-# ---------------------------------------------------------------- waiting and reporting
-
-def progress_word(state):
-    if state in PENDING_STATES:
-        return "pending"
-    if state == DONE_STATE:
-        return "done"
-    if state in ENDED_STATES:
-        return "failed"
-    return "running"
-
-
+@dataclasses.dataclass
 class Job:
-    def __init__(self, node, job_id):
-        self.node = node
-        self.id = job_id
-        self.state = None
-        self.reason = ""
-        self.line = None
-        self.unknown_since = None
-
-    @property
-    def ended(self):
-        return self.state in ENDED_STATES
+    node: str
+    id: str
+    sbatch: subprocess.Popen  # sbatch --wait, which ends with the job and takes its exit status
+    cancelled: bool = False
+    status: int = None  # sbatch's, once its end is reported
 
     @property
     def done(self):
-        return self.state == DONE_STATE
+        return self.status == 0 and not self.cancelled
+
+    def outcome(self):
+        if self.cancelled:
+            return f"{self.node}: job {self.id} cancelled"
+        return f"{self.node}: job {self.id} " + ("done" if self.done else f"failed (exit status {self.status})")
 
 
-def progress_line(job):
-    word = progress_word(job.state)
-    reason = job.reason if job.reason and job.reason != "None" else ""
-    if word == "failed" and job.state != "FAILED":
-        reason = job.state + (f", {reason}" if reason else "")
-    return f"{job.node}: job {job.id} {word}" + (f" ({reason})" if reason else "")
+def submit(node, script):
+    """node's job, submitted; sbatch --wait prints its id at once and ends when the job ends."""
+    try:
+        # A session of its own: Ctrl-C reaches this tool, which cancels the job, not sbatch.
+        sbatch = subprocess.Popen(["sbatch", "--wait", "--parsable"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True, start_new_session=True)
+    except FileNotFoundError:
+        raise ClusterError("sbatch not found: this machine is not a Slurm submit host")
+    try:
+        with contextlib.suppress(BrokenPipeError):
+            sbatch.stdin.write(script)
+            sbatch.stdin.close()
+        job_id = sbatch.stdout.readline().strip().split(";")[0]
+    except BaseException:
+        sbatch.terminate()
+        sbatch.wait()
+        raise
+    if not job_id:
+        message = sbatch.stderr.read().strip() or f"sbatch ended with status {sbatch.wait()}"
+        sbatch.wait()
+        raise ClusterError(f"{node}: sbatch refused the job: {message}")
+    return Job(node, job_id, sbatch)
 
 
-def update(jobs, lost_after):
-    """Reads the jobs' states and prints a line for each that changed."""
-    states = job_states([job.id for job in jobs if not job.ended])
-    for job in jobs:
-        if job.ended:
-            continue
-        now = time.monotonic()
-        if job.id in states:
-            job.state, job.reason = states[job.id]
-            job.unknown_since = None
-        elif job.unknown_since is None:
-            job.unknown_since = now
-            continue
-        elif now - job.unknown_since > lost_after:
-            job.state, job.reason = "FAILED", "no longer known to the scheduler"
-        else:
-            continue
-        line = progress_line(job)
-        if line != job.line:
-            job.line = line
-            print(line, flush=True)
-
-
-def wait(jobs, poll):
-    while not all(job.ended for job in jobs):
-        update(jobs, lost_after=max(60.0, 6 * poll))
-        if not all(job.ended for job in jobs):
-            time.sleep(poll)
+def finish(job):
+    """Waits for the job's end, unless already reported, and says how it ended."""
+    if job.status is None:
+        job.status = job.sbatch.wait()
+        print(job.outcome(), flush=True)
 
 
 def cancel(jobs):
-    running = [job.id for job in jobs if not job.ended]
-    if not running:
-        return
-    print(f"sweep-cluster: cancelling jobs {' '.join(running)}", file=sys.stderr, flush=True)
-    try:
-        result = slurm("scancel", *running)
-    except ClusterError as error:
-        print(f"sweep-cluster: {error}; the jobs stay queued", file=sys.stderr, flush=True)
-        return
-    if result.returncode != 0:
-        print(f"sweep-cluster: scancel: {result.stderr.strip() or f'status {result.returncode}'}",
-              file=sys.stderr, flush=True)
-    deadline = time.monotonic() + CANCEL_WAIT_SECONDS
-    while not all(job.ended for job in jobs) and time.monotonic() < deadline:
-        time.sleep(1)
-        update(jobs, lost_after=CANCEL_WAIT_SECONDS)
+    """Cancels the jobs that haven't ended, by their ids, and says how each job ended."""
+    running = [job for job in jobs if job.sbatch.poll() is None]
+    if running:
+        print(f"sweep-cluster: cancelling jobs {' '.join(job.id for job in running)}", file=sys.stderr, flush=True)
+        try:
+            result = slurm("scancel", *(job.id for job in running))
+            if result.returncode != 0:
+                print(f"sweep-cluster: scancel: {result.stderr.strip() or f'status {result.returncode}'}",
+                      file=sys.stderr, flush=True)
+        except ClusterError as error:
+            print(f"sweep-cluster: {error}; the jobs stay queued", file=sys.stderr, flush=True)
+    for job in running:
+        job.cancelled = True
+        job.sbatch.terminate()  # it would only wait for Slurm to note the cancellation
+    for job in jobs:
+        finish(job)
 
 
 def log_tail(path):
@@ -391,55 +307,42 @@ def report(args, jobs):
     failed = [job for job in jobs if not job.done]
     for job in failed:
         log = args.output / f"{job.node}.log"
-        print(f"sweep-cluster: {progress_line(job)}; the last lines of {log}:", file=sys.stderr)
+        print(f"sweep-cluster: {job.outcome()}; the last lines of {log}:", file=sys.stderr)
         print("\n".join("    " + line for line in log_tail(log)), file=sys.stderr, flush=True)
     folders = [str(args.output / job.node) for job in jobs if job.done]
     if folders:
-        try:
-            result = subprocess.run([str(SWEEP_REPORT), "--output", str(args.output)] + folders)
-        except OSError as error:
-            print(f"sweep-cluster: can't run {SWEEP_REPORT}: {error.strerror}", file=sys.stderr)
-            return EXIT_FAILED
-        if result.returncode != 0:
+        if subprocess.run([str(SWEEP_REPORT), "--output", str(args.output)] + folders).returncode != 0:
             return EXIT_FAILED
     else:
         print("sweep-cluster: no job succeeded, nothing to report", file=sys.stderr)
     return EXIT_FAILED if failed else 0
 
 
-def submit_all(scripts, jobs, output):
-    """Submits the jobs, one by one, into jobs; when sbatch refuses one, cancels those submitted."""
-    for node, script in scripts.items():
-        try:
-            job_id = submit(script)
-        except ClusterError as error:
-            raise ClusterError(f"{node}: sbatch refused the job: {error}")
-        jobs.append(Job(node, job_id))
-    print(f"sweep-cluster: {len(jobs)} job{'' if len(jobs) == 1 else 's'} submitted (" +
-          ", ".join(f"{job.node} {job.id}" for job in jobs) + f"), results under {output}", flush=True)
-
-
 def main(argv):
-    args = parse_args(argv)
+    parser = cluster_parser(sweep_parser(add_help=False))
+    args = parse_args(parser, argv)
     stop_on_signals()
     jobs = []
     try:
         check_output_folder(args.output)
         if args.print_script:
-            check_sweep_options(args, [None])
             print(batch_script(args, None), end="")
             return 0
         nodes = args.nodes or nodes_of_partition(args.partition, args.count)
-        check_sweep_options(args, nodes)
+        check_node_options(parser, argv, nodes)
         # Every script is made, and so checked, before the first one is submitted.
         scripts = {node: batch_script(args, node) for node in nodes}
         if args.dry_run:
             print("\n".join(scripts.values()), end="")
             return 0
         make_output_folder(args.output)
-        submit_all(scripts, jobs, args.output)
+        for node, script in scripts.items():
+            jobs.append(submit(node, script))
+        print(f"sweep-cluster: {len(jobs)} job{'' if len(jobs) == 1 else 's'} submitted (" +
+              ", ".join(f"{job.node} {job.id}" for job in jobs) + f"), results under {args.output}", flush=True)
         try:
-            wait(jobs, args.poll)
+            for job in jobs:
+                finish(job)
         except KeyboardInterrupt:
             cancel(jobs)
             report(args, jobs)
@@ -447,11 +350,8 @@ def main(argv):
         return report(args, jobs)
     except (ClusterError, ResultError) as error:
         print(f"sweep-cluster: {error}", file=sys.stderr, flush=True)
-        cancel(jobs)
         return EXIT_FAILED
     except KeyboardInterrupt:
-        cancel(jobs)
         return EXIT_INTERRUPTED
-    except BaseException:
+    finally:
         cancel(jobs)  # whatever went wrong, nothing submitted stays queued
-        raise
