@@ -11,7 +11,10 @@ Slurm: fake Slurm commands on PATH record what the tool asked of them.
 
 import argparse
 import csv
+import json
 import os
+import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -25,6 +28,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "sweeplib"))
 import private_slurm  # noqa: E402
 from sweeplib import record as suite_record  # noqa: E402
 
@@ -335,6 +339,38 @@ class SubmissionCase(unittest.TestCase):
                 self.assertIn("cancelling jobs 101\n", result.stderr)
                 self.assertEqual((self.calls / "scancel").read_text(), "101\n")
                 self.assertEqual(result.stdout, "node1: job 101 cancelled\n")
+
+    def test_a_spoilt_result_or_build_record_gives_one_line_and_a_status(self):
+        # The sweep report's table of spoilt fields: a node's result.json spoilt so reaches the
+        # combined report; those of its build record, spoilt in a build's suite.json instead,
+        # reach the node's sweep, which names the field in the job's log.
+        from sweeplib_test import ONE, spoilt_fields
+        record_field = r"builds\[0\]\.record\."
+        build = self.scratch / "build"
+        build.mkdir()
+        for change, message in spoilt_fields():
+            result = json.loads((ONE / "result.json").read_text())
+            change(result)
+            with self.subTest(message=message[:50]):
+                shutil.rmtree(self.output, ignore_errors=True)
+                shutil.copytree(ONE, self.output / "node1")
+                (self.output / "node1" / "result.json").write_text(json.dumps(result))
+                reported = self.run_tool("--nodes", "node1", "--output", str(self.output), FAKE_JOB_STATUS="0")
+                self.assertEqual(reported.returncode, 1, reported.stderr)
+                self.assertRegex(reported.stderr, f"^sweep-report: {re.escape(str(self.output / 'node1'))}"
+                                                  rf"/result\.json: {message}.*\n\Z")
+                if not message.startswith(record_field):
+                    continue
+                (build / "suite.json").write_text(json.dumps(result["builds"][0]["record"]))
+                swept = self.run_tool("--nodes", "node1", "--output", str(self.output), "--build", str(build),
+                                      FAKE_JOB_RUNS="1")
+                self.assertEqual(swept.returncode, 1, swept.stderr)
+                self.assertNotIn("Traceback", swept.stderr)
+                self.assertEqual(swept.stdout.splitlines()[-1], "node1: job 101 failed (exit status 1)")
+                log = (self.output / "node1.log").read_text().splitlines()
+                self.assertEqual(len(log), 2, log)  # the job's first line, and the sweep's refusal
+                self.assertRegex(log[1], f"^sweep: {re.escape(str(build))}/suite\\.json: {message[len(record_field):]}")
+                self.assertIn(f"\n    {log[1]}\n", swept.stderr)
 
 
 CASE_CLASSES = (ClusterCase, SubmissionCase)
