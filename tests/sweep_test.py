@@ -318,7 +318,7 @@ class Report(unittest.TestCase):
         fake_bin.mkdir(exist_ok=True)
         gnuplot = fake_bin / "gnuplot"
         # Writes a truncated picture under the name it was told, then fails.
-        gnuplot.write_text("#!/bin/sh\nname=$(sed -n \"s/^set output '\\(.*\\)'$/\\1/p\" | head -n 1)\n"
+        gnuplot.write_text("#!/bin/sh\nname=$(sed -n 's/^do for \\[picture in \"\\([^ ]*\\) .*/\\1/p')\n"
                            "printf x > \"$name\"\necho 'gnuplot: out of luck' >&2\nexit 1\n")
         gnuplot.chmod(0o755)
         result = run_report(folder, env=dict(os.environ, PATH=f"{fake_bin}:{os.environ['PATH']}"))

@@ -74,7 +74,9 @@ def fake_gnuplot(folder, script):
 
 
 # Writes a truncated picture under the first name it was told, then fails.
-FAILING_GNUPLOT = ("name=$(sed -n \"s/^set output '\\(.*\\)'$/\\1/p\" | head -n 1)\n"
+# The names of the pictures a script of the report's draws, one a line.
+PICTURES_DRAWN = "sed -n 's/^do for \\[picture in \"\\(.*\\)\"\\] {$/\\1/p' | tr ' ' '\\n'"
+FAILING_GNUPLOT = (f"name=$({PICTURES_DRAWN} | head -n 1)\n"
                    "printf x > \"$name\"\necho 'gnuplot: out of luck' >&2\nexit 1\n")
 
 
@@ -499,7 +501,7 @@ class Content(Scratch):
         summary = markdown.summary(report)
         self.assertIn("| bundled / chosen | Version4 | 2 | 0.080 | 0.160 |", summary)
         self.assertNotIn("not compared", summary)
-        _, script = gnuplot.plot_files(report, "p.png", "p.svg")
+        _, script = gnuplot.plot_files(report)
         self.assertIn("title 'Version4, chosen, beta b'", script)
 
         # A folder with the bundled series on another picture and the first folder's picture chosen.
@@ -758,29 +760,27 @@ class Markdown(Scratch):
 
 class Gnuplot(Scratch):
     def test_the_data_holds_each_programs_medians_speed_up_intervals_and_where_the_time_goes(self):
-        data, script = gnuplot.plot_files(report_of(self.changed_copy(ONE, "six", with_times(SIX))), "out.png",
-                                          "out.svg")
+        data, script = gnuplot.plot_files(report_of(self.changed_copy(ONE, "six", with_times(SIX))))
         self.assertIn("# b bundled smooth3: threads, median, speed-up, 95 % interval low and high, plotted threads\n"
                       "1 0.2000 1.0000 0.198 0.202 1.0000\n2 0.1200 1.6667 0.118 0.122 2.0000\n", data)
         # Version4 at two threads, in a folder without measured parts: its timed median of 80 ms
         # beside the expected 25 us of regions and 74.995 ms of work.
         self.assertIn('3 ? ? ? ? ? 0.080000000 0.075020000 0.080000000 "80 ms"\n', data)
-        self.assertIn("set output 'out.png'", script)
-        self.assertIn("set output 'out.svg'", script)
+        # Both pictures drawn by the same commands.
+        self.assertTrue(script.startswith('do for [picture in "sweep.png sweep.svg"] {\n'))
+        self.assertEqual(script.count("\n    plot "), 3)
         self.assertIn("'sweep.dat' index 1 using 6:2 with linespoints lc 4 dt 1 pt 5 title 'Version4, bundled, b'",
                       script)
         self.assertIn("'sweep.dat' index 1 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 5", script)
-        # No point on the time axis' edge: 0.072 s, the lowest end, well above the bottom.
-        self.assertIn("set yrange [0.045:0.3232]", script)
         # Two runs a cell give no interval: no error bars.
-        _, script = gnuplot.plot_files(report_of(ONE), "out.png", "out.svg")
+        _, script = gnuplot.plot_files(report_of(ONE))
         self.assertNotIn("yerrorbars", script)
 
     def test_builds_png_sets_each_ratio_with_its_interval_against_a_line_at_one(self):
         six = self.changed_copy(ONE, "six", with_times(SIX))
         twice = self.changed_copy(TWO, "twice", with_times({key: scaled(cell, 2) for key, cell in SIX.items()}))
         report = report_of(six, twice)
-        data, script = gnuplot.comparison_files(report, "b.png", "b.svg")
+        data, script = gnuplot.comparison_files(report)
         compared, _ = report.comparisons()
         ratio, (low, high) = (compared["beta b"]["bundled", "Version3"][2][key] for key in ("ratio", "interval"))
         # One block per panel and label set against the baseline, none for the baseline itself.
@@ -792,7 +792,7 @@ class Gnuplot(Scratch):
         # gnuplot lays the panels out and puts each key outside its panel, so none runs off.
         self.assertIn("set multiplot layout 1,2 title ", script)
         self.assertIn("set key outside below", script)
-        self.assertIsNone(gnuplot.comparison_files(report_of(six), "b.png", "b.svg"))
+        self.assertIsNone(gnuplot.comparison_files(report_of(six)))
 
     def test_a_build_keeps_its_colour_in_every_figure_and_none_is_a_versions(self):
         alone = gnuplot.label_colours(["clang"])["clang"]
@@ -815,7 +815,7 @@ class Gnuplot(Scratch):
                 entry["build"] = "it's"
 
         report = report_of(ONE, self.changed_copy(TWO, "quoted", quoted))
-        data, script = gnuplot.plot_files(report, "p.png", "p.svg")
+        data, script = gnuplot.plot_files(report)
         self.assertIn("title 'Version3, bundled, alpha b'", script)
         self.assertIn("title 'Version3, bundled, beta it''s'", script)
         # The two folders' bars of a cell stand side by side, each naming version, thread count and folder.
@@ -826,20 +826,23 @@ class Gnuplot(Scratch):
         self.assertLess(float(rows[0][5]), 2)
         self.assertGreater(float(rows[2][5]), 2)
 
-    def test_where_the_time_goes_stacks_each_cells_measured_parts_beside_the_expected_time(self):
-        def with_parts(result):
-            # smooth3 at 2 threads: two instrumented runs, the quicker of which, the lower middle one,
-            # gives its parts.
+    def measured(self, name="parts", threads=(1, 2)):
+        """A copy of ONE with the runs of the given thread counts and parts measured for smooth3 at 2
+        threads: two instrumented runs, the quicker of which, the lower middle one, gives its parts."""
+        def change(result):
+            result["runs"] = [run for run in result["runs"] if run["threads"] in threads]
             result["part_runs"] = [
                 {"build": "b", "series": "bundled", "program": "smooth3", "threads": 2, "repetition": repetition,
                  "seconds": seconds, "parts": {"serial": 0.01, "regions": regions, "lock": 0.0,
                                                "imbalance": 0.02, "work": seconds - 0.03 - regions}}
                 for repetition, seconds, regions in ((1, 0.12, 0.04), (2, 0.14, 0.06))]
+        return self.changed_copy(ONE, name, change)
 
-        measured = self.changed_copy(ONE, "parts", with_parts)
+    def test_where_the_time_goes_stacks_each_cells_measured_parts_beside_the_expected_time(self):
+        measured = self.measured()
         for folders in ((measured,), (measured, TWO)):
             with self.subTest(folders=len(folders)):
-                data, script = gnuplot.plot_files(report_of(*folders), "p.png", "p.svg")
+                data, script = gnuplot.plot_files(report_of(*folders))
                 self.assertIn("set multiplot layout 2,2", script)
                 # In seconds, bottom to top: serial, regions, lock, imbalance, work; then the timed median
                 # of a cell without parts, the expected time and the stack's height.
@@ -851,8 +854,44 @@ class Gnuplot(Scratch):
                                  ["?", "?"])
                 self.assertIn("title 'imbalance'", script)
                 self.assertIn("title 'timed, no parts measured'", script)
-                self.assertIn("the model''s expected time", script)
-                self.assertIn("set ylabel 'seconds'\nset key outside below", script)
+                self.assertIn("title 'expected by the model (beyond 1 thread)'", script)
+                self.assertIn("set ylabel 'seconds'\n    set key outside below", script)
+
+    @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
+    def test_gnuplot_draws_every_picture_and_finds_nothing_to_warn_of(self):
+        measured = self.measured()
+        cases = [("one folder", (measured,)), ("two folders", (measured, TWO)),
+                 ("one thread count", (self.measured("two-threads", threads=(2,)),))]
+        for name, folders in cases:
+            with self.subTest(name):
+                drawn = self.root / name.replace(" ", "-")
+                drawn.mkdir()
+                self.assertEqual(gnuplot.draw_plots(report_of(*folders), drawn), (None, False))
+                again = subprocess.run(["gnuplot", "sweep.gp"], cwd=drawn, capture_output=True, text=True)
+                self.assertEqual((again.returncode, again.stderr), (0, ""))
+                pictures = ["sweep.png", "sweep.svg"] + ["builds.png", "builds.svg"] * (len(folders) > 1)
+                self.assertEqual(sorted(path.name for path in drawn.glob("*.*g")), sorted(pictures))
+
+    def test_versions_share_a_panel_of_bars_while_its_highest_bar_is_at_most_30_times_its_lowest(self):
+        def bars(version, *heights, expected=None):
+            return [{"order": (version, threads, 0), "parts": None, "median": height, "expected": expected}
+                    for threads, height in enumerate(heights, 1)]
+
+        cases = [  # per version its bars; the versions of each panel
+            ("within 30 times", [bars(3, 0.004, 0.01), bars(4, 0.002, 0.001)], [[3, 4]]),
+            ("the lowest bar counts", [bars(1, 0.2, 11.0), bars(2, 0.2, 2.2)], [[1], [2]]),
+            ("an expected box counts", [bars(3, 0.01), bars(4, 0.01, 0.01, expected=0.5)], [[3], [4]]),
+            # Each joins the panel of the next higher one, in the order of the versions.
+            ("11 s to ms", [bars(4, 0.002, 0.004), bars(1, 1.8, 11), bars(3, 0.004, 0.01), bars(2, 0.2, 2.2)],
+             [[1], [2], [3, 4]]),
+            ("a version beyond 30 times alone", [bars(2, 0.001, 1.0)], [[2]]),
+        ]
+        for name, versions, panels in cases:
+            with self.subTest(name):
+                groups = gnuplot.readable_groups([bar for version in versions for bar in version])
+                self.assertEqual([list(dict.fromkeys(bar["order"][0] for bar in group)) for group in groups], panels)
+                self.assertEqual([[bar["order"] for bar in group] for group in groups],
+                                 [sorted(bar["order"] for bar in group) for group in groups])
 
     def test_medians_of_zero_are_left_out_and_all_of_them_zero_are_not_drawn(self):
         def zero(threads):
@@ -862,7 +901,7 @@ class Gnuplot(Scratch):
                         run["seconds"] = 0.0
             return change
 
-        data, _ = gnuplot.plot_files(report_of(self.changed_copy(ONE, "some", zero({1}))), "p.png", "p.svg")
+        data, _ = gnuplot.plot_files(report_of(self.changed_copy(ONE, "some", zero({1}))))
         self.assertIn("\n1 ? ? ? ? 1.0000\n2 0.1200 ? ? ? 2.0000\n", data)
         # gnuplot is not run: this one would fail.
         env = fake_gnuplot(self.root / "bin", FAILING_GNUPLOT)
@@ -893,8 +932,8 @@ class Writing(Scratch):
         """A copy of source with a report (the files of a fake gnuplot, which need not be installed),
         and what its report files hold."""
         folder = self.changed_copy(source, name, change or (lambda result: None))
-        drawing = fake_gnuplot(self.root / "drawing", "sed -n \"s/^set output '\\(.*\\)'$/\\1/p\" | "
-                                                      "while read name; do echo picture > \"$name\"; done\n")
+        drawing = fake_gnuplot(self.root / "drawing",
+                               f"{PICTURES_DRAWN} | while read name; do echo picture > \"$name\"; done\n")
         made = run_report(folder, env=drawing)
         self.assertEqual(made.returncode, 0, made.stderr)
         return folder, self.contents(folder)
