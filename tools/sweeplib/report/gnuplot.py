@@ -34,7 +34,7 @@ BAR_WIDTH = 0.34
 READABLE = 30
 # The pixels of one panel of sweep.png, two to a row, and of builds.png, up to three to a row.
 PANEL_SIZE = (800, 560)
-COMPARISON_SIZE = (470, 400)
+COMPARISON_SIZE = (470, 450)
 COMPARISON_COLUMNS = 3
 # A build's or setting's colour, by its label, the same in every figure and every run; none of them
 # is one of the versions' colours in sweep.png (gnuplot's first colours).
