@@ -428,7 +428,7 @@ class Content(Scratch):
         report = report_of(self.changed_copy(ONE, "fewer", without_smooth4_at_two_threads))
         self.assertEqual(report.table_lines(report.blocks[0])[2], "Numero de hilos: 2\t\t0.120\t\t-")
 
-    def test_the_table_and_its_warnings_take_the_format_the_builds_record_carries(self):
+    def test_the_table_takes_the_format_the_builds_record_carries(self):
         def another_format(result):
             for build in result["builds"]:
                 build["record"].update(row_start="Threads ", cell_start=" | ", cell_decimals=5)
@@ -437,18 +437,10 @@ class Content(Scratch):
         (block,) = report.blocks
         self.assertEqual(report.table_lines(block),
                          [HEADER, "Threads 1 | 0.21000 | 0.16000", "Threads 2 | 0.12000 | 0.08000"])
-        # Five decimals give a median three significant digits from a millisecond up.
-        self.assertEqual(report.short_cell_warnings(block), [])
         summary = markdown.summary(report)
         self.assertIn("| Version3 | 2 | ", summary)
         self.assertIn(" | 0.12000 | ", summary)
         self.assertNotIn(" | 0.120 | ", summary)
-
-    def test_cells_under_a_tenth_of_a_second_are_warned_of_with_their_rounding_error(self):
-        report = report_of(ONE)
-        self.assertEqual(report.short_cell_warnings(report.blocks[0]),
-                         ["warning: Version4 (b, bundled) is under 0.100 s at 2 threads: three decimals "
-                          "leave up to 1 % rounding error"])
 
     def test_folders_are_named_by_host_and_by_folder_where_hosts_repeat(self):
         self.assertEqual(report_of(ONE, TWO).names, ["alpha", "beta"])
@@ -566,15 +558,15 @@ class Content(Scratch):
         self.assertEqual(report.comparison_lines(), [
             "beta b, bundled, Version3: 50 % faster (49-51 %) pooled over 1-2 threads; 50 % faster (49-51 %) at "
             "1-2 threads",
-            "beta b, bundled, Version4: undecided (1.01, 0.99-1.52) pooled over 1-2 threads; 50 % slower (34-69 %) "
-            "at 2 threads, the same (1.00, 0.98-1.01) at 1"])
+            "beta b, bundled, Version4: undecided (1.01, 1.00-1.50) pooled over 1-2 threads; 50 % slower (35-67 %) "
+            "at 2 threads, the same (1.00, 0.99-1.01) at 1"])
         records = {(record["version"], str(record["threads"])): record for record in report.verdict_records()}
-        self.assertEqual(records["Version4", "2"]["words"], "50 % slower (34-69 %)")
+        self.assertEqual(records["Version4", "2"]["words"], "50 % slower (35-67 %)")
         self.assertEqual(records["Version4", "[1, 2]"]["verdict"], "undecided")
         # Set against the other folder, by its host alone.
         self.assertEqual(report_of(first, second, baseline="beta").comparison_lines()[0],
-                         "alpha b, bundled, Version3: 100 % slower (95-106 %) pooled over 1-2 threads; 100 % slower "
-                         "(94-106 %) at 1-2 threads")
+                         "alpha b, bundled, Version3: 100 % slower (97-103 %) pooled over 1-2 threads; 100 % slower "
+                         "(96-104 %) at 1-2 threads")
         for name, message in (("gamma", "--baseline gamma names none of the compared builds: alpha b, beta b"),
                               ("b", r"--baseline b names several \(alpha b, beta b\)")):
             with self.assertRaisesRegex(results.ResultError, message):
@@ -634,8 +626,6 @@ class Console(Scratch):
     def test_one_folder_prints_its_table_and_warnings_untitled(self):
         self.assertEqual(self.printed(report_of(ONE)).splitlines(), [
             HEADER, "Numero de hilos: 1\t\t0.210\t\t0.160", "Numero de hilos: 2\t\t0.120\t\t0.080",
-            "warning: Version4 (b, bundled) is under 0.100 s at 2 threads: three decimals leave up to 1 % "
-            "rounding error",
             "warning: too few runs for a 95 % interval of the median: every cell (b, bundled: 2 runs, at least 6 "
             "needed)"])
 
@@ -668,13 +658,12 @@ class Markdown(Scratch):
     def test_one_folders_summary_explains_every_cell(self):
         summary = markdown.summary(report_of(ONE), no_plot="gnuplot is not installed")
         self.assertIn("```text\nEnvironment\n", summary)
-        self.assertIn("| Version3 | 2 | 2 | 0.120 | none | **too few runs** | 0.110 | 0.130 | 1.75 | 87.5 % | 20 "
+        self.assertIn("| Version3 | 2 | 2 | 0.1200 | none | **too few runs** | 0.1100 | 0.1300 | 1.75 | 87.5 % | 20 "
                       "| 5.00 | 0.0001 | - | 0.1050 | - | 0.1051 | 1.14 |", summary)
         self.assertIn("\nThe serial parts and the cores' speeds were not measured in this folder", summary)
         self.assertIn("- warning: too few runs for a 95 % interval of the median: every cell", summary)
         self.assertIn("| Version | 2 threads |\n|---|---:|\n| Version3 | 1.14 |\n| Version4 | 1.00 |", summary)
         self.assertIn("| Version3 | smooth3 | 20 | `rows` | plain | output columns |", summary)
-        self.assertIn("- warning: Version4 (b, bundled) is under", summary)
         self.assertNotIn("## Medians side by side", summary)
         self.assertNotIn("sweep.png", summary)
         self.assertIn("\nNo plot: gnuplot is not installed.\n", summary)
@@ -742,14 +731,14 @@ class Markdown(Scratch):
     def test_intervals_and_verdicts_are_in_the_tables_the_wide_ones_marked(self):
         six = self.changed_copy(ONE, "six", with_times(SIX))
         summary = markdown.summary(report_of(six))
-        self.assertIn("| Version3 | 2 | 6 | 0.120 | 0.118-0.122 | 1.7 % | 0.118 | 0.122 |", summary)
-        self.assertIn("| Version4 | 2 | 6 | 0.080 | 0.072-0.088 | **10.0 % wide** |", summary)
+        self.assertIn("| Version3 | 2 | 6 | 0.1200 | 0.1180-0.1220 | 1.7 % | 0.1180 | 0.1220 |", summary)
+        self.assertIn("| Version4 | 2 | 6 | 0.08000 | 0.07200-0.08800 | **10.0 % wide** |", summary)
         self.assertIn("- warning: the 95 % interval of the median is wider than ±2 % for Version4 at 2", summary)
         twice = self.changed_copy(TWO, "twice", with_times({key: scaled(cell, 2) for key, cell in SIX.items()}))
         summary = markdown.summary(report_of(six, twice))
         self.assertRegex(summary, r"\| bundled \| Version3 \| 2 \| 2\.00 \(1\.9\d-2\.0\d\) \*\*slower\*\* \|")
-        self.assertIn("- beta b, bundled, Version3: 100 % slower (96-105 %) pooled over 1-2 threads; 100 % slower "
-                      "(95-105 %) at 1-2 threads", summary)
+        self.assertIn("- beta b, bundled, Version3: 100 % slower (97-103 %) pooled over 1-2 threads; 100 % slower "
+                      "(96-104 %) at 1-2 threads", summary)
 
     def test_a_busy_machine_is_warned_of_at_the_top(self):
         busy = self.changed_copy(ONE, "busy", spoil(["machine", "load_average", "start"], 0, 1.5))

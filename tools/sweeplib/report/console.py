@@ -15,7 +15,7 @@ def print_tables(report):
         if len(report.blocks) > 1:
             print(f"\n{report.title(block)}:")
         print("\n".join(report.table_lines(block)))
-        for warning in report.short_cell_warnings(block) + report.interval_warnings(block):
+        for warning in report.interval_warnings(block):
             print(warning)
     if report.uncompared:
         print(f"\n{report.not_compared_line()}")

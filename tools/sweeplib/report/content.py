@@ -12,18 +12,9 @@ from ..model import core_pairs
 from ..record import table_format, table_programs, version_name
 from ..results import ResultError, busy_warning, part_cells
 
-# The significant digits a median should be printed with; one with fewer gets a warning.
-SIGNIFICANT_DIGITS = 3
-DECIMALS_WORDS = ("no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine")
-
 
 def block_format(block):
     return table_format(block["build"]["record"])
-
-
-def rounding_seconds(decimals):
-    """Half a unit of the last printed decimal: the most rounding can move a time."""
-    return 0.5 * 10.0 ** -decimals
 
 
 def folder_names(folders, results):
@@ -270,22 +261,11 @@ def verdict_words(by_threads):
     return ", ".join(words)
 
 
-def full_resolution(block):
-    """Whether the block's times are the filter's at the clock's resolution, not its cells as printed."""
-    return bool(block["build"]["record"].get("reports_time"))
-
-
 def by_version(rows):
     grouped = {}
     for row in rows:
         grouped.setdefault(version_name(row["entry"]), []).append(row)
     return grouped
-
-
-def rounding_of(block):
-    """How far the block's times may lie from the true ones: half the cell's last decimal as
-    printed, 0 at full resolution."""
-    return 0.0 if full_resolution(block) else rounding_seconds(block_format(block).cell_decimals)
 
 
 def block_rows(block, times, costs, instrumented):
@@ -379,25 +359,6 @@ class Report:
                 else table.cell_start + "-" for entry in programs))
         return lines
 
-    def short_cell_warnings(self, block):
-        """Where the block's statistics reckon with cells as printed, the cells whose median the
-        printed decimals leave fewer than SIGNIFICANT_DIGITS."""
-        if full_resolution(block):
-            return []
-        warnings = []
-        decimals = block_format(block).cell_decimals
-        short = 10.0 ** (SIGNIFICANT_DIGITS - 1 - decimals)
-        for version, rows in by_version(row for row in block["rows"] if row["median"] < short).items():
-            shortest = min(row["median"] for row in rows)
-            error = (f"up to {100 * rounding_seconds(decimals) / shortest:.0f} % rounding error" if shortest > 0
-                     else "no significant digit")
-            counts = [row["threads"] for row in rows]
-            warnings.append(f"warning: {version} ({block['label']}, {block['series']['name']}) is under "
-                            f"{short:.{decimals}f} s at {', '.join(map(str, counts))} "
-                            f"{'thread' if counts == [1] else 'threads'}: {DECIMALS_WORDS[decimals]} "
-                            f"{'decimal' if decimals == 1 else 'decimals'} leave {error}")
-        return warnings
-
     def interval_warnings(self, block):
         """One line per flag (a wide interval, too few runs for one) naming the block's flagged cells
         by version, with the load average around them."""
@@ -445,33 +406,27 @@ class Report:
         if self.recalled:
             return {}, {}
         picture_names = self.picture_names()
-        cells, rounding = {}, {}
+        cells = {}
         for block in self.compared:
             for row in block["rows"]:
                 key = (picture_names[block["series"]["picture"]["sha256"]], version_name(row["entry"]))
                 cells.setdefault(block["label"], {}).setdefault(key, {})[row["threads"]] = row["times"]
-                rounding[block["label"], key] = rounding_of(block)
-        places, family, roundings = [], [], []  # where each verdict goes, its pairs of cells, their rounding
+        places, family = [], []  # where each verdict goes, and its pairs of cells
         for label in self.labels:
             if label == self.baseline:
                 continue
             for key, by_threads in cells.get(label, {}).items():  # an interrupted sweep's may have none
                 baseline = cells.get(self.baseline, {}).get(key, {})
                 shared = sorted(set(by_threads) & set(baseline))
-                if not shared:  # a version the baseline did not run
-                    continue
                 pairs = {threads: (by_threads[threads], baseline[threads]) for threads in shared}
-                near = max(rounding[label, key], rounding[self.baseline, key])
                 for threads in shared:
                     places.append((label, key, threads))
                     family.append([pairs[threads]])
-                    roundings.append(near)
                 if len(shared) > 1:
                     places.append((label, key, None))
                     family.append(list(pairs.values()))
-                    roundings.append(near)
         compared, pooled = {}, {}
-        for (label, key, threads), verdict in zip(places, stats.holm_verdicts(family, rounding=roundings)):
+        for (label, key, threads), verdict in zip(places, stats.holm_verdicts(family)):
             if threads is None:
                 pooled.setdefault(label, {})[key] = verdict
             else:

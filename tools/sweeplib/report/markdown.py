@@ -6,7 +6,7 @@ import math
 from .. import model, results, stats
 from ..record import table_programs, version_name
 from .console import environment_lines
-from .content import block_format, environment, full_resolution, half_width_words
+from .content import block_format, environment, half_width_words
 
 # The instrumented runs' time above the timed cell's that the summary flags.
 PARTS_COST = 0.10
@@ -46,9 +46,8 @@ def cell_table(report, block):
     printed = block_format(block).cell_decimals  # the seconds as the programs print them
     rows = []
     for row in report.rows(block):
-        # At full resolution, four significant digits, so that a cell of milliseconds shows its spread.
-        decimals = (max(printed, 3 - math.floor(math.log10(row["median"]))) if full_resolution(block)
-                    and row["median"] > 0 else printed)
+        # Four significant digits, so that a cell of milliseconds shows its spread.
+        decimals = max(printed, 3 - math.floor(math.log10(row["median"]))) if row["median"] > 0 else printed
         ratio = row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None
         cell = row["model"]
         explained = ([f"{cell['regions']:,}", three_digits(1e6 * cell["cost"]),
@@ -220,7 +219,6 @@ def summary(report, no_plot=None):
         parts += ["```text", *environment_lines(report.results[0], with_core_pairs=True), "```", ""]
     for block in report.blocks:
         parts += [f"## {report.title(block)}", "", "```text", *report.table_lines(block), "```", ""]
-        parts += ["- " + warning for warning in report.short_cell_warnings(block)]
         parts += ["- " + warning for warning in report.interval_warnings(block)]
         measured = parts_lines(report, block)
         parts += ["", "### Every cell explained", ""]
