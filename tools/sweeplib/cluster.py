@@ -1,11 +1,6 @@
 """Runs tools/sweep on Slurm nodes, one exclusive job per node, and reports them side by side.
 
-Each job runs the sweep from an existing build folder; nothing is built in a
-job. The repository, the build folders and the output folder must be on a
-path that every node sees at the same place. Node NAME's sweep writes its
-result folder OUTPUT/NAME and its log OUTPUT/NAME.log; when every job has
-ended, tools/sweep-report reports the folders of the jobs that succeeded,
-side by side, into OUTPUT.
+docs/cluster.md tells what the nodes must share and what each job runs.
 """
 
 import argparse
@@ -262,9 +257,8 @@ def submit(node, script):
         sbatch.wait()
         raise
     if not job_id:
-        message = sbatch.stderr.read().strip() or f"sbatch ended with status {sbatch.wait()}"
-        sbatch.wait()
-        raise ClusterError(f"{node}: sbatch refused the job: {message}")
+        status = sbatch.wait()
+        raise ClusterError(f"{node}: sbatch refused the job: {sbatch.stderr.read().strip() or f'status {status}'}")
     return Job(node, job_id, sbatch)
 
 
@@ -280,13 +274,10 @@ def cancel(jobs):
     running = [job for job in jobs if job.sbatch.poll() is None]
     if running:
         print(f"sweep-cluster: cancelling jobs {' '.join(job.id for job in running)}", file=sys.stderr, flush=True)
-        try:
-            result = slurm("scancel", *(job.id for job in running))
-            if result.returncode != 0:
-                print(f"sweep-cluster: scancel: {result.stderr.strip() or f'status {result.returncode}'}",
-                      file=sys.stderr, flush=True)
-        except ClusterError as error:
-            print(f"sweep-cluster: {error}; the jobs stay queued", file=sys.stderr, flush=True)
+        result = slurm("scancel", *(job.id for job in running))
+        if result.returncode != 0:
+            print(f"sweep-cluster: scancel: {result.stderr.strip() or f'status {result.returncode}'}",
+                  file=sys.stderr, flush=True)
     for job in running:
         job.cancelled = True
         job.sbatch.terminate()  # it would only wait for Slurm to note the cancellation
