@@ -32,8 +32,8 @@ class ClusterError(Exception):
 
 
 class Parser(argparse.ArgumentParser):
-    """Says what doesn't fit in one line, without the usage, and on which node when the options
-    hold {node}."""
+    """Says what doesn't fit in one line, without the usage, and on which node when only that node's
+    options don't fit."""
 
     node = None
 
@@ -52,7 +52,8 @@ class Once(argparse.Action):
 
 
 def cluster_parser(*parents):
-    """sweep-cluster's options; with the sweep's parser as parent, the sweep's too, but its --output."""
+    """sweep-cluster's options, and with the sweep's parser as parent the sweep's too, but its --output;
+    without, its parse_known_args leaves the sweep's options as given."""
     parser = Parser(
         prog="tools/sweep-cluster", allow_abbrev=False, parents=parents, add_help=bool(parents),
         conflict_handler="resolve", description=__doc__.split("\n\n")[0],
@@ -72,7 +73,8 @@ examples:
   tools/sweep-cluster --partition batch --count 4 --account hpc42 --output /shared/runs/four \\
       --build /shared/suite/build-{NODE_PLACEHOLDER} --smooth1-max-threads 4
   tools/sweep-cluster --print-script --output /shared/runs/by-hand --build /shared/suite/build > job.sh""")
-    own = parser.add_argument_group("sweep-cluster's own options (the others go to each node's sweep)")
+    own = parser.add_argument_group("sweep-cluster's own options (the others go to each node's sweep, "
+                                    "which takes its defaults on its node)")
     where = own.add_mutually_exclusive_group()
     where.add_argument("--nodes", type=parse_node_list, metavar="LIST",
                        help="comma-separated node names, one job on each")
@@ -227,7 +229,7 @@ class Job:
     id: str
     sbatch: subprocess.Popen  # sbatch --wait, which ends with the job and takes its exit status
     cancelled: bool = False
-    status: int = None  # sbatch's, once its end is reported
+    status: int | None = None  # sbatch's, once its end is reported
 
     @property
     def done(self):
