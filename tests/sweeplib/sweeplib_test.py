@@ -115,8 +115,6 @@ def spoilt_fields():
         (spoil(["region_costs", 1], "seconds", float("nan")), r"region_costs\[1\]\.seconds: 'NaN'"),
         (spoil(["series", 0, "programs"], 0, "smooth9"), r"series\[0\]\.programs\[0\]: 'smooth9' is no program"),
         (spoil(["series", 0, "picture"], "rows", "4"), r"series\[0\]\.picture\.rows: '4' is not of type"),
-        (spoil(["series", 0, "picture"], "rows", 10**9),
-         r"series\[0\]\.picture: 6 x 1000000000 pixels, over the programs' limit"),
         (two_series, r"series\[1\]: 'bundled' is the name of an earlier one"),
         (spoil(["options", "threads"], 0, 0), r"options\.threads\[0\]: 0 is less than the minimum of 1"),
         (spoil(["machine"], "load_average", None), r"machine\.load_average: None is not of type 'object'"),

@@ -29,14 +29,6 @@ def shown(value):
     return text if len(text) <= 60 else text[:57] + "..."
 
 
-def field_name(path):
-    """A field's place as "runs[3].seconds"."""
-    name = ""
-    for step in path:
-        name += f"[{step}]" if isinstance(step, int) else f".{step}" if name else str(step)
-    return name
-
-
 def problem(value, kind):
     """What is wrong with value as a kind ("record" or "result") in one line naming the field, or
     None."""
@@ -44,5 +36,5 @@ def problem(value, kind):
     if error is None:
         return None
     message = error.message if len(error.message) <= LONGEST else error.message[:LONGEST] + "..."
-    field = field_name(error.absolute_path)
+    field = error.json_path.removeprefix("$").removeprefix(".")  # "runs[3].seconds"
     return f"{field}: {message}" if field else message

@@ -114,14 +114,13 @@ def resolve(folder):
     """A history's newest sweep for the history's folder (one holding `latest`), else the folder;
     the folder a link names for a link (`latest` itself), so that the report names it as the sweep
     did. A `latest` that leads nowhere is named."""
-    latest = Path(folder) / LATEST
-    if latest.is_symlink():
-        if not (latest / results.RESULT_NAME).is_file():
-            raise results.ResultError(f"{latest} leads to {os.readlink(latest)}, which holds no sweep result")
-        return latest.resolve()
-    if Path(folder).is_symlink() and not (Path(folder) / results.RESULT_NAME).is_file():
-        raise results.ResultError(f"{folder} leads to {os.readlink(folder)}, which holds no sweep result")
-    return Path(folder).resolve() if Path(folder).is_symlink() else Path(folder)
+    folder = Path(folder)
+    link = folder / LATEST if (folder / LATEST).is_symlink() else folder
+    if not link.is_symlink():
+        return folder
+    if not (link / results.RESULT_NAME).is_file():
+        raise results.ResultError(f"{link} leads to {os.readlink(link)}, which holds no sweep result")
+    return link.resolve()
 
 
 def own_builds(result):

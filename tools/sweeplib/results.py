@@ -1,8 +1,4 @@
-"""A sweep's result folder: runs.csv and result.json, read and written.
-
-Every file goes to a temporary name beside its place and is renamed into it,
-so a file is either whole or absent.
-"""
+"""A sweep's result folder: runs.csv and result.json, read and written, each file whole or absent."""
 
 import csv
 import io
@@ -29,8 +25,6 @@ PARTS = ("serial", "regions", "lock", "imbalance", "work")
 PARTS_RUN_KIND, PARTS_SUMMARY_KIND = "instrumented run", "instrumented median"
 # A one-minute load average from which runs with a thread per core share them with other work.
 BUSY_LOAD = 1.0
-# The programs' reader takes a picture of at most this many pixels.
-PIXEL_LIMIT = 2**31 - 1
 
 
 class ResultError(Exception):
@@ -39,25 +33,18 @@ class ResultError(Exception):
 
 
 def write_atomically(path, text):
-    """Writes text to path through a temporary file beside it, so that path is either the old file
-    or the whole new one; on failure no temporary file is left."""
+    """Writes text to path through a temporary file beside it, renamed into place: path is either the
+    old file or the whole new one, and no temporary file is left."""
     path = Path(path)
-    temporary = None
+    temporary = path.with_name(f".{path.name}.{os.getpid()}")
     try:
-        with tempfile.NamedTemporaryFile("w", dir=path.parent, prefix=f".{path.name}.", delete=False,
-                                         newline="") as file:
-            temporary = Path(file.name)
+        with open(temporary, "w", newline="") as file:
             file.write(text)
-            file.flush()
-            os.fsync(file.fileno())
-        os.chmod(temporary, 0o644)
         os.replace(temporary, path)
-    except BaseException as error:
-        if temporary is not None:
-            temporary.unlink(missing_ok=True)
-        if isinstance(error, OSError):
-            raise ResultError(f"cannot write {path}: {error.strerror or error}") from None
-        raise
+    except OSError as error:
+        raise ResultError(f"cannot write {path}: {error.strerror or error}") from None
+    finally:
+        temporary.unlink(missing_ok=True)
 
 
 def busy_warning(one_minute_load):
@@ -104,29 +91,25 @@ def with_summary(result):
 
 
 def runs_csv_text(runs, part_runs=()):
-    """Every run, then every cell's summary, then the instrumented runs and each cell's medians of
-    their parts."""
+    """Every run, then every cell's summary, then the instrumented runs and each cell's median one."""
     buffer = io.StringIO()
     writer = csv.writer(buffer, lineterminator="\n")
-    no_parts = [""] * len(PARTS)
     writer.writerow(RUN_FIELDS + SUMMARY_FIELDS + PARTS)
+
+    def row(item, kind, seconds, runs="", low="", high="", flag="", parts=None):
+        writer.writerow([item["build"], item["series"], item["program"], item["threads"], item.get("repetition", ""),
+                         f"{seconds:.9f}", item.get("printed", ""), kind, runs, low, high, flag,
+                         *([f"{parts[part]:.9f}" for part in PARTS] if parts else [""] * len(PARTS))])
+
     for run in runs:
-        writer.writerow([run["build"], run["series"], run["program"], run["threads"], run["repetition"],
-                         f"{run['seconds']:.9f}", run.get("printed", ""), RUN_KIND, "", "", "", "", *no_parts])
+        row(run, RUN_KIND, run["seconds"])
     for cell in cell_summaries(runs):
-        low, high = cell["interval"] or ("", "")
-        writer.writerow([cell["build"], cell["series"], cell["program"], cell["threads"], "",
-                         f"{cell['median']:.9f}", "", SUMMARY_KIND, cell["runs"],
-                         *(f"{bound:.9f}" if bound != "" else "" for bound in (low, high)), cell["flag"] or "",
-                         *no_parts])
+        low, high = (f"{bound:.9f}" for bound in cell["interval"]) if cell["interval"] else ("", "")
+        row(cell, SUMMARY_KIND, cell["median"], cell["runs"], low, high, cell["flag"] or "")
     for run in part_runs:
-        writer.writerow([run["build"], run["series"], run["program"], run["threads"], run["repetition"],
-                         f"{run['seconds']:.9f}", run.get("printed", ""), PARTS_RUN_KIND, "", "", "", "",
-                         *(f"{run['parts'][part]:.9f}" for part in PARTS)])
+        row(run, PARTS_RUN_KIND, run["seconds"], parts=run["parts"])
     for cell in part_cells(part_runs):
-        writer.writerow([cell["build"], cell["series"], cell["program"], cell["threads"], "",
-                         f"{cell['seconds']:.9f}", "", PARTS_SUMMARY_KIND, cell["runs"], "", "", "",
-                         *(f"{cell['parts'][part]:.9f}" for part in PARTS)])
+        row(cell, PARTS_SUMMARY_KIND, cell["seconds"], cell["runs"], parts=cell["parts"])
     return buffer.getvalue()
 
 
@@ -176,7 +159,7 @@ def repeated(items, key):
 def cross_reference_problem(result):
     """What the schema can't say of a result: the names that runs and timings give are the
     builds', series' and programs' it holds; labels, series names and a cell's repetitions don't
-    repeat; a picture within the programs' limit. One line naming the field, or None."""
+    repeat. One line naming the field, or None."""
     programs = {build["label"]: {entry["name"] for entry in build["record"]["programs"]}
                 for build in result["builds"]}
     series_programs = {series["name"]: series["programs"] for series in result["series"]}
@@ -186,10 +169,6 @@ def cross_reference_problem(result):
         if index is not None:
             return f"{name}[{index}]: {formats.shown(key(items[index]))} is the name of an earlier one"
     for number, series in enumerate(result["series"]):
-        picture = series["picture"]
-        if picture["cols"] * picture["rows"] > PIXEL_LIMIT:
-            return (f"series[{number}].picture: {picture['cols']} x {picture['rows']} pixels, over the "
-                    f"programs' limit of {PIXEL_LIMIT} pixels")
         for index, name in enumerate(series["programs"]):
             if not any(name in names for names in programs.values()):
                 return f"series[{number}].programs[{index}]: {formats.shown(name)} is no program of the builds"
