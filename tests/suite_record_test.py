@@ -93,8 +93,9 @@ class Loading(unittest.TestCase):
         self.folder.rmdir()
 
     def test_refuses_a_missing_or_foreign_record(self):
-        cases = [(None, "no suite.json in"), ("{", "is not JSON"), ("[1]", "has format None"),
-                 ('{"format": 2}', "has format 2; this tool reads format 1")]
+        cases = [(None, "no suite.json in"), ("{", "is not a build record: Expecting"),
+                 ("[1]", "has record format None"),
+                 ('{"format": 2}', "has record format 2; this tool reads format 1: configure the build again")]
         for text, message in cases:
             if text is not None:
                 (self.folder / "suite.json").write_text(text)

@@ -166,7 +166,7 @@ class Results(Scratch):
         cases = [(self.root / "none", "no result.json in .*: not a sweep result folder"),
                  (spoilt, "result.json is not a sweep result"),
                  (self.changed_copy(ONE, "format", lambda result: result.update(format=2)),
-                  "has result format 2; this report reads format 1")]
+                  "has result format 2; this tool reads format 1$")]
         for folder, message in cases:
             with self.subTest(folder=folder.name):
                 with self.assertRaisesRegex(results.ResultError, message):

@@ -13,6 +13,10 @@ WHOLE_NUMBERS = jsonschema.Draft202012Validator.TYPE_CHECKER.redefine(
     "integer", lambda checker, value: isinstance(value, int) and not isinstance(value, bool))
 Validator = jsonschema.validators.extend(jsonschema.Draft202012Validator, type_checker=WHOLE_NUMBERS)
 VALIDATORS = {kind: Validator({**SCHEMA, "$ref": f"#/$defs/{kind}"}) for kind in ("record", "result")}
+# Both kinds of file are of this format, and what a file of another format asks of its reader.
+FORMAT = 1
+NOUNS = {"record": "a build record", "result": "a sweep result"}
+ADVICE = {"record": ": configure the build again with this checkout's CMake files", "result": ""}
 # The longest message of the schema's that a line quotes.
 LONGEST = 160
 
@@ -38,3 +42,21 @@ def problem(value, kind):
     message = error.message if len(error.message) <= LONGEST else error.message[:LONGEST] + "..."
     field = error.json_path.removeprefix("$").removeprefix(".")  # "runs[3].seconds"
     return f"{field}: {message}" if field else message
+
+
+def load(path, kind, error):
+    """The file at path as a kind ("record" or "result") of this format that the schema takes;
+    error(line) when it can't be read or is not one, the line saying why."""
+    try:
+        value = parse(Path(path).read_text())
+    except OSError as failure:
+        raise error(f"cannot read {path}: {failure.strerror}") from None
+    except (json.JSONDecodeError, UnicodeDecodeError) as failure:
+        raise error(f"{path} is not {NOUNS[kind]}: {failure}") from None
+    found = value.get("format") if isinstance(value, dict) else None
+    if found != FORMAT:
+        raise error(f"{path} has {kind} format {found!r}; this tool reads format {FORMAT}{ADVICE[kind]}")
+    spoilt = problem(value, kind)
+    if spoilt:
+        raise error(f"{path}: {spoilt}")
+    return value

@@ -3,14 +3,12 @@ schema (formats.schema.json) when loaded: the suite's programs, what the cost mo
 the compiler, the OpenMP runtime, the filter's flags, the source state and the programs' table."""
 import collections
 import dataclasses
-import json
 import os
 import re
 from pathlib import Path
 
 from . import formats
 
-FORMAT = 1
 RECORD_NAME = "suite.json"
 
 
@@ -21,22 +19,10 @@ class RecordError(Exception):
 def load(build_dir):
     """The build record of build_dir, as a dict."""
     path = Path(build_dir) / RECORD_NAME
-    try:
-        text = path.read_text()
-    except FileNotFoundError:
-        raise RecordError(f"no {RECORD_NAME} in {build_dir}: configure it with CMake "
-                          f"(cmake -S . -B {build_dir})") from None
-    except OSError as error:
-        raise RecordError(f"can't read {path}: {error.strerror}") from None
-    try:
-        record = formats.parse(text)
-    except json.JSONDecodeError as error:
-        raise RecordError(f"{path} is not JSON: {error}") from None
-    if not isinstance(record, dict) or record.get("format") != FORMAT:
-        found = record.get("format") if isinstance(record, dict) else None
-        raise RecordError(f"{path} has format {found!r}; this tool reads format {FORMAT}: "
-                          "configure the build again with this checkout's CMake files")
-    problem = formats.problem(record, "record") or field_problem(record)
+    if not path.exists():
+        raise RecordError(f"no {RECORD_NAME} in {build_dir}: configure it with CMake (cmake -S . -B {build_dir})")
+    record = formats.load(path, "record", RecordError)
+    problem = field_problem(record)
     if problem:
         raise RecordError(f"{path}: {problem}")
     return record

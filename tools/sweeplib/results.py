@@ -9,7 +9,7 @@ from pathlib import Path
 
 from . import formats, record, settings, stats
 
-RESULT_FORMAT = 1
+RESULT_FORMAT = formats.FORMAT  # the one the sweep writes
 RESULT_NAME = "result.json"
 RUNS_NAME = "runs.csv"
 # A run's seconds are those the statistics reckon with (the filter's time at the clock's resolution
@@ -125,18 +125,10 @@ def load_result(folder):
     """The result.json of folder, refused in one line when it is not a whole sweep result of this
     format: the first field its schema refuses, or that names what the result does not hold."""
     path = Path(folder) / RESULT_NAME
-    try:
-        result = formats.parse(path.read_text())
-    except FileNotFoundError:
-        raise ResultError(f"no {RESULT_NAME} in {folder}: not a sweep result folder") from None
-    except OSError as error:
-        raise ResultError(f"cannot read {path}: {error.strerror}") from None
-    except (json.JSONDecodeError, UnicodeDecodeError) as error:
-        raise ResultError(f"{path} is not a sweep result: {error}") from None
-    if not isinstance(result, dict) or result.get("format") != RESULT_FORMAT:
-        found = result.get("format") if isinstance(result, dict) else None
-        raise ResultError(f"{path} has result format {found!r}; this report reads format {RESULT_FORMAT}")
-    problem = formats.problem(result, "result") or cross_reference_problem(result)
+    if not path.exists():
+        raise ResultError(f"no {RESULT_NAME} in {folder}: not a sweep result folder")
+    result = formats.load(path, "result", ResultError)
+    problem = cross_reference_problem(result)
     if problem:
         raise ResultError(f"{path}: {problem}")
     for number, build in enumerate(result["builds"]):
