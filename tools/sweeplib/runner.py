@@ -130,10 +130,8 @@ def program_problem(path):
     """What keeps path from being run as a program, or None."""
     if not path.exists():
         return f"no {path}"
-    if path.is_dir():
-        return f"{path} is a folder, not a program"
     if not path.is_file():
-        return f"{path} is not a regular file"
+        return f"{path} is a folder, not a program" if path.is_dir() else f"{path} is not a regular file"
     if not os.access(path, os.X_OK):
         return f"{path} can't be run: it lacks the run permission"
     return None
@@ -188,8 +186,7 @@ def scaled_size(picture, factor):
 
 
 def window_path(build, settings=()):
-    """The window path the build's programs take under these settings (SMOOTHING_WINDOW_PATH among
-    them)."""
+    """The window path the build's programs take under these settings (SMOOTHING_WINDOW_PATH among them)."""
     tool = build.tool("window_path")
     if tool is None:
         return None

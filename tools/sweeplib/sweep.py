@@ -103,10 +103,6 @@ def check_builds(builds, programs):
                                  f"(cmake -S . -B {build.folder} && cmake --build {build.folder} -j)")
 
 
-def reference_step(build, series):
-    return Step(build, series.name, outermost_program(build), 1, 0, "reference picture")
-
-
 def calibrate_large_picture(sweep, build, bundled, bundled_seconds, scratch):
     """A size on which the outermost version takes about LARGE_PICTURE_SECONDS at one thread:
     scaled from the bundled picture's reference run, then from runs on a picture aimed at
@@ -343,7 +339,7 @@ def references(run, series):
     """The series' reference run of each build (its first variant), the first build's first: every
     build must write the same pictures."""
     firsts = list({variant.build_label: variant for variant in reversed(run)}.values())[::-1]
-    return [reference_step(variant, series) for variant in firsts]
+    return [Step(variant, series.name, outermost_program(variant), 1, 0, "reference picture") for variant in firsts]
 
 
 def prepare_series(args, run, programs, sweep, scratch, place, host):
