@@ -41,10 +41,9 @@ def uncompared_series(folders, results):
     left_out = {(index, series["name"]) for index, result in enumerate(results) for series in result["series"]
                 if len(folders_of_picture[series["picture"]["sha256"]]) == 1
                 and len(folders_of_name[series["name"]]) > 1}
-    differing = {}
-    for name in dict.fromkeys(name for _, name in sorted(left_out)):
-        differing[name] = [(folder, series["picture"]) for folder, result in zip(folders, results)
-                           for series in result["series"] if series["name"] == name]
+    differing = {name: [(folder, series["picture"]) for folder, result in zip(folders, results)
+                        for series in result["series"] if series["name"] == name]
+                 for name in dict.fromkeys(name for _, name in sorted(left_out))}
     if not any(len(seen) > 1 for seen in folders_of_picture.values()):
         reason = not_compared_words(differing) if differing else "they ran no series on the same picture"
         raise ResultError(f"nothing to compare in {', '.join(map(str, folders))}: {reason}; give every "
@@ -55,20 +54,11 @@ def uncompared_series(folders, results):
 def not_compared_words(differing):
     """The series left out, each with its folders' picture sizes, and checksums where a size repeats."""
     def sizes(seen):
-        sizes_seen = {(picture["cols"], picture["rows"]) for _, picture in seen}
-        repeated = len(sizes_seen) < len({picture["sha256"] for _, picture in seen})
-        return ", ".join(f"{folder} {picture_words(picture) if repeated else size_words(picture)}"
-                         for folder, picture in seen)
+        repeated = len({(one["cols"], one["rows"]) for _, one in seen}) < len({one["sha256"] for _, one in seen})
+        return ", ".join(f"{folder} {one['cols']} x {one['rows']}"
+                         + (f", sha256 {one['sha256'][:12]}" if repeated else "") for folder, one in seen)
     return "; ".join(f"the {name} series ran on different pictures ({sizes(seen)})"
                      for name, seen in differing.items())
-
-
-def size_words(picture):
-    return f"{picture['cols']} x {picture['rows']}"
-
-
-def picture_words(picture):
-    return f"{size_words(picture)}, sha256 {picture['sha256'][:12]}"
 
 
 def byte_size(count):
@@ -112,10 +102,9 @@ def run_facts(result):
     options, environment = result["options"], result["environment"]
     variables = environment["variables"]
     capped = f" (smooth1 up to {options['smooth1_max_threads']})" if options["smooth1_max_threads"] else ""
-    facts = [("Picture", f"{series['name']}: {series['picture']['cols']} x {series['picture']['rows']} pixels (width x height), "
-              f"sha256 {series['picture']['sha256'][:12]}, {series['picture']['origin']}; "
-              f"{', '.join(series['programs'])}")
-             for series in result["series"]]
+    facts = [("Picture", f"{series['name']}: {picture['cols']} x {picture['rows']} pixels (width x height), sha256 "
+                         f"{picture['sha256'][:12]}, {picture['origin']}; {', '.join(series['programs'])}")
+             for series in result["series"] for picture in [series["picture"]]]
     facts += [("Threads", ", ".join(map(str, options["threads"])) + capped),
               ("Repetitions", f"{repetition_words(options)}, after one unrecorded warm-up round"),
               ("Variables set", " ".join(f"{k}={v}" for k, v in variables.items())
@@ -199,11 +188,9 @@ def thread_ranges(counts, chosen):
     """The chosen thread counts as ranges of neighbours in counts: "1-4 and 16"."""
     ranges = []
     for index, threads in enumerate(counts):
-        if threads not in chosen:
-            continue
-        if ranges and counts.index(ranges[-1][-1]) == index - 1:
+        if threads in chosen and ranges and counts.index(ranges[-1][-1]) == index - 1:
             ranges[-1].append(threads)
-        else:
+        elif threads in chosen:
             ranges.append([threads])
     return " and ".join(f"{run[0]}" if len(run) == 1 else f"{run[0]}-{run[-1]}" for run in ranges)
 
@@ -290,7 +277,7 @@ class Report:
     """Every folder's cells, keyed by the series label that the tables and plots show."""
 
     def __init__(self, folders, results, baseline=None, said=None):
-        self.folders, self.results = folders, results
+        self.results = results
         # What the report says of the history: how the baseline was measured, or that its figures are
         # recalled, which gets no verdicts.
         self.history_words = said["words"] if said else None
@@ -299,7 +286,7 @@ class Report:
         self.names = folder_names(folders, results)
         self.several = len(results) > 1
         self.blocks = []  # per folder, build and series, in report order
-        for index, (folder, name, result) in enumerate(zip(folders, self.names, results)):
+        for index, (name, result) in enumerate(zip(self.names, results)):
             times = stats.times_by_cell(result["runs"])
             costs = stats.median_region_costs(result["region_costs"])
             # The parts that the cells' instrumented runs measured, by cell.
@@ -308,7 +295,7 @@ class Report:
             for build in result["builds"]:
                 label = f"{name} {build['label']}" if self.several else build["label"]
                 for series in result["series"]:
-                    block = {"folder": folder, "result": result, "label": label, "build": build, "series": series,
+                    block = {"result": result, "label": label, "build": build, "series": series,
                              "parts": model.measured_parts(result, build["label"], series["name"]),
                              "compared": (index, series["name"]) not in left_out}
                     block["rows"] = block_rows(block, times, costs, instrumented)
