@@ -49,7 +49,8 @@ constexpr std::ptrdiff_t max_row_elements =
 // radii far below the largest.
 constexpr int max_groups = max_side / 2 + 1;
 constexpr int max_terms = max_side * max_groups;
-// Two rows' terms: one window row more, 16-bit weights only.
+// Two rows' terms: one window row more, and for byte weights, of the small
+// radii, each row's heavy parts.
 constexpr int max_term_pairs = (max_side + 1) * max_groups;
 // The sums of a strip's row: its samples rounded up to the widest chunk.
 constexpr std::ptrdiff_t strip_sums = samples_per_pixel * max_strip_pixels + 128;
@@ -198,7 +199,7 @@ int make_terms(const Layout& layout, int y, int dy_begin, int dy_end, const std:
 // The terms of output rows y and y + 1 over the ring, for their window rows
 // [rows.first, rows.last) and [second_rows.first, second_rows.last) from each:
 // the first row's alone, then those the two share, then the second's alone.
-// For 16-bit weights, which need no heavy part.
+// The heavy parts of byte weights are each one row's alone.
 TermPairs make_term_pairs(const Layout& layout, int y, WindowExtent rows, WindowExtent second_rows,
                           const std::uint8_t* ring, TapTermPair* terms) {
   // The source rows of each output row's window, and what they share.
@@ -207,15 +208,18 @@ TermPairs make_term_pairs(const Layout& layout, int y, WindowExtent rows, Window
   const int second_end = std::max(y + 1 + second_rows.last, second_begin);
   const int shared_begin = std::max(first_begin, second_begin);
   const int shared_end = std::max(std::min(first_end, second_end), shared_begin);
+  using Weights = decltype(layout.light);
   int count = 0;
-  const auto add = [&](int k_begin, int k_end, bool first, bool second) {
+  // Adds the terms of source rows [k_begin, k_end) with the first row's
+  // weights from `first` and the second's from `second`, none where null.
+  const auto add = [&](int k_begin, int k_end, const Weights* first, const Weights* second) {
     const int start = count;
     for (int k = k_begin; k < k_end; ++k) {
       const std::uint8_t* row = ring + k % layout.side * layout.row_bytes;
       const int dy = k - y - layout.taps.dy_begin;
       for (int g = 0; g < layout.groups; ++g) {
-        const std::uint32_t first_weight = first ? layout.light[dy][g] : 0;
-        const std::uint32_t second_weight = second ? layout.light[dy - 1][g] : 0;
+        const std::uint32_t first_weight = first != nullptr ? (*first)[dy][g] : 0;
+        const std::uint32_t second_weight = second != nullptr ? (*second)[dy - 1][g] : 0;
         if (first_weight != 0 || second_weight != 0)
           terms[count++] = {row + g * layout.group_stride, first_weight, second_weight};
       }
@@ -223,9 +227,11 @@ TermPairs make_term_pairs(const Layout& layout, int y, WindowExtent rows, Window
     return count - start;
   };
   TermPairs pairs{terms, 0, 0, 0};
-  pairs.first_only = add(first_begin, std::min(first_end, shared_begin), true, false);
-  pairs.both = add(shared_begin, shared_end, true, true);
-  pairs.second_only = add(std::max(shared_end, second_begin), second_end, false, true);
+  pairs.first_only = add(first_begin, std::min(first_end, shared_begin), &layout.light, nullptr);
+  pairs.first_only += add(first_begin, first_end, &layout.heavy, nullptr);
+  pairs.both = add(shared_begin, shared_end, &layout.light, &layout.light);
+  pairs.second_only = add(second_begin, second_end, nullptr, &layout.heavy);
+  pairs.second_only += add(std::max(shared_end, second_begin), second_end, nullptr, &layout.light);
   return pairs;
 }
 

@@ -278,11 +278,13 @@ TEST_P(EveryPath, SumsTermsWhereverTheirElementsStart) {
 
 // Two rows' sums at once, where the path has them: terms of the first row
 // alone, of both and of the second alone, in any mix (none of a kind
-// included), with elements that start anywhere in a cache line.
+// included), with elements that start anywhere in a cache line, and weights
+// up to the heaviest the path's groups hold.
 TEST_P(EveryPath, SumsTheTermsOfTwoRowsAtOnce) {
-  const WindowPathRoutines routines = window_path_routines(GetParam(), 1000);
+  const WindowPathRoutines routines = window_path_routines(GetParam(), 127);
   if (routines.sum_term_pairs == nullptr)
     GTEST_SKIP() << window_path_name(GetParam()) << " sums one row at a time";
+  const bool quads = routines.taps_per_group == 4;
   const std::ptrdiff_t samples = 2 * routines.chunk_samples;
   constexpr std::ptrdiff_t lines = 64;
   std::vector<std::uint8_t> storage(64 * (2 * lines + 1) + 4 * samples);
@@ -290,30 +292,44 @@ TEST_P(EveryPath, SumsTheTermsOfTwoRowsAtOnce) {
       (reinterpret_cast<std::uintptr_t>(storage.data()) + 63) / 64 * 64);
   std::mt19937 random(17);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
-  // Pairs of 16-bit samples: every second byte zero.
+  // Quads of bytes, or pairs of 16-bit samples: every second byte zero.
   for (std::ptrdiff_t i = 0; i < 64 * 2 * lines; ++i)
-    block[i] = i % 2 == 1 ? 0 : static_cast<std::uint8_t>(pick(0, 255));
+    block[i] = !quads && i % 2 == 1 ? 0 : static_cast<std::uint8_t>(pick(0, 255));
+  // The weights of one group, packed as sum_terms takes them.
+  const auto weights = [&] {
+    std::uint32_t packed = 0;
+    for (int k = 0; k < routines.taps_per_group; ++k)
+      packed |= static_cast<std::uint32_t>(pick(0, quads ? routines.byte_weight_max : 1000))
+                << 32 / routines.taps_per_group * k;
+    return packed;
+  };
+  const auto weighed = [&](std::uint32_t weight, const std::uint8_t* element) {
+    std::int64_t sum = 0;
+    if (quads)
+      for (int k = 0; k < 4; ++k) sum += (weight >> 8 * k & 0xFF) * element[k];
+    else
+      sum = (weight & 0xFFFF) * element[0] + (weight >> 16) * element[2];
+    return sum;
+  };
   const std::array<int, 3> mixes[] = {{9, 144, 9}, {0, 5, 0}, {3, 0, 0}, {0, 0, 4}, {0, 0, 0},
                                       {1, 300, 2}};
   for (const auto& mix : mixes) {
     std::vector<TapTermPair> terms;
     for (int kind = 0; kind < 3; ++kind)
-      for (int t = 0; t < mix[static_cast<std::size_t>(kind)]; ++t) {
-        const auto weights = [&] {
-          return static_cast<std::uint32_t>(pick(0, 1000) | pick(0, 1000) << 16);
-        };
+      for (int t = 0; t < mix[static_cast<std::size_t>(kind)]; ++t)
         terms.push_back({block + 64 * pick(0, lines - 1) + 4 * pick(0, 15),
                          kind < 2 ? weights() : 0u, kind > 0 ? weights() : 0u});
-      }
+    // The path may reorder them.
+    const std::vector<TapTermPair> given = terms;
     const TermPairs pairs{terms.data(), mix[0], mix[1], mix[2]};
     std::vector<std::int32_t> first(static_cast<std::size_t>(samples), -1), second = first;
     routines.sum_term_pairs(pairs, samples, first.data(), second.data());
     for (std::ptrdiff_t i = 0; i < samples; ++i) {
       std::int64_t expected_first = 0, expected_second = 0;
-      for (const TapTermPair& term : terms) {
+      for (const TapTermPair& term : given) {
         const std::uint8_t* element = term.at + 4 * i;
-        expected_first += (term.first & 0xFFFF) * element[0] + (term.first >> 16) * element[2];
-        expected_second += (term.second & 0xFFFF) * element[0] + (term.second >> 16) * element[2];
+        expected_first += weighed(term.first, element);
+        expected_second += weighed(term.second, element);
       }
       const auto at = static_cast<std::size_t>(i);
       ASSERT_EQ(first[at], expected_first) << mix[0] << ", " << mix[1] << ", " << mix[2]
@@ -324,9 +340,6 @@ TEST_P(EveryPath, SumsTheTermsOfTwoRowsAtOnce) {
   }
 }
 
-// The terms' order that the AVX-512 VNNI path sums in, taken on any processor:
-// each place's run holds exactly the terms of that place, and the terms are
-// those given, however many and wherever they lie.
 // A path's probes of the core's rates run on every processor that runs the
 // path (an instruction beyond the path's own would stop the test), and a
 // path that measures its multiplies measures its loads too, which its bound
@@ -345,6 +358,9 @@ TEST_P(EveryPath, ProbesTheCoresRatesWithItsOwnInstructions) {
   path.load_probe(3, lines);
 }
 
+// The terms' order that the AVX-512 VNNI path sums in, taken on any processor:
+// each place's run holds exactly the terms of that place, and the terms are
+// those given, however many and wherever they lie.
 TEST(TermsByPlace, AreReorderedIntoOneRunPerPlace) {
   alignas(64) static const std::uint8_t block[64 * 16] = {};
   std::mt19937 random(13);

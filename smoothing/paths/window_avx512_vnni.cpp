@@ -14,39 +14,71 @@ namespace {
 constexpr int lanes = 16, registers = 8;
 using Sums = __m512i[registers];
 
-// Adds one term to the sums of 128 consecutive samples whose elements start
-// `shift` elements past a cache line, or anywhere for a negative shift.
-// Rearranged rows start on cache lines and a group's elements 12 elements
-// after the previous group's, so most groups start inside a line, and loads
-// across two lines would take two load slots each: the elements are built
-// from aligned loads instead, each register's from two neighbouring lines by
-// one shift, on another port than the dot products.
-template <int shift>
-void add_term(Sums& sums, const std::uint8_t* at, __m512i weights) {
+// Calls use(r, element) for the eight registers of elements of a term, 128
+// consecutive samples, whose elements start `shift` elements past a cache
+// line, or anywhere for a negative shift. Rearranged rows start on cache lines
+// and a group's elements 12 elements after the previous group's, so most
+// groups start inside a line, and loads across two lines would take two load
+// slots each: the elements are built from aligned loads instead, each
+// register's from two neighbouring lines by one shift, on another port than
+// the dot products.
+template <int shift, class Use>
+void each_element(const std::uint8_t* at, Use use) {
   if constexpr (shift < 0) {
-    for (int r = 0; r < registers; ++r)
-      sums[r] = _mm512_dpbusd_epi32(sums[r], _mm512_loadu_si512(at + 64 * r), weights);
+    for (int r = 0; r < registers; ++r) use(r, _mm512_loadu_si512(at + 64 * r));
   } else if constexpr (shift == 0) {
-    for (int r = 0; r < registers; ++r)
-      sums[r] = _mm512_dpbusd_epi32(sums[r], _mm512_load_si512(at + 64 * r), weights);
+    for (int r = 0; r < registers; ++r) use(r, _mm512_load_si512(at + 64 * r));
   } else {
     const std::uint8_t* line = at - 4 * shift;
     __m512i low = _mm512_load_si512(line);
     for (int r = 0; r < registers; ++r) {
       const __m512i high = _mm512_load_si512(line + 64 * (r + 1));
-      sums[r] = _mm512_dpbusd_epi32(sums[r], _mm512_maskz_alignr_epi32(0xFFFF, high, low, shift),
-                                    weights);
+      use(r, _mm512_maskz_alignr_epi32(0xFFFF, high, low, shift));
       low = high;
     }
   }
 }
 
+__m512i broadcast(std::uint32_t weight) { return _mm512_set1_epi32(static_cast<int>(weight)); }
+
 // Adds the terms [begin, end), whose elements all start `shift` elements past
 // a cache line, to the sums of the 128 samples from sample i.
 template <int shift>
 void add_terms(Sums& sums, const TapTerm* begin, const TapTerm* end, std::ptrdiff_t i) {
-  for (const TapTerm* term = begin; term != end; ++term)
-    add_term<shift>(sums, term->at + 4 * i, _mm512_set1_epi32(static_cast<int>(term->weight)));
+  for (const TapTerm* term = begin; term != end; ++term) {
+    const __m512i weights = broadcast(term->weight);
+    each_element<shift>(term->at + 4 * i, [&](int r, __m512i element) {
+      sums[r] = _mm512_dpbusd_epi32(sums[r], element, weights);
+    });
+  }
+}
+
+// As add_terms, for two rows: each element, loaded and shifted once, weighed
+// for the first row, the second, or both.
+template <int shift, bool first, bool second>
+void add_term_pairs(Sums& first_sums, Sums& second_sums, const TapTermPair* begin,
+                    const TapTermPair* end, std::ptrdiff_t i) {
+  for (const TapTermPair* term = begin; term != end; ++term) {
+    const __m512i first_weights = broadcast(term->first);
+    const __m512i second_weights = broadcast(term->second);
+    each_element<shift>(term->at + 4 * i, [&](int r, __m512i element) {
+      if constexpr (first) first_sums[r] = _mm512_dpbusd_epi32(first_sums[r], element, first_weights);
+      if constexpr (second)
+        second_sums[r] = _mm512_dpbusd_epi32(second_sums[r], element, second_weights);
+    });
+  }
+}
+
+// The terms of one kind (the first row's alone, both rows', the second's
+// alone), in runs of one place from `terms`.
+template <bool first, bool second>
+void add_term_pair_runs(Sums& first_sums, Sums& second_sums, const TapTermPair* terms,
+                        const std::array<int, term_places + 1>& run, std::ptrdiff_t i) {
+  add_term_pairs<0, first, second>(first_sums, second_sums, terms + run[0], terms + run[1], i);
+  add_term_pairs<4, first, second>(first_sums, second_sums, terms + run[1], terms + run[2], i);
+  add_term_pairs<8, first, second>(first_sums, second_sums, terms + run[2], terms + run[3], i);
+  add_term_pairs<12, first, second>(first_sums, second_sums, terms + run[3], terms + run[4], i);
+  add_term_pairs<-1, first, second>(first_sums, second_sums, terms + run[4], terms + run[5], i);
 }
 
 // Sixteen positions at a time from one load of the 64 bytes from position e:
@@ -114,6 +146,35 @@ void sum_quads_avx512_vnni(TapTerm* terms, int count, std::ptrdiff_t samples, st
   }
 }
 
+// Two output rows at once, as the 16-bit paths (term_pairs.h): sixteen
+// registers of sums, eight a row, of which a term's element, loaded and
+// shifted once, feeds a dot product of each row whose window holds its
+// source row. One row at a time took more loads (nine for eight dot products)
+// and shifts than dot products. The terms of each kind are sorted by place
+// as one row's are.
+void sum_quad_pairs_avx512_vnni(const TermPairs& terms, std::ptrdiff_t samples,
+                                std::int32_t* first_out, std::int32_t* second_out) {
+  TapTermPair* const first_only = terms.terms;
+  TapTermPair* const both = first_only + terms.first_only;
+  TapTermPair* const second_only = both + terms.both;
+  std::array<int, term_places + 1> first_run, both_run, second_run;
+  sort_terms_by_place(first_only, terms.first_only, first_run);
+  sort_terms_by_place(both, terms.both, both_run);
+  sort_terms_by_place(second_only, terms.second_only, second_run);
+  for (std::ptrdiff_t i = 0; i < samples; i += lanes * registers) {
+    Sums first_sums, second_sums;
+    for (int r = 0; r < registers; ++r)
+      first_sums[r] = second_sums[r] = _mm512_setzero_si512();
+    add_term_pair_runs<true, false>(first_sums, second_sums, first_only, first_run, i);
+    add_term_pair_runs<true, true>(first_sums, second_sums, both, both_run, i);
+    add_term_pair_runs<false, true>(first_sums, second_sums, second_only, second_run, i);
+    for (int r = 0; r < registers; ++r) {
+      _mm512_storeu_si512(first_out + i + lanes * r, first_sums[r]);
+      _mm512_storeu_si512(second_out + i + lanes * r, second_sums[r]);
+    }
+  }
+}
+
 // The core's rate of byte dot products that accumulate, into sixteen sums:
 // enough for a latency of eight cycles at two a cycle. In the assembler's
 // words, so that no compiler drops, moves or spills them; the registers'
@@ -164,11 +225,12 @@ const WindowPathDescriptor avx512_vnni_window_path{
     .processor_runs = processor_has_avx512_vnni,
     .lacking = "the processor lacks AVX-512 BW or VNNI",
     .routines = {&avx512_vnni_window_path, 4, 4, 128, rearrange_quads_avx512, sum_quads_avx512_vnni,
-                 divide_avx512, 127},
+                 divide_avx512, 127, sum_quad_pairs_avx512_vnni},
     .max_weight = 2 * 127,
     .heavier_weights = "avx2",
     .multiplies_per_term_sample = 1.0 / 16,
-    // Nine aligned lines for the eight registers of a term.
+    // Nine aligned lines for the eight registers of a term; two output rows
+    // share each.
     .loads_per_term_sample = 9.0 / 128,
     .load_bytes = 64,
     .multiply_instruction = "vpdpbusd zmm",

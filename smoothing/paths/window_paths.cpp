@@ -95,8 +95,11 @@ WindowPathRoutines window_path_routines(WindowPath path, int max_weight) {
   return plain_window_path.routines;
 }
 
-void sort_terms_by_place(TapTerm* terms, int count, std::array<int, term_places + 1>& run) {
-  const auto place = [](const TapTerm& term) {
+namespace {
+
+template <class Term>
+void sort_by_place(Term* terms, int count, std::array<int, term_places + 1>& run) {
+  const auto place = [](const Term& term) {
     const auto offset = static_cast<int>(reinterpret_cast<std::uintptr_t>(term.at) % 64);
     return offset % 16 == 0 ? offset / 16 : term_places - 1;
   };
@@ -116,4 +119,14 @@ void sort_terms_by_place(TapTerm* terms, int count, std::array<int, term_places 
       else
         std::swap(terms[next[p]], terms[next[q]++]);
     }
+}
+
+}  // namespace
+
+void sort_terms_by_place(TapTerm* terms, int count, std::array<int, term_places + 1>& run) {
+  sort_by_place(terms, count, run);
+}
+
+void sort_terms_by_place(TapTermPair* terms, int count, std::array<int, term_places + 1>& run) {
+  sort_by_place(terms, count, run);
 }

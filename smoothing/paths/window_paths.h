@@ -45,7 +45,7 @@ struct TapTermPair {
 // the first row's alone, the next `both` both rows', the next `second_only`
 // the second row's alone.
 struct TermPairs {
-  const TapTermPair* terms;
+  TapTermPair* terms;
   int first_only;
   int both;
   int second_only;
@@ -81,7 +81,8 @@ struct WindowPathRoutines {
   // weight's rest goes to a second term.
   int byte_weight_max = 0;
   // As sum_terms, for two consecutive output rows at once: their sums into
-  // first_out and second_out. Null where the path sums one row at a time.
+  // first_out and second_out. May reorder the terms of each kind. Null where
+  // the path sums one row at a time.
   void (*sum_term_pairs)(const TermPairs& terms, std::ptrdiff_t samples, std::int32_t* first_out,
                          std::int32_t* second_out) = nullptr;
 };
@@ -153,6 +154,7 @@ inline constexpr int term_places = 5;
 // Reorders terms[0, count) by place, in place: the terms of place p are then
 // terms[run[p]] to terms[run[p + 1] - 1].
 void sort_terms_by_place(TapTerm* terms, int count, std::array<int, term_places + 1>& run);
+void sort_terms_by_place(TapTermPair* terms, int count, std::array<int, term_places + 1>& run);
 
 // The 16-bit paths' rearrangement into pairs, compiled for the x86-64
 // baseline (window_sse2.cpp).
