@@ -204,17 +204,6 @@ def earlier_build(folder, earlier, host, taken):
     return earlier, None
 
 
-def recorded_baseline(folder, result):
-    """The baseline folder a result records, or None; and why it is not there when it is gone."""
-    recorded = result.get("baseline")
-    if recorded is None:
-        return None, None
-    path = (Path(folder) / recorded["folder"]).resolve()
-    if not (path / results.RESULT_NAME).is_file():
-        return None, f"the baseline {path} is gone: {folder} is reported alone"
-    return path, None
-
-
 def comparison(folder, baseline_name=None):
     """The folders a report of one sweep folder covers, the baseline it sets the others against, a
     note, and what the report says of the history: a sweep that ran its baseline's programs again
@@ -223,23 +212,22 @@ def comparison(folder, baseline_name=None):
     saying so."""
     result = results.load_result(folder)
     recorded = result["baseline"]
-    if recorded is not None and recorded["build"] is not None:
+    if recorded is None:
+        return [folder], baseline_name, None, None
+    before = (Path(folder) / recorded["folder"]).resolve()
+    if recorded["build"] is not None:
         new, earlier = (next(build for build in result["builds"] if build["label"] == label)
                         for label in (own_builds(result)[0]["label"], recorded["build"]))
         same = (": byte for byte the same programs, so what differs is the noise"
                 if new.get("kept") == earlier.get("kept") else "")
-        words = (f"{earlier['label']} is the sweep {(Path(folder) / recorded['folder']).resolve()}, whose programs, "
-                 f"kept there, ran again in this sweep interleaved with {new['label']}'s: the verdicts compare "
-                 f"programs measured together{same}")
+        words = (f"{earlier['label']} is the sweep {before}, whose programs, kept there, ran again in this sweep "
+                 f"interleaved with {new['label']}'s: the verdicts compare programs measured together{same}")
         return [folder], baseline_name or recorded["build"], None, {"words": words, "recalled": False}
-    before, note = recorded_baseline(folder, result)
-    if before is not None:
-        try:
-            results.load_result(before)
-        except results.ResultError as error:
-            before, note = None, f"the baseline can't be read ({error}): {folder} is reported alone"
-    if before is None:
-        return [folder], baseline_name, note, None
+    try:
+        results.load_result(before)
+    except results.ResultError as error:
+        why = f"{before} is gone" if not (before / results.RESULT_NAME).is_file() else f"can't be read ({error})"
+        return [folder], baseline_name, f"the baseline {why}: {folder} is reported alone", None
     words = (f"the figures of {before} are recalled ({recorded['recalled']}): set side by side, without a verdict, "
              "since runs at other times on a shared machine differ by more than the programs do")
     return [folder, before], baseline_name, None, {"words": words, "recalled": True}
