@@ -6,7 +6,8 @@
 set(private_slurm_cases two_nodes missing_build_fails_that_node_only interruption_cancels_what_runs
                         dry_run_script_submits_by_hand)
 set(stand_in_cases bad_inputs_fail_in_one_line_before_any_submission scripts_printed_are_those_submitted
-                   a_failure_after_a_submission_cancels_it a_spoilt_result_or_build_record_gives_one_line_and_a_status)
+                   a_failure_after_a_submission_cancels_it each_end_is_told_at_once_and_an_interruption_cancels_the_others
+                   a_spoilt_result_or_build_record_gives_one_line_and_a_status)
 foreach(case IN LISTS private_slurm_cases stand_in_cases)
   add_test(NAME cluster.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/cluster/cluster_test.py

@@ -200,7 +200,8 @@ FAKE_SBATCH = """\
 # Records each call, its arguments and its script; the Nth call prints job id 100+N, or fails or is
 # interrupted as FAKE_SBATCH_FAIL and FAKE_SBATCH_INTERRUPT (call numbers) say. Then, as
 # sbatch --wait, it stands for the job: with FAKE_JOB_RUNS it runs the script here, its log where
-# the script's --output says; with FAKE_JOB_STATUS it ends with that status; else it runs on.
+# the script's --output says; with FAKE_JOB_STATUS (or FAKE_JOB_STATUS_N for call N) it ends with
+# that status; else it runs on.
 calls=$(ls "$FAKE_SLURM"/sbatch-* 2>/dev/null | wc -l)
 call=$((calls + 1))
 { printf '%s\\n' "$*"; cat; } > "$FAKE_SLURM/sbatch-$call"
@@ -217,7 +218,8 @@ if [ -n "${FAKE_JOB_RUNS:-}" ]; then
     tail -n +2 "$FAKE_SLURM/sbatch-$call" > "$FAKE_SLURM/job-$call"
     exec bash "$FAKE_SLURM/job-$call" > "$(sed -n 's/^#SBATCH --output=//p' "$FAKE_SLURM/job-$call")" 2>&1
 fi
-[ -n "${FAKE_JOB_STATUS:-}" ] && exit "$FAKE_JOB_STATUS"
+status=$(eval echo "\\${FAKE_JOB_STATUS_$call:-\\${FAKE_JOB_STATUS:-}}")
+[ -n "$status" ] && exit "$status"
 exec sleep 600
 """
 FAKE_SCANCEL = """\
@@ -339,6 +341,22 @@ class SubmissionCase(unittest.TestCase):
                 self.assertIn("cancelling jobs 101\n", result.stderr)
                 self.assertEqual((self.calls / "scancel").read_text(), "101\n")
                 self.assertEqual(result.stdout, "node1: job 101 cancelled\n")
+
+    def test_each_end_is_told_at_once_and_an_interruption_cancels_the_others(self):
+        tool = subprocess.Popen([str(options.sweep_cluster), "--nodes", "node1,node2", "--output", str(self.output),
+                                 "--threads", "1"], env=dict(self.environment, FAKE_JOB_STATUS_2="1"),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        watchdog = threading.Timer(TOOL_SECONDS, tool.kill)
+        watchdog.start()
+        self.addCleanup(watchdog.cancel)
+        self.assertRegex(tool.stdout.readline(), r"^sweep-cluster: 2 jobs submitted \(node1 101, node2 102\)")
+        self.assertEqual(tool.stdout.readline(), "node2: job 102 failed (exit status 1)\n")
+        tool.send_signal(signal.SIGINT)
+        stdout, stderr = tool.communicate(timeout=TOOL_SECONDS)
+        self.assertEqual(tool.returncode, 130, stderr)
+        self.assertEqual(stdout, "node1: job 101 cancelled\n")
+        self.assertIn("cancelling jobs 101\n", stderr)
+        self.assertEqual((self.calls / "scancel").read_text(), "101\n")
 
     def test_a_spoilt_result_or_build_record_gives_one_line_and_a_status(self):
         # The sweep report's table of spoilt fields: a node's result.json spoilt so reaches the

@@ -7,6 +7,7 @@ import argparse
 import contextlib
 import dataclasses
 import re
+import select
 import shlex
 import subprocess
 import sys
@@ -271,6 +272,14 @@ def finish(job):
         print(job.outcome(), flush=True)
 
 
+def wait(jobs):
+    """Says how each job ended as it ends, when its sbatch closes its output."""
+    waiting = {job.sbatch.stdout: job for job in jobs}
+    while waiting:
+        for output in select.select(list(waiting), [], [])[0]:
+            finish(waiting.pop(output))
+
+
 def cancel(jobs):
     """Cancels the jobs that haven't ended, by their ids, and says how each job ended."""
     running = [job for job in jobs if job.sbatch.poll() is None]
@@ -334,8 +343,7 @@ def main(argv):
         print(f"sweep-cluster: {len(jobs)} job{'' if len(jobs) == 1 else 's'} submitted (" +
               ", ".join(f"{job.node} {job.id}" for job in jobs) + f"), results under {args.output}", flush=True)
         try:
-            for job in jobs:
-                finish(job)
+            wait(jobs)
         except KeyboardInterrupt:
             cancel(jobs)
             report(args, jobs)
