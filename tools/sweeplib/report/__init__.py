@@ -8,9 +8,7 @@ content holds what a report says; console, markdown and gnuplot render it.
 """
 
 import argparse
-import contextlib
 import os
-import shutil
 import signal
 import sys
 import tempfile
@@ -44,19 +42,6 @@ def check_distinct(folders):
         seen[resolved] = folder
 
 
-@contextlib.contextmanager
-def staging(output):
-    """A hidden folder in output for the new report, removed with whatever is left in it."""
-    try:
-        folder = Path(tempfile.mkdtemp(prefix=".sweep-report-", dir=output))
-    except OSError as error:
-        raise ResultError(f"cannot write the report into {output}: {error.strerror or error}") from None
-    try:
-        yield folder
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-
-
 def put_in_place(staged, output):
     """Renames the staged report's files over the old ones and removes the old ones it has not (a
     plot that is not drawn this time). Ctrl-C and SIGTERM wait until all are in place, so the folder
@@ -86,7 +71,12 @@ def write_report(folders, output, baseline=None, said=None):
     report = Report(folders, results, baseline, said)
     console.print_tables(report)
     make_output_folder(output)
-    with staging(output) as staged:
+    try:  # a hidden folder for the new report, removed with whatever is left in it
+        staging = tempfile.TemporaryDirectory(prefix=".sweep-report-", dir=output, ignore_cleanup_errors=True)
+    except OSError as error:
+        raise ResultError(f"cannot write the report into {output}: {error.strerror or error}") from None
+    with staging as name:
+        staged = Path(name)
         no_plot, failed = gnuplot.draw_plots(report, staged, output)
         write_atomically(staged / "summary.md", markdown.summary(report, no_plot))
         put_in_place(staged, output)
