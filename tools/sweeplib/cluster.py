@@ -213,10 +213,8 @@ def nodes_of_partition(partition, count):
     result = slurm("sinfo", "--noheader", "--Node", f"--partition={partition}", "--format=%N %t")
     if result.returncode != 0:
         raise ClusterError(f"sinfo: {result.stderr.strip()}")
-    states = {}
-    for line in result.stdout.splitlines():
-        node, state = line.split()
-        states.setdefault(node, state.rstrip("*~#!%$@^-"))
+    # A node's state, without the signs of its flags (not responding, powered down, ...).
+    states = {node: state.rstrip("*~#!%$@^-") for node, state in map(str.split, result.stdout.splitlines())}
     usable = sorted((node for node, state in states.items() if state in USABLE_NODE_STATES),
                     key=lambda node: states[node] != "idle")
     if len(usable) < count:
