@@ -492,7 +492,7 @@ class Content(Scratch):
         self.assertIn("| bundled / chosen | Version4 | 2 | 0.080 | 0.160 |", summary)
         self.assertNotIn("not compared", summary)
         _, script = gnuplot.plot_files(report)
-        self.assertIn("title 'Version4, chosen, beta b'", script)
+        self.assertIn("keyentry with lines lc black dt 2 title 'chosen'", script)
 
         # A folder with the bundled series on another picture and the first folder's picture chosen.
         both = self.changed_copy(TWO, "both", plus_chosen)
@@ -756,8 +756,10 @@ class Gnuplot(Scratch):
         # Both pictures drawn by the same commands.
         self.assertTrue(script.startswith('do for [picture in "sweep.png sweep.svg"] {\n'))
         self.assertEqual(script.count("\n    plot "), 3)
-        self.assertIn("'sweep.dat' index 1 using 6:2 with linespoints lc 4 dt 1 pt 5 title 'Version4, bundled, b'",
-                      script)
+        # A version's colour, named in the key; with one series and one folder, no dash or shape is.
+        self.assertIn("'sweep.dat' index 1 using 6:2 with linespoints lc 4 dt 1 pt 5 notitle", script)
+        self.assertIn("keyentry with lines lc 4 lw 2 title 'Version4'", script)
+        self.assertEqual(script.count("keyentry"), 2)
         self.assertIn("'sweep.dat' index 1 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 5", script)
         # Two runs a cell give no interval: no error bars.
         _, script = gnuplot.plot_files(report_of(ONE))
@@ -803,8 +805,10 @@ class Gnuplot(Scratch):
 
         report = report_of(ONE, self.changed_copy(TWO, "quoted", quoted))
         data, script = gnuplot.plot_files(report)
-        self.assertIn("title 'Version3, bundled, alpha b'", script)
-        self.assertIn("title 'Version3, bundled, beta it''s'", script)
+        # A folder's lines share a point shape, which the key names.
+        self.assertIn("'sweep.dat' index 2 using 6:2 with linespoints lc 3 dt 1 pt 7 notitle", script)
+        self.assertIn("keyentry with points lc black pt 5 title 'alpha b', "
+                      "keyentry with points lc black pt 7 title 'beta it''s'\n", script)
         # The two folders' bars of a cell stand side by side, each naming version, thread count and folder.
         self.assertIn("set xtics ('V3 1 alpha b' 0, 'V3 1 beta it''s' 1, 'V3 2 alpha b' 2, 'V3 2 beta it''s' 3, ",
                       script)

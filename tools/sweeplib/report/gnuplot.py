@@ -76,7 +76,7 @@ def drawing(name, layout, panel_size, body, title=None):
 
 
 def plot_lines(report):
-    """Per compared block and version: its key title, style and points."""
+    """Per compared block and version: its style and points."""
     lines = []
     labels = report.labels
     series_names = list(dict.fromkeys(block["series"]["name"] for block in report.compared))
@@ -91,9 +91,22 @@ def plot_lines(report):
             style = (f"lc {entry['version']} dt {series_names.index(series) + 1} "
                      f"pt {SHAPES[label_number % len(SHAPES)]}")
             lines.append({"block": block, "entry": entry, "points": points, "style": style,
-                          "title": f"{version_name(entry)}, {series}, {block['label']}",
                           "dodge": 2 ** (DODGE * (label_number - (len(labels) - 1) / 2))})
     return lines
+
+
+def key_entries(report, lines):
+    """The key of the lines: each version's colour and, where there are several, each series' dash
+    and each label's point shape, so that a key of a few short entries names every line."""
+    versions = {line["entry"]["version"]: version_name(line["entry"]) for line in lines}
+    entries = [f"keyentry with lines lc {version} lw 2 title {quoted(name)}" for version, name in sorted(versions.items())]
+    series = list(dict.fromkeys(block["series"]["name"] for block in report.compared))
+    if len(series) > 1:
+        entries += [f"keyentry with lines lc black dt {dash} title {quoted(name)}" for dash, name in enumerate(series, 1)]
+    if len(report.labels) > 1:
+        entries += [f"keyentry with points lc black pt {SHAPES[number % len(SHAPES)]} title {quoted(label)}"
+                    for number, label in enumerate(report.labels)]
+    return entries, len(versions)
 
 
 def part_bars(report):
@@ -206,19 +219,20 @@ def plot_files(report):
         if any(row["interval"] for row in line["points"]):
             time_plots.append(f"{plotted}:2:4:5 with yerrorbars {line['style']} ps 0 notitle")
         if any(row["median"] > 0 for row in line["points"]):
-            time_plots.append(f"{plotted}:2 with linespoints {line['style']} title {quoted(line['title'])}")
+            time_plots.append(f"{plotted}:2 with linespoints {line['style']} notitle")
         if any(speed_ups):
             speed_up_plots.append(f"{plotted}:3 with linespoints {line['style']} notitle")
 
+    key, versions = key_entries(report, lines)
     body = [
         *thread_axis(sorted({row["threads"] for line in lines for row in line["points"]})),
         "set grid",
         "set logscale y",
         "set title 'Filter time: median and its 95 % interval'",
         "set ylabel 'seconds'",
-        # The key of every line, each label's in a column of its own, outside under the panel.
-        f"set key outside below center vertical maxcols {min(3, len(report.labels))} Left reverse samplen 4",
-        f"plot {', '.join(time_plots)}",
+        # The versions in the key's first column, then the series and labels, under the panel.
+        f"set key outside below center vertical maxrows {versions} Left reverse samplen 4",
+        f"plot {', '.join(time_plots + key)}",
         "set title 'Speed-up against one thread (medians)'",
         "set ylabel 'speed-up'",
         # Above the ideal line's start, where no speed-up of a few threads reaches.
