@@ -909,13 +909,12 @@ class ThreadCaps(unittest.TestCase):
              (2, r"error: smooth3 is capped twice, at 1 and 2 threads: give one$")),
             (["--max-threads", "smooth3"], (2, r"error: argument --max-threads: not PROGRAM=N, such as smooth2=8")),
             (["--max-threads", "smooth9=2"],
-             (1, rf"^sweep: --max-threads names smooth9, which is no version program of the build {BUILD.name} "
+             (1, rf"^sweep: --max-threads: the build {BUILD.name} has no version program smooth9 "
                  r"\(it has smooth1, smooth2, smooth3, smooth4\)$")),
             # A program of the build that no cell runs: the cap would do nothing.
             (["--max-threads", "smooth1-verbose=1"],
-             (1, r"^sweep: --max-threads names smooth1-verbose, which is no version program of the build ")),
-            (["--programs", "smooth3,smooth9"],
-             (1, r"^sweep: --programs names smooth9, which is no version program of the build ")),
+             (1, r"^sweep: --max-threads: the build \S+ has no version program smooth1-verbose ")),
+            (["--programs", "smooth3,smooth9"], (1, r"^sweep: the build \S+ has no version program smooth9 ")),
         ]
         with tempfile.TemporaryDirectory() as root:
             for options, expected in cases:

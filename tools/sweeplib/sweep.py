@@ -71,14 +71,14 @@ def variants(builds, combinations):
             else variant for variant in run]
 
 
-def table_programs(build, chosen, option="--programs"):
+def table_programs(build, chosen, option=None):
     """The build's version programs that `chosen` names (all for None), in version order; a name of
     none of them is refused, so that a misspelt --max-threads is no cap that does nothing."""
     names = [entry["name"] for entry in suite_record.table_programs(build.record)]
     unknown = [name for name in chosen or () if name not in names]
     if unknown:
-        raise SweepError(f"{option} names {', '.join(unknown)}, which is no version program of the build "
-                         f"{build.label} (it has {', '.join(names)})")
+        said = f"the build {build.label} has no version program {', '.join(unknown)} (it has {', '.join(names)})"
+        raise SweepError(f"{option}: {said}" if option else said)
     return [name for name in names if chosen is None or name in chosen]
 
 
