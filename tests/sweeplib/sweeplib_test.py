@@ -329,13 +329,6 @@ class Stats(unittest.TestCase):
         for interval, verdict in cases:
             with self.subTest(interval=interval):
                 self.assertEqual(stats.verdict(interval), verdict)
-        # Six runs of 3 ms against six of 2 ms as printed with three decimals: the true times lie
-        # anywhere within half a millisecond, so the ratio does too.
-        ratio, interval = stats.pooled_ratio([([0.003] * 6, [0.002] * 6)], rounding=0.0005)
-        self.assertAlmostEqual(ratio, 1.5)
-        self.assertEqual(stats.verdict(interval), "undecided")
-        self.assertAlmostEqual(interval[0], 1.0)
-        self.assertAlmostEqual(interval[1], 0.0035 / 0.0015)
 
     def test_pooled_pairs_of_cells_and_the_exact_p_value(self):
         # Pooled, the law is the product of each pair's: 4 and 4 runs twice give (70 orders)^2.

@@ -166,30 +166,25 @@ def positive(strata):
     return strata and all(times and baseline and min(times) > 0 and min(baseline) > 0 for times, baseline in strata)
 
 
-def log_differences(strata, shift=0.0):
-    """Every pairwise difference of log times within each pair of cells, sorted, each time moved by
-    shift seconds and its baseline's by -shift (a time of 0 or less has a log of -inf)."""
-    log = lambda seconds: math.log(seconds) if seconds > 0 else -math.inf  # noqa: E731
-    return sorted(log(a + shift) - log(b - shift) if b - shift > 0 else math.inf
-                  for times, baseline in strata for a in times for b in baseline)
+def log_differences(strata):
+    """Every pairwise difference of log times within each pair of cells, sorted."""
+    return sorted(math.log(a) - math.log(b) for times, baseline in strata for a in times for b in baseline)
 
 
-def pooled_ratio(strata, tail=TAIL, rounding=0.0):
+def pooled_ratio(strata, tail=TAIL):
     """The ratio of times to baseline's common to the pairs of cells (times, baseline) in strata:
     the Hodges-Lehmann estimate on log times (the median of every pairwise difference of logs
     within each pair, exponentiated), and its interval at this tail from the law of the rank-sum
     statistics summed over the pairs, or None with too few runs. None for both when a time is not
-    above 0, whose log does not exist. One pair is the plain two-sample estimate. Times known only
-    to within rounding seconds either way (as printed) widen the interval to every ratio that times
-    so near give."""
+    above 0, whose log does not exist. One pair is the plain two-sample estimate."""
     if not positive(strata):
         return None, None
     estimate = math.exp(statistics.median(log_differences(strata)))
     cut = pooled_cut([(len(times), len(baseline)) for times, baseline in strata], tail=tail)
     if cut is None:
         return estimate, None
-    low, high = log_differences(strata, -rounding)[cut - 1], log_differences(strata, rounding)[-cut]
-    return estimate, (math.exp(low), math.exp(high))
+    differences = log_differences(strata)
+    return estimate, (math.exp(differences[cut - 1]), math.exp(differences[-cut]))
 
 
 def rank_sum_p_value(strata):
@@ -221,7 +216,7 @@ def verdict(interval):
     return SLOWER if low > 1 else UNDECIDED
 
 
-def holm_verdicts(comparisons, error_rate=ERROR_RATE, rounding=()):
+def holm_verdicts(comparisons, error_rate=ERROR_RATE):
     """The verdicts of one summary's comparisons (each a list of pairs of cells, times and baseline,
     see pooled_ratio), holding the chance of any false faster or slower to error_rate: Holm's
     step-down over the comparisons that have a 95 % interval, in the order of their exact rank-sum
@@ -229,9 +224,7 @@ def holm_verdicts(comparisons, error_rate=ERROR_RATE, rounding=()):
     at that level holds 1; it and all after it keep their intervals at its level. Per comparison,
     in the order given: ratio, interval, its level (coverage), verdict and p_value. A comparison
     whose interval at its level does not exist (too few runs for so many verdicts) shows its 95 %
-    interval, undecided. rounding: per comparison, how far its times may lie from those given (see
-    pooled_ratio); 0 by default."""
-    rounding = list(rounding) or [0.0] * len(comparisons)
+    interval, undecided."""
     verdicts = [None] * len(comparisons)
     tested = []
     for index, strata in enumerate(comparisons):
@@ -245,14 +238,14 @@ def holm_verdicts(comparisons, error_rate=ERROR_RATE, rounding=()):
     stopped = None  # the level of the first comparison not rejected
     for step, (p_value, index) in enumerate(tested):
         level = stopped or error_rate / (len(tested) - step)
-        ratio, interval = pooled_ratio(comparisons[index], level / 2, rounding[index])
+        ratio, interval = pooled_ratio(comparisons[index], level / 2)
         word = verdict(interval)
         if stopped is None and word not in (FASTER, SLOWER):
             stopped = level
         elif stopped is not None and word in (FASTER, SLOWER):
             word = UNDECIDED  # rank ties can part an interval from the p-value's order
         if interval is None:
-            ratio, interval = pooled_ratio(comparisons[index], rounding=rounding[index])
+            ratio, interval = pooled_ratio(comparisons[index])
             level, word = ERROR_RATE, UNDECIDED
         verdicts[index] = {"ratio": ratio, "interval": interval, "level": float(1 - level), "verdict": word,
                            "p_value": p_value}
