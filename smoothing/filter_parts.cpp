@@ -16,6 +16,16 @@ std::int64_t steady_nanoseconds() {
       .count();
 }
 
+// Adds the summed shares and lock waits of the regions taken since the last
+// change of team size to the means.
+void divide_sums(PartsMeter& meter) {
+  if (meter.summed_team == 0) return;
+  meter.mean_share += static_cast<double>(meter.summed_shares) / meter.summed_team;
+  meter.mean_lock += static_cast<double>(meter.summed_locks) / meter.summed_team;
+  meter.summed_shares = 0;
+  meter.summed_locks = 0;
+}
+
 // Takes the slowest and the mean share of the oldest region not yet taken,
 // whose threads have all closed their shares: the region's end orders their
 // records before this read, and this read before their next write of them.
@@ -23,17 +33,17 @@ void settle_region(PartsMeter& meter) {
   const ShareRecord* records =
       meter.records.get() + static_cast<std::ptrdiff_t>(meter.settled % 2) * meter.threads;
   const int team = std::min(meter.team, meter.threads);
+  if (team != meter.summed_team) {
+    divide_sums(meter);
+    meter.summed_team = team;
+  }
   std::uint64_t slowest = 0;
-  std::uint64_t shares = 0;
-  std::uint64_t locks = 0;
   for (int thread = 0; thread < team; ++thread) {
     slowest = std::max(slowest, records[thread].share);
-    shares += records[thread].share;
-    locks += records[thread].lock;
+    meter.summed_shares += records[thread].share;
+    meter.summed_locks += records[thread].lock;
   }
   meter.slowest += slowest;
-  meter.mean_share += static_cast<double>(shares) / team;
-  meter.mean_lock += static_cast<double>(locks) / team;
   ++meter.settled;
 }
 
@@ -64,6 +74,7 @@ bool start_parts(PartsMeter& meter) {
 
 FilterParts finish_parts(PartsMeter& meter) {
   if (meter.settled < meter.clocks[0].closed) settle_region(meter);
+  divide_sums(meter);
   // Released within the call, as everything it made.
   meter.clocks.reset();
   meter.records.reset();

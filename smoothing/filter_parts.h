@@ -94,6 +94,12 @@ struct PartsMeter {
   std::uint64_t slowest = 0;          // their slowest shares' ticks, summed
   double mean_share = 0;              // their mean shares' ticks, summed
   double mean_lock = 0;               // their mean lock waits' ticks, summed
+  // The shares and lock waits of the last regions taken, all of one team
+  // size, summed over their threads: divided by it once the size changes or
+  // the call ends, not once a region.
+  int summed_team = 0;
+  std::uint64_t summed_shares = 0;
+  std::uint64_t summed_locks = 0;
 };
 
 // Starts measuring a call, first thing in it; false when there is no memory
