@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "benchmark_pictures.h"
+#include "filter_parts.h"
 #include "filtro.h"
 #include "plain_filter.h"
 #include "suite_table.h"
@@ -41,6 +42,14 @@ void run_filter(benchmark::State& state) {
     filter(suite_passes, suite_radius, pictures.src.table, pictures.dst.table, pictures.rows, pictures.cols);
 }
 
+// Filtro measuring its parts, as the programs do under SMOOTHING_REPORT_PARTS:
+// against Filtro, what the measuring costs when asked for.
+void run_measured_filter(benchmark::State& state) {
+  FilterParts parts;
+  const PartsRequest measuring(&parts);
+  run_filter<Filtro>(state);
+}
+
 void pictures_and_threads(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"rows", "cols", "threads"});
   for (const Size size : region_per_pixel ? std::span<const Size>(small_pictures)
@@ -63,6 +72,11 @@ void pictures_and_threads(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(run_filter<Filtro>)
     ->Name("Filtro")
+    ->Apply(pictures_and_threads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(run_measured_filter)
+    ->Name("FiltroMeasured")
     ->Apply(pictures_and_threads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
