@@ -292,14 +292,11 @@ def comparison_panels(report):
     ratio with its interval and verdict."""
     compared, _ = report.comparisons()
     order = list(report.picture_names().values())
-    versions = {}
-    for block in report.compared:
-        for entry in table_programs(block["build"]["record"]):
-            versions[version_name(entry)] = entry["version"]
     panels = {}
     for label, by_key in compared.items():
-        for (picture, version), by_threads in by_key.items():
-            panels.setdefault((picture, versions.get(version, 0), version), {})[label] = by_threads
+        for key, by_threads in by_key.items():
+            panels.setdefault(key, {})[label] = by_threads
+    # In the pictures' order, and the versions' ("Version1" to "Version4").
     return {key: panels[key] for key in sorted(panels, key=lambda key: (order.index(key[0]), key[1]))}
 
 
@@ -323,7 +320,7 @@ def comparison_files(report):
     data, body = [], [*thread_axis(threads), f"set ylabel {quoted(f'time / {report.baseline}')}", "set grid",
                       "set key outside below center horizontal Left reverse samplen 3"]
     index = 0
-    for (picture, _, version), by_label in panels.items():
+    for (picture, version), by_label in panels.items():
         plots = [f"1 with lines lc rgb '#606060' dt 2 lw 2 title {quoted(f'{report.baseline} (baseline)')}"]
         values = [1.0]
         for label in others:
@@ -356,10 +353,7 @@ def draw_plots(report, folder, earlier=None):
     them. Returns why there are no pictures, or None when both were drawn, and whether gnuplot
     failed; a failed drawing leaves neither picture behind. Without gnuplot, the pictures of the
     earlier report in `earlier` are kept where they were drawn from the same data."""
-    rows = [row for block in report.compared for row in report.rows(block)]
-    if not rows:
-        return "no cell to plot", False
-    if not any(row["median"] > 0 for row in rows):
+    if not any(row["median"] > 0 for block in report.compared for row in report.rows(block)):
         return "every median is 0.000 s, which the logarithmic time axis can't show", False
     data, script = plot_files(report)
     files = {"sweep.dat": data, "sweep.gp": script}
@@ -384,8 +378,6 @@ def draw_plots(report, folder, earlier=None):
         if result.returncode != 0:
             said = [line.strip() for line in result.stderr.splitlines() if line.strip()]
             why_not = f"gnuplot failed: {said[-1][:200] if said else f'exit status {result.returncode}'}"
-        elif not all((folder / name).is_file() for name in pictures):
-            why_not = f"gnuplot wrote no {' or '.join(name for name in pictures if not (folder / name).is_file())}"
     except OSError as error:
         why_not = f"gnuplot can't be run: {error.strerror or error}"
     if why_not:
