@@ -414,9 +414,12 @@ void smooth_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, in
                 static_cast<std::size_t>(stretch_bytes));
     return;
   }
+  const std::ptrdiff_t block_rows =
+      std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(KeptRows::block_bytes) / stretch_bytes,
+                                 KeptRows::block_rows, KeptRows::max_block_rows);
   const int block_end =
       one_row ? static_cast<int>(std::min<std::ptrdiff_t>(
-                    {std::ptrdiff_t{y_begin} + KeptRows::block_rows, frame.rows,
+                    {std::ptrdiff_t{y_begin} + block_rows, frame.rows,
                      y_begin + 1 + static_cast<std::ptrdiff_t>(KeptRows::ahead_bytes) / stretch_bytes}))
               : y_end;
   if (one_row) {

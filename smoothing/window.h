@@ -104,8 +104,12 @@ struct KeptRows {
   };
   // Rows in one block: the ring of a block's window rows is filled anew for
   // each, 2R rows more than the block, a small share of its rearrangements
-  // for a block this tall.
+  // for a block this tall. A narrow stretch takes as many rows as 64 rows of
+  // 1024 pixels hold, up to 1024, so that its ring isn't filled anew every
+  // 64 rows either; the averages kept stay within the second-level cache.
   static constexpr int block_rows = 64;
+  static constexpr int max_block_rows = 1024;
+  static constexpr std::size_t block_bytes = block_rows * 3 * 1024;
   // Room for the rows below the first of a block of 16384 pixels' width; a
   // wider stretch takes fewer rows at once.
   static constexpr std::size_t ahead_bytes = (block_rows - 1) * 3 * 16384;
