@@ -6,9 +6,11 @@ plan's estimate before the first recorded run.
 Usage: variants_test.py [unittest arguments]
 """
 
+import argparse
 import contextlib
 import io
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -43,12 +45,11 @@ class Settings(unittest.TestCase):
         ]
         for text, expected in cases:
             with self.subTest(text):
-                parsed = settings.parse_setting(text)
                 if isinstance(expected, tuple):
-                    self.assertEqual(parsed, expected)
+                    self.assertEqual(settings.parse_setting(text), expected)
                 else:
-                    self.assertIsInstance(parsed, str)
-                    self.assertTrue(parsed.startswith(expected), parsed)
+                    with self.assertRaisesRegex(argparse.ArgumentTypeError, "^" + re.escape(expected)):
+                        settings.parse_setting(text)
 
     def test_two_names_give_every_combination_the_first_name_outermost(self):
         given = [("OMP_WAIT_POLICY", "active"), ("GOMP_SPINCOUNT", "0"), ("OMP_WAIT_POLICY", "passive"),

@@ -84,16 +84,6 @@ def positive_minutes(text):
     return value
 
 
-def checked(parse):
-    """An argument type of a parser that returns the problem in words or the value."""
-    def parse_argument(text):
-        value = parse(text)
-        if isinstance(value, str):
-            raise argparse.ArgumentTypeError(value)
-        return value
-    return parse_argument
-
-
 def picture_size(text):
     if not re.fullmatch(r"\d+x\d+", text):
         raise argparse.ArgumentTypeError(f"not a size such as 3200x2400: {text!r}")
@@ -146,12 +136,12 @@ examples:
                         help="a CMake build folder (its suite.json names the programs); give it again "
                              "to compare builds; each series is labelled LABEL, by default the "
                              "folder's name (default: build)")
-    parser.add_argument("--compiler", action="append", type=checked(compilers.parse_compiler), default=[],
+    parser.add_argument("--compiler", action="append", type=compilers.parse_compiler, default=[],
                         dest="compilers", metavar="LABEL=CXX",
                         help="configure and build build-LABEL beside the default build folder with the "
                              "C++ compiler CXX (reused when its record names the same compiler and source "
                              "commit) and sweep it as --build does; give it again to compare compilers")
-    parser.add_argument("--setting", action="append", type=checked(settings.parse_setting), default=[],
+    parser.add_argument("--setting", action="append", type=settings.parse_setting, default=[],
                         dest="settings", metavar="NAME=VALUE",
                         help="run every build under this runtime variable, each value given (one option "
                              "per value) a variant of its own, interleaved; several names give every "
@@ -248,15 +238,11 @@ def check_sweep_args(parser, args):
     return args
 
 
-def raise_interrupt(signum, frame):
-    raise KeyboardInterrupt
-
-
 def stop_on_signals():
     """Ctrl-C and SIGTERM raise KeyboardInterrupt, so that a command ends what it started and says
     what was done; also in the background, where SIGINT comes ignored."""
-    signal.signal(signal.SIGINT, signal.default_int_handler)
-    signal.signal(signal.SIGTERM, raise_interrupt)
+    for number in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(number, signal.default_int_handler)
 
 
 class LosableOutput:

@@ -11,6 +11,7 @@ import re
 import shutil
 import subprocess
 import sys
+from argparse import ArgumentTypeError
 from pathlib import Path
 
 from . import REPO
@@ -37,16 +38,19 @@ class Compiler:
 
 
 def parse_compiler(text):
-    """LABEL=CXX; the problem in words, or the compiler."""
+    """LABEL=CXX."""
     label, separator, command = text.partition("=")
     if not separator:
-        return f"not LABEL=CXX, such as clang=clang++: {text!r}"
+        raise ArgumentTypeError(f"not LABEL=CXX, such as clang=clang++: {text!r}")
     if label == "" or command == "":
-        return f"{text} has an empty {'label' if label == '' else 'compiler'}: give LABEL=CXX, such as clang=clang++"
+        raise ArgumentTypeError(f"{text} has an empty {'label' if label == '' else 'compiler'}: give LABEL=CXX, "
+                                "such as clang=clang++")
     if not LABEL.fullmatch(label):
-        return f"the label {label!r} names the folder build-{label}: letters, digits, '.', '_' and '-' only"
+        raise ArgumentTypeError(f"the label {label!r} names the folder build-{label}: letters, digits, '.', '_' "
+                                "and '-' only")
     if len(f"build-{label}") > NAME_MAX:
-        return f"the label names the folder build-LABEL, which is longer than a folder's name may be ({NAME_MAX})"
+        raise ArgumentTypeError(f"the label names the folder build-LABEL, which is longer than a folder's name "
+                                f"may be ({NAME_MAX})")
     return Compiler(label, command)
 
 

@@ -35,19 +35,15 @@ def picture_word(picture):
     return re.sub(r"[^\w.-]", "_", Path(picture).stem) or "chosen"
 
 
-def check_latest(root):
-    """A `latest` that is no link would be refused only once every run is done."""
-    link = root / LATEST
-    if link.exists() and not link.is_symlink():
-        raise results.ResultError(f"{link} is not a link to the newest sweep: move it away (it is replaced "
-                                  "by a link when this sweep is written)")
-
-
 def reserve(root, started, picture):
     """Makes the new sweep's folder under root, named by its start and picture; a second sweep
     started in the same second on the same picture gets -2, and so on."""
     name = f"{started.strftime(STAMP)}-{picture_word(picture)}"
-    check_latest(root)
+    # A `latest` that is no link would be refused only once every run is done.
+    link = root / LATEST
+    if link.exists() and not link.is_symlink():
+        raise results.ResultError(f"{link} is not a link to the newest sweep: move it away (it is replaced "
+                                  "by a link when this sweep is written)")
     results.make_output_folder(root)
     for number in range(1, 1000):
         folder = root / (name if number == 1 else f"{name}-{number}")

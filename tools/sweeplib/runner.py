@@ -278,8 +278,7 @@ class Runner:
 
 def check_run(where, result, threads):
     """What a run printed, less its team size, once it has passed: status 0, nothing on standard
-    error and the team size asked for. A team smaller than asked (OMP_THREAD_LIMIT, a dynamic team)
-    is named before what the runtime said of it on standard error (libomp warns, libgomp doesn't)."""
+    error and the team size asked for; a smaller team is named before what the runtime warned."""
     printed = result.stdout.decode(errors="replace")
     team = TEAM_LINE.search(printed)
     if result.returncode == 0 and team is not None and int(team[1]) != threads:
@@ -373,11 +372,9 @@ def describe_difference(got, expected):
 
 @dataclasses.dataclass(frozen=True)
 class Repetitions:
-    """How many recorded runs a cell gets: a fixed count, or (count None) adaptively: at least
-    `least` (enough for a 95 % interval of its median, more where a comparison of many cells needs
-    them to decide), then more until its median's stricter interval (stats.STOPPING_TAIL) is within
-    stats.NOISE of the median, or it has had `most` runs or `seconds` of its own whole runs. An empty
-    region's timings get `least` adaptively, a cell's instrumented runs PARTS_RUNS at most."""
+    """How many recorded runs a cell gets: a fixed count, or (count None) at least `least`, then
+    more until its median's stricter interval (stats.STOPPING_TAIL) is within stats.NOISE, or it has
+    had `most` runs or `seconds` of whole runs. Empty regions get `least`, instrumented runs PARTS_RUNS."""
     count: typing.Optional[int] = None
     least: int = stats.LEAST_RUNS
     most: int = 20
@@ -421,10 +418,9 @@ def cell_key(step):
 
 
 class Plan:
-    """Steps in the order they run: `first` once each, then per thread count its round's steps,
-    round after round, each round running the cells (builds, series and programs interleaved) that
-    `repetitions` has not finished. The rounds' steps are made as they run, so that the count of
-    repetitions costs no memory. record() tells the plan each recorded run, by which it finishes cells."""
+    """Steps in the order they run: `first` once each, then per thread count its round's cells
+    (builds, series and programs interleaved) round after round, until `repetitions` finishes them
+    by the runs record() tells it of. The steps are made as they run."""
 
     def __init__(self, first, rounds=(), repetitions=Repetitions(0)):
         self.first = list(first)
@@ -499,9 +495,8 @@ class Progress:
         self.pending_newline = False
 
     def report(self, step, wall_seconds, seconds, cell, seconds_left):
-        """The line names both times: what the program printed (its filter alone, the table's cell
-        and the time it reckons with; for region-cost one region) and the whole run (start, reading,
-        writing, exit)."""
+        """The line names both times: the filter's as printed (for region-cost one region's) and the
+        whole run's."""
         self.done += 1
         if step.times_a_region:
             what, printed = f"region-cost {step.series}", f"{seconds:.9f} s a region"
@@ -525,8 +520,7 @@ class Progress:
 
 
 class Durations:
-    """The whole runs so far, by which a step is guessed to take the mean of its program's (in its
-    build and series; its kind's for region-cost), else of every step's."""
+    """A step is guessed to take the mean of its program's whole runs so far, else of every step's."""
 
     def __init__(self):
         self.programs = {}
@@ -552,7 +546,7 @@ class Sweep:
 
     def run_plan(self, plan):
         """Runs the plan's steps in order, records the recorded ones and returns the seconds each
-        measured. The progress counts the most steps left, fewer as cells finish early."""
+        measured."""
         done_before, measured = self.progress.done, []
         try:
             for step in plan.walk():

@@ -4,6 +4,7 @@ setting that a build's runtime ignores is warned of."""
 
 import itertools
 import re
+from argparse import ArgumentTypeError
 
 # Which runtimes read a variable, by its prefix: the standard's variables both, each runtime its own.
 READERS = (("OMP_", ("libgomp", "libomp")), ("GOMP_", ("libgomp",)), ("KMP_", ("libomp",)))
@@ -24,16 +25,16 @@ NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 
 
 def parse_setting(text):
-    """NAME=VALUE, one value, which may hold commas ({0,1},{2,3}); the problem in words, or the pair."""
+    """NAME=VALUE, one value, which may hold commas ({0,1},{2,3})."""
     name, separator, value = text.partition("=")
     if not separator or not NAME.fullmatch(name):
-        return f"not NAME=VALUE, such as OMP_WAIT_POLICY=passive: {text!r}"
+        raise ArgumentTypeError(f"not NAME=VALUE, such as OMP_WAIT_POLICY=passive: {text!r}")
     if value == "":
-        return f"{name}= has an empty value: give {name}=VALUE"
+        raise ArgumentTypeError(f"{name}= has an empty value: give {name}=VALUE")
     if not value.isprintable():
-        return f"{name}'s value {value!r} holds a line break or other control character"
+        raise ArgumentTypeError(f"{name}'s value {value!r} holds a line break or other control character")
     if name in SET_BY_THE_SWEEP:
-        return f"the sweep sets {name} itself, to {SET_BY_THE_SWEEP[name]}"
+        raise ArgumentTypeError(f"the sweep sets {name} itself, to {SET_BY_THE_SWEEP[name]}")
     return name, value
 
 

@@ -329,12 +329,6 @@ class Place:
             history.release(self.output)
 
 
-def warn_if_busy():
-    warning = results.busy_warning(os.getloadavg()[0])
-    if warning:
-        print(warning, file=sys.stderr)
-
-
 def references(run, series):
     """The series' reference run of each build (its first variant), the first build's first: every
     build must write the same pictures."""
@@ -420,8 +414,8 @@ def main(argv):
                 started.isoformat(timespec="seconds"), ended, place, plan.repetitions)
             before = record(False, ended=False)
             print("\n".join(environment_block(before, run) + place.lines()) + "\n", flush=True)
-            warn_if_busy()
-            for warning in runtime_settings.warnings(before["builds"]):
+            busy = results.busy_warning(os.getloadavg()[0])
+            for warning in ([busy] if busy else []) + runtime_settings.warnings(before["builds"]):
                 print(warning, file=sys.stderr)
             try:
                 sweep.run_plan(Plan(plan.first))

@@ -37,9 +37,8 @@ def grows_slower_than_pixels(record, entry, rows, cols):
 
 
 def loop_lengths(loop, rows, cols, radius):
-    """The lengths of a version's work-shared loops over one picture, {length: loops}, as the loop's
-    facts in the build record's shared_loops say: span window, each window's taps along its axis;
-    span output, the whole axis once."""
+    """{length: loops} of a version's work-shared loops over one picture: each window's taps along
+    the loop's axis (span window), or the whole axis once (span output)."""
     length = {"rows": rows, "columns": cols}[loop["axis"]]
     if loop["span"] == "window":
         return suite_record.window_spans(length, radius)
@@ -47,35 +46,29 @@ def loop_lengths(loop, rows, cols, radius):
 
 
 def block_size(n, threads, thread):
-    """The iterations of a loop of n that thread `thread` of `threads` takes in the filter's static
-    block schedule (smoothing/block_range.h): blocks of ceil(n / threads), the last one shorter,
-    none for the threads behind it."""
+    """The iterations of a loop of n that `thread` takes in the filter's static block schedule
+    (smoothing/block_range.h)."""
     block = -(-n // threads)
     return max(0, min(block, n - thread * block))
 
 
 def share_factor(lengths, threads):
-    """The part of one thread's work that the busiest thread does: a loop of n iterations gives each
-    thread at most ceil(n / T) of them, so loops shorter than the team leave threads idle. lengths:
-    {length: loops}."""
+    """The part of one thread's work that the busiest thread does: loops shorter than the team leave
+    threads idle."""
     return sum(loops * -(-n // threads) for n, loops in lengths.items()) / suite_record.total(lengths)
 
 
 def core_teams(threads, cores):
-    """The threads of a team pinned close, one place per core, that each core runs, as ranges
-    (first, last): thread t on the t-th core; a team larger than the cores puts consecutive threads
-    on each core in turn (thread t on core t x cores // threads). At most one range per core, so a
-    team of any size is counted at once."""
+    """The threads (first, last) that each core runs of a team pinned close, one place per core: a
+    team larger than the cores puts consecutive threads on each core in turn."""
     if threads <= cores:
         return [(t, t + 1) for t in range(threads)]
     return [(-(-core * threads // cores), -(-(core + 1) * threads // cores)) for core in range(cores)]
 
 
 def slowest_share_factor(lengths, threads, speeds):
-    """The part of the first core's one-thread time that a loop's slowest share takes: for each
-    loop, the longest of each thread's block times its core's relative time (speeds[c], the first
-    core's 1), times the threads that share that core. A core's first thread has its longest block,
-    since the blocks shorten towards the last thread."""
+    """The part of the first core's one-thread time that a loop's slowest share takes: each core's
+    first thread's block (the longest) times the core's relative time and the threads it runs."""
     teams = core_teams(threads, len(speeds))
     slowest = 0.0
     for n, loops in lengths.items():
@@ -99,11 +92,9 @@ def measured_parts(result, build, series):
 
 
 def explain_cell(record, entry, picture, medians, costs, build, threads, parts=None):
-    """The cell's terms (regions_time, serial, work, slowest_core) and their sum as the expected
-    time, with the regions entered and their measured cost; None when the region cost or the
-    one-thread time was not measured. medians: the program's median seconds by thread count;
-    costs: the median region costs by (build, kind, threads); parts: measured_parts(), or None for
-    the model without serial parts and cores' speeds (serial and slowest_core None)."""
+    """The cell's terms and their sum as the expected time, with the regions entered and their cost;
+    None where the region cost or the one-thread time was not measured. medians: by thread count;
+    costs: by (build, kind, threads); parts None leaves serial and slowest_core None."""
     kind = entry["region_kind"]
     regions = regions_per_run(record, entry, picture["rows"], picture["cols"])
     cost, one_thread_cost = costs.get((build, kind, threads)), costs.get((build, kind, 1))
@@ -184,10 +175,9 @@ def contradicted_probe(cell, parts):
 
 
 def contradicted_by_time(cell, seconds):
-    """For a cell without measured parts, the probe behind its largest term built from a probe, where
-    that term holds at least PROBE_SHARE of the expected time and the cell took less than the model
-    expects by more than the term's share beyond PROBE_BAND's low end: [(probe, the term's name, the
-    term's seconds)], or []."""
+    """For a cell without measured parts, [(probe, term's name, seconds)] of its largest probe's term
+    where that term holds PROBE_SHARE of the expected time and the cell took less by more than the
+    term's share beyond PROBE_BAND's low end; else []."""
     terms = [(cell[key], TERMS[key], probe) for key, _, probe in TERM_PARTS if probe and cell[key]]
     if not terms:
         return []
