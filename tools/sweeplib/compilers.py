@@ -1,9 +1,7 @@
-"""Build folders made from this checkout's source by the compilers a sweep compares (--compiler
-LABEL=CXX): build-LABEL beside the default build folder, configured by CMake afresh (`cmake --fresh`)
-with CMAKE_CXX_COMPILER=CXX and built for the targets the sweep runs. CMake does the checking: a
-compiler that can't build the suite fails its configure, whose error the sweep quotes, and the build
-brings the folder up to date. A folder the sweep made holds a mark (sweep-configure.txt); one that
-holds anything else is refused, and a configure that fails or is interrupted leaves no new folder."""
+"""The build folders of --compiler LABEL=CXX: build-LABEL beside the default build folder, configured
+afresh (`cmake --fresh`) with CMAKE_CXX_COMPILER=CXX and built for the targets the sweep runs; CMake
+does the checking. A folder the sweep made holds a mark (sweep-configure.txt); one that holds
+anything else is refused, and a configure that fails or is interrupted leaves no new folder."""
 
 import dataclasses
 import os

@@ -1,9 +1,8 @@
-"""A build's history of sweeps: each sweep in a folder of its own under BUILD/sweep/, named by its
-start and picture, `latest` linking to the newest, each with the programs it ran kept in its bin/
-(hard links into BUILD/sweep/programs/, which holds each program's content once, by its sha256);
-and the earlier sweep a new one is compared with (its baseline): the last whole one of the same
-build under the same conditions on the same picture, whose kept programs the new sweep runs again
-beside its own, or, where they can't run here, whose figures are recalled."""
+"""A build's history of sweeps: a folder per sweep under BUILD/sweep/, named by its start and
+picture, `latest` linking to the newest, each keeping the programs it ran in its bin/ (hard links
+into BUILD/sweep/programs/, one file per content); and a new sweep's baseline, the last whole one
+of the same build under the same conditions on the same picture, whose programs run again beside
+the new one's or, where they can't run here, whose figures are recalled."""
 
 import datetime
 import hashlib
@@ -162,8 +161,7 @@ def earlier_sweeps(root, new):
 
 def baseline(root, new, result):
     """The folder and result of the last whole sweep in root of the same one build under the same
-    conditions that ran this sweep's first picture, or None. result: the new sweep's record, of one
-    build."""
+    conditions that ran the new sweep's (result's) first picture, or None."""
     wanted = conditions(result, result["builds"][0])
     sha256 = result["series"][0]["picture"]["sha256"]
     for folder, earlier in earlier_sweeps(root, new):
@@ -201,11 +199,9 @@ def earlier_build(folder, earlier, host, taken):
 
 
 def comparison(folder, baseline_name=None):
-    """The folders a report of one sweep folder covers, the baseline it sets the others against, a
-    note, and what the report says of the history: a sweep that ran its baseline's programs again
-    is reported alone, its build against theirs, its verdicts measured; one whose baseline's figures
-    are recalled is reported beside that folder, without verdicts; one whose baseline is gone alone,
-    saying so."""
+    """The folders a report of one sweep folder covers, the baseline label, a note, and what the
+    report says of the history: a sweep that ran its baseline's programs again is reported alone;
+    one whose baseline's figures are recalled beside that folder, without verdicts."""
     result = results.load_result(folder)
     recorded = result["baseline"]
     if recorded is None:
@@ -230,9 +226,7 @@ def comparison(folder, baseline_name=None):
 
 
 def report_folders(folders, baseline_name):
-    """The folders a report of these folders covers, the baseline, a note and what it says of the
-    history: a history's folder stands for its newest sweep; one sweep folder is reported as
-    comparison() says."""
+    """As comparison() says for one folder, a history's folder standing for its newest sweep."""
     folders = [resolve(folder) for folder in folders]
     if len(folders) != 1:
         return folders, baseline_name, None, None

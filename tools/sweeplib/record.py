@@ -123,10 +123,8 @@ class Build:
         return common.parent if common is not None else None
 
     def located(self, path):
-        """A path of the record, found in this folder: a build folder moved or copied keeps its
-        layout, and so does a folder of links to another build, so a path under the folder the
-        record was written in is taken to the same place under this one; the original's programs
-        are never run in a copy's name."""
+        """A path of the record, found in this folder: a moved or copied build (or one of links)
+        keeps its layout, so that the original's programs are never run in a copy's name."""
         path = Path(path)
         recorded_in = self.recorded_folder()
         if recorded_in is not None and path.is_relative_to(recorded_in):

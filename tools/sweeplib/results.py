@@ -66,10 +66,9 @@ def cell_summaries(runs):
 
 
 def part_cells(part_runs):
-    """Every cell's instrumented runs summed up, in the order of its first: how many, and the time
-    and parts of its median run (the middle one by time, the lower of the two middle ones of an even
-    count), whose parts add up to its time as each run's do; medians taken part by part would not,
-    where the runs' parts vary together."""
+    """Every cell's instrumented runs, in the order of its first: how many, and the time and parts of
+    its median run by time (the lower middle one), whose parts add up to its time as medians taken
+    part by part would not."""
     by_cell = {}
     for run in part_runs:
         by_cell.setdefault((run["build"], run["series"], run["program"], run["threads"]), []).append(run)

@@ -56,11 +56,8 @@ def load_builds(args):
     """The builds, the compilers' made first, each with its record and window path."""
     if args.compilers:
         compilers.make_builds(args.compilers, lambda record: compilers.targets(record, args.programs))
-    builds = []
-    for build in args.build:
-        build = dataclasses.replace(build, record=suite_record.load(build.folder))
-        builds.append(dataclasses.replace(build, window_path=window_path(build)))
-    return builds
+    builds = [dataclasses.replace(build, record=suite_record.load(build.folder)) for build in args.build]
+    return [dataclasses.replace(build, window_path=window_path(build)) for build in builds]
 
 
 def variants(builds, combinations):
@@ -227,10 +224,9 @@ def environment_block(result, builds):
 
 
 class Place:
-    """Where the sweep's results go: --output's folder, or a new folder in the first build's
-    history of sweeps, which keeps the programs of a sweep of one build; and the earlier sweep it is
-    compared with (its folder and result), once the picture is known, with the build that runs that
-    sweep's kept programs again, or why its figures are recalled instead."""
+    """Where the sweep's results go (--output's folder, or a new one in the first build's history,
+    which keeps a sweep's programs), and the earlier sweep it is compared with, with the build that
+    runs that sweep's kept programs again, or why its figures are recalled instead."""
 
     def __init__(self, args, started, environment):
         self.history, self.against, self.environment = args.history, args.against, environment
@@ -242,7 +238,7 @@ class Place:
         self.written = False
 
     def prepare(self, run, picture, programs, host):
-        """Keeps the programs of a sweep of one build, and finds the sweep to compare with: its
+        """Keeps the programs of a sweep of one build, and finds the sweep to compare with, whose
         build joins run when its kept programs run here."""
         self.several = len(run) > 1
         if self.several and self.against:
@@ -337,9 +333,9 @@ def references(run, series):
 
 
 def prepare_series(args, run, programs, sweep, scratch, place, host):
-    """The series to run, each with its reference picture made by each build: the chosen picture
-    alone, or the bundled one and a larger one for the versions whose regions don't grow with the
-    pixels, as large as the baseline's when there is one. run: the builds' variants."""
+    """The series to run, each with its reference picture made by each build: the chosen picture, or
+    the bundled one and a larger one (the baseline's size, when there is one) for the versions whose
+    regions don't grow with the pixels."""
     build = run[0]
     main = Series("chosen" if args.picture else "bundled",
                   prepare_picture(args.picture or str(BUNDLED_PICTURE), build, scratch), tuple(programs))

@@ -27,10 +27,10 @@ def folder_names(folders, results):
 
 
 def uncompared_series(folders, results):
-    """Series compare by their picture's checksum, whatever their names. Returns the series whose
-    picture no other folder ran while another folder has a series of that name (the large one each
-    machine calibrated), by name with each folder's picture, and the (folder index, series name) of
-    each one left out of the side-by-side tables and plot. Folders that share no picture are refused."""
+    """Series compare by their picture's checksum, whatever their names. Returns, by name with each
+    folder's picture, the series that another folder ran on another picture (the large one each
+    machine calibrated), and the (folder index, series name) of each left out of the side-by-side
+    tables. Folders that share no picture are refused."""
     if len(results) < 2:
         return {}, set()
     folders_of_picture, folders_of_name = {}, {}
@@ -156,8 +156,8 @@ def core_pair_facts(matrix):
 
 def environment(result, with_core_pairs=False):
     """The environment as sections (key, heading, value, facts): the machine and the run, each build
-    (one under several settings described once, at its first variant) and, with_core_pairs, the core
-    pairs. Side by side, key names a section's rows and value is its own row's."""
+    (described once, at its first variant) and, with_core_pairs, the core pairs. Side by side, key
+    names a section's rows and value is its own row's."""
     sections = [("", "Environment", None, machine_facts(result["machine"]) + run_facts(result))]
     first_of = {}
     for number, build in enumerate(result["builds"], start=1):
@@ -204,10 +204,6 @@ def percent(value):
     return f"{value:.0f}" if abs(value) >= 1 else f"{value:.1f}"
 
 
-def two_decimals(value):
-    return f"{value:.2f}"
-
-
 def verdict_text(verdicts):
     """One verdict, or several of one word with their ratios' range and their intervals' hull:
     "12 % faster (8-15 %)", "8-14 % faster (5-18 %)", "3 % slower (1-6 %)", "the same (1.00,
@@ -216,7 +212,7 @@ def verdict_text(verdicts):
     word, ratios, intervals = verdicts[0]["verdict"], [one["ratio"] for one in verdicts], [
         one["interval"] for one in verdicts]
     if None not in ratios and intervals.count(None) == len(intervals):
-        return f"{word} ({value_range(ratios, two_decimals)}, too few runs)"
+        return f"{word} ({value_range(ratios, '{:.2f}'.format)}, too few runs)"
     if None in ratios or None in intervals:
         if len(verdicts) == 1:
             return "not compared (a time of 0)"
@@ -228,7 +224,7 @@ def verdict_text(verdicts):
     if word == stats.SLOWER:
         return (f"{value_range([100 * (one - 1) for one in ratios], percent)} % slower "
                 f"({percent(100 * (low - 1))}-{percent(100 * (high - 1))} %)")
-    return f"{word} ({value_range(ratios, two_decimals)}, {low:.2f}-{high:.2f})"
+    return f"{word} ({value_range(ratios, '{:.2f}'.format)}, {low:.2f}-{high:.2f})"
 
 
 def verdict_words(by_threads):
@@ -306,8 +302,8 @@ class Report:
         self.baseline = self.baseline_label(baseline)
 
     def baseline_label(self, name):
-        """The label the others are set against: the first, or the one name names, whole or by its
-        folder's or its build's part alone when that names one label."""
+        """The label the others are set against: the first, or the one name names whole or by its
+        folder's or build's part."""
         if name is None or not self.labels:
             return self.labels[0] if self.labels else None
         parts = {label: {label} for label in self.labels}
@@ -385,11 +381,10 @@ class Report:
 
     @functools.cache
     def comparisons(self):
-        """Every cell that the baseline shares with another label (by picture, version and thread
-        count): per other label, per (picture name, version), per thread count, the ratio of its
-        times to the baseline's with its interval and verdict; and per label and (picture name,
-        version) shared at several thread counts, the ratio pooled over them. All of them are one
-        family of verdicts (stats.holm_verdicts). Returns (cells, pooled)."""
+        """Per other label, (picture name, version) and thread count, the ratio of its times to the
+        baseline's with its interval and verdict; and per label and (picture name, version) shared at
+        several thread counts, the ratio pooled over them: one family (stats.holm_verdicts).
+        Returns (cells, pooled)."""
         if self.recalled:
             return {}, {}
         picture_names = self.picture_names()
@@ -436,10 +431,8 @@ class Report:
                 f"(family-wise); intervals at the level of each one's step ({shown})")
 
     def comparison_lines(self):
-        """One line per compared label, picture and version: its ratio pooled over the thread
-        counts, then its cells' verdicts grouped, as "after b, bundled, Version2: 10 % faster (7-12 %)
-        pooled over 1-16 threads; 12 % faster (8-15 %) at 8-16 threads, the same (1.00, 0.99-1.01)
-        at 1-4"."""
+        """One line per compared label, picture and version: "after b, bundled, Version2: 10 % faster
+        (7-12 %) pooled over 1-16 threads; 12 % faster (8-15 %) at 8-16 threads, the same (...) at 1-4"."""
         compared, pooled = self.comparisons()
         lines = []
         for label, by_key in compared.items():
