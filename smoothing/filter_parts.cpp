@@ -26,25 +26,27 @@ void divide_sums(PartsMeter& meter) {
   meter.summed_locks = 0;
 }
 
-// Takes the slowest and the mean share of the oldest region not yet taken,
-// whose threads have all closed their shares: the region's end orders their
-// records before this read, and this read before their next write of them.
-void settle_region(PartsMeter& meter) {
-  const ShareRecord* records =
-      meter.records.get() + static_cast<std::ptrdiff_t>(meter.settled % 2) * meter.threads;
-  const int team = std::min(meter.team, meter.threads);
-  if (team != meter.summed_team) {
-    divide_sums(meter);
-    meter.summed_team = team;
+// Takes the slowest and the mean share of the kept regions before region
+// `end`, whose threads have all closed their shares: the regions' ends order
+// their records before this read, and this read before the region that
+// writes over them.
+void settle_regions(PartsMeter& meter, std::uint64_t end) {
+  for (; meter.settled < end; ++meter.settled) {
+    const std::size_t slot = meter.settled % kept_regions;
+    const int team = std::min(meter.teams[slot], meter.threads);
+    if (team != meter.summed_team) {
+      divide_sums(meter);
+      meter.summed_team = team;
+    }
+    std::uint64_t slowest = 0;
+    for (int thread = 0; thread < team; ++thread) {
+      const ShareRecord& record = meter.records[thread].region[slot];
+      slowest = std::max(slowest, record.share);
+      meter.summed_shares += record.share;
+      meter.summed_locks += record.lock;
+    }
+    meter.slowest += slowest;
   }
-  std::uint64_t slowest = 0;
-  for (int thread = 0; thread < team; ++thread) {
-    slowest = std::max(slowest, records[thread].share);
-    meter.summed_shares += records[thread].share;
-    meter.summed_locks += records[thread].lock;
-  }
-  meter.slowest += slowest;
-  ++meter.settled;
 }
 
 }  // namespace
@@ -68,12 +70,12 @@ bool start_parts(PartsMeter& meter) {
   const int threads = omp_get_max_threads();
   meter.threads = threads;
   meter.clocks.reset(new (std::nothrow) ShareClock[threads]);
-  meter.records.reset(new (std::nothrow) ShareRecord[2 * static_cast<std::size_t>(threads)]);
+  meter.records.reset(new (std::nothrow) ShareRecords[threads]);
   return meter.clocks != nullptr && meter.records != nullptr;
 }
 
 FilterParts finish_parts(PartsMeter& meter) {
-  if (meter.settled < meter.clocks[0].closed) settle_region(meter);
+  settle_regions(meter, meter.clocks[0].closed);
   divide_sums(meter);
   // Released within the call, as everything it made.
   meter.clocks.reset();
@@ -100,9 +102,10 @@ ShareClock* open_share(PartsMeter& meter) {
   ShareClock& clock = meter.clocks[thread];
   if (!clock.open) {
     if (thread == 0) {
-      // The region before this one has ended: its records are whole.
-      if (meter.settled < clock.closed) settle_region(meter);
-      meter.team = omp_get_num_threads();
+      // The regions before this one have ended: their records are whole.
+      // Taken before the next region's threads write over the oldest.
+      if (clock.closed - meter.settled >= kept_regions - 1) settle_regions(meter, clock.closed);
+      meter.teams[clock.closed % kept_regions] = omp_get_num_threads();
     }
     clock.open = true;
     clock.begun = part_ticks();
@@ -112,8 +115,8 @@ ShareClock* open_share(PartsMeter& meter) {
 
 void close_share(PartsMeter& meter, ShareClock& clock) {
   const std::ptrdiff_t thread = &clock - meter.clocks.get();
-  meter.records[static_cast<std::ptrdiff_t>(clock.closed % 2) * meter.threads + thread] = {
-      part_ticks() - clock.begun, clock.lock};
+  meter.records[thread].region[clock.closed % kept_regions] = {part_ticks() - clock.begun,
+                                                               clock.lock};
   clock.lock = 0;
   clock.open = false;
   ++clock.closed;

@@ -70,26 +70,37 @@ struct alignas(64) ShareClock {
   std::uint64_t closed = 0;   // the shares it closed
 };
 
-// A closed share, kept until the calling thread, at the start of its share of
-// the next region or at the call's end, takes its region's slowest and mean.
-struct alignas(64) ShareRecord {
+// A closed share, kept until the calling thread takes its region's slowest and
+// mean share.
+struct ShareRecord {
   std::uint64_t share = 0;
   std::uint64_t lock = 0;
+};
+
+// The regions whose records a thread keeps, each region's in the slot of its
+// number modulo this: the calling thread takes them all at once, at the start
+// of its share of a region once the regions not yet taken hold all slots but
+// the one this region's threads write, and at the call's end, so that each
+// thread's records cross to the calling thread's core a cache line per four
+// regions rather than one a region.
+inline constexpr int kept_regions = 64;
+
+// One thread's records, on cache lines of their own.
+struct alignas(64) ShareRecords {
+  ShareRecord region[kept_regions];
 };
 
 // The measuring of one call.
 struct PartsMeter {
   int threads = 0;
-  std::unique_ptr<ShareClock[]> clocks;  // per thread
-  // Per thread for the regions of even and of odd number: [parity * threads +
-  // thread]. A region's records are read while its successor's are written.
-  std::unique_ptr<ShareRecord[]> records;
+  std::unique_ptr<ShareClock[]> clocks;     // per thread
+  std::unique_ptr<ShareRecords[]> records;  // per thread
+  int teams[kept_regions] = {};             // the team size of the kept regions
   // The calling thread's, between regions and as each region's thread 0.
   std::uint64_t call_ticks = 0;       // when the call began
   std::int64_t call_nanoseconds = 0;  // the same, on the steady clock
   std::uint64_t inside = 0;           // ticks in the pass bodies
   std::uint64_t stores = 0;           // ticks of the stores between regions
-  int team = 0;                       // the team size of the last region opened
   std::uint64_t settled = 0;          // regions whose records were taken
   std::uint64_t slowest = 0;          // their slowest shares' ticks, summed
   double mean_share = 0;              // their mean shares' ticks, summed
