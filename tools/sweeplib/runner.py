@@ -229,12 +229,8 @@ class Runner:
         environment = {**self.environment(step.threads, step.build), **(PARTS_REPORT if step.measures_parts else {})}
         result = subprocess.run([step.build.program(step.program)], cwd=workdir, env=environment,
                                 capture_output=True)
-        printed, parts = check_run(where, result, step.threads), None
-        if step.measures_parts:
-            printed, parts = split_parts(where, printed)
-        printed, seconds = split_time(where, printed)
-        if parts is not None:
-            check_parts_sum(where, parts, seconds)
+        printed, seconds = split_time(where, check_run(where, result, step.threads))
+        printed, parts = split_parts(where, printed, seconds) if step.measures_parts else (printed, None)
         shape = output_shape(step.build, step.program).fullmatch(printed)
         if shape is None:
             raise SweepError(f"{where} printed an unexpected output: {quoted(printed)}")
@@ -317,24 +313,21 @@ def split_time(where, printed):
     return printed[:line.start()] + printed[line.end():], float(line[1])
 
 
-def split_parts(where, printed):
+def split_parts(where, printed, seconds):
     """The output without its parts line, its last, and the parts by name; refuses a missing or
-    malformed line."""
+    malformed line, and parts that don't add up to the filter's time, which they lie within."""
     line = PARTS_LINE.search(printed)
     words = PARTS_WORDS.fullmatch(line[1]) if line else None
     if words is None:
         raise SweepError(f"{where} printed no parts, or spoilt ones (not \"Partes del filtro: secuencial=S "
                          f"regiones=S cerrojo=S desequilibrio=S trabajo=S\" before its team size, each in seconds "
                          f"with 9 decimals): {quoted(printed)}")
-    return printed[:line.start()], dict(zip(PARTS, map(float, words.groups())))
-
-
-def check_parts_sum(where, parts, seconds):
-    """Refuses parts that don't add up to the filter's time, which they lie within."""
+    parts = dict(zip(PARTS, map(float, words.groups())))
     total = sum(parts.values())
     share, least = PARTS_SUM
     if not seconds - max(share * seconds, least) <= total <= seconds + 5e-9:
         raise SweepError(f"{where} printed parts that add up to {total:.9f} s but a filter time of {seconds:.9f} s")
+    return printed[:line.start()], parts
 
 
 def output_shape(build, program):
