@@ -140,7 +140,7 @@ def plan_steps(args, builds, series, compared=0):
         for build in builds:
             # A build whose programs measure their parts runs each cell a few times instrumented
             # too, right after its timed run in each round, recorded apart.
-            instrumented = (False, True) if build.record.get("reports_parts") else (False,)
+            instrumented = (False, True) if build.record["reports_parts"] else (False,)
             for one in series:
                 steps += [Step(build, one.name, program, threads, 0, "", measures_parts=parts)
                           for program in one.programs if threads in thread_counts(program)
