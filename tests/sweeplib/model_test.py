@@ -161,8 +161,8 @@ class Summary(unittest.TestCase):
         with_parts(result, speeds=(2.0, 3.0))
         self.assertEqual(model.measured_parts(result, "b", "bundled"),
                          {"speeds": [1.0, 1.5], "copy_back": 0.005, "setup": 0.0})
-        for build, series, folder in [("a", "bundled", result), ("b", "large", result), ("b", "bundled", {}),
-                                      ("b", "bundled", {"model_parts": None})]:
+        for build, series, folder in [("a", "bundled", result), ("b", "large", result),
+                                      ("b", "bundled", {"model_parts": []})]:
             with self.subTest(build=build, series=series, folder=folder):
                 self.assertIsNone(model.measured_parts(folder, build, series))
 

@@ -188,8 +188,8 @@ class Results(Scratch):
         results.write_result_files(output, result)
         self.assertEqual((output / results.RUNS_NAME).read_text(), (ONE / results.RUNS_NAME).read_text())
         written = results.load_result(output)
-        self.assertEqual({key: value for key, value in written.items() if key not in ("cells", "warnings")},
-                         result)
+        derived = ("cells", "part_cells", "warnings")
+        self.assertEqual({key: value for key, value in written.items() if key not in derived}, result)
         self.assertEqual(written["warnings"], [])
 
     def test_every_cell_gets_its_interval_in_result_json_and_in_runs_csvs_summary_rows(self):

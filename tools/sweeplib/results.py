@@ -84,8 +84,7 @@ def with_summary(result):
     """The result with its cells' summaries and its warnings, derived from its runs, machine and
     builds' settings."""
     warning = busy_warning(result["machine"]["load_average"]["start"][0])
-    parts = {"part_cells": part_cells(result["part_runs"])} if "part_runs" in result else {}
-    return dict(result, cells=cell_summaries(result["runs"]), **parts,
+    return dict(result, cells=cell_summaries(result["runs"]), part_cells=part_cells(result["part_runs"]),
                 warnings=([warning] if warning else []) + settings.warnings(result["builds"]))
 
 
@@ -116,7 +115,7 @@ def write_result_files(output, result):
     """Writes runs.csv and result.json, with its cells' summaries and warnings, into output, making
     it when missing."""
     make_output_folder(output)
-    write_atomically(output / RUNS_NAME, runs_csv_text(result["runs"], result.get("part_runs", [])))
+    write_atomically(output / RUNS_NAME, runs_csv_text(result["runs"], result["part_runs"]))
     write_atomically(output / RESULT_NAME, json.dumps(with_summary(result), indent=1) + "\n")
 
 
@@ -164,7 +163,7 @@ def cross_reference_problem(result):
             if not any(name in names for names in programs.values()):
                 return f"series[{number}].programs[{index}]: {formats.shown(name)} is no program of the builds"
     for field, items in (("runs", result["runs"]), ("region_costs", result["region_costs"]),
-                         ("model_parts", result.get("model_parts", [])), ("part_runs", result.get("part_runs", []))):
+                         ("model_parts", result["model_parts"]), ("part_runs", result["part_runs"])):
         for number, item in enumerate(items):
             if item["build"] not in programs:
                 return (f"{field}[{number}].build: {formats.shown(item['build'])} is not one of the builds "

@@ -81,7 +81,7 @@ def measured_parts(result, build, series):
     """The parts a sweep measured for a build and series, as explain_cell takes them: each core's
     time at the same arithmetic relative to the first core's, and the serial seconds of one run
     less its passes' copy-backs (copy_back, setup); None for a folder without them."""
-    for parts in result.get("model_parts") or []:
+    for parts in result["model_parts"]:
         serial = parts["series"].get(series)
         if parts["build"] == build and serial is not None and parts["cores"]:
             first = parts["cores"][0]["seconds"]

@@ -165,7 +165,7 @@ def environment(result, with_core_pairs=False):
         facts = variant_facts(build) + ([("Same build as", first)] if first != build["label"] else build_facts(build))
         value = f"{build['label']}: {build['folder']}"
         sections.append((f"Build {number}", f"Build {value}", value, facts))
-    matrix = result.get("core_pairs")
+    matrix = result["core_pairs"]
     if with_core_pairs and matrix:
         value = f"two threads pinned to each pair, by {matrix['build']}'s core-pairs before the runs"
         sections.append(("Core pairs", f"Core pairs: {value}", value, core_pair_facts(matrix)))
@@ -287,7 +287,7 @@ class Report:
             costs = stats.median_region_costs(result["region_costs"])
             # The parts that the cells' instrumented runs measured, by cell.
             instrumented = {(cell["build"], cell["series"], cell["program"], cell["threads"]): cell
-                            for cell in part_cells(result.get("part_runs", []))}
+                            for cell in part_cells(result["part_runs"])}
             for build in result["builds"]:
                 label = f"{name} {build['label']}" if self.several else build["label"]
                 for series in result["series"]:
