@@ -47,8 +47,9 @@ Measured measure(int passes, int rows, int cols, PassBody body) {
 // Passes that compute one pixel in the calling thread: around them, the
 // copy-backs of a large picture are the call's time, tens of milliseconds,
 // so that a time slice lost to another process in the pixel's share can't
-// outweigh them.
-void one_pixel(const PassFrame& frame) { smooth_rows(frame, 0, 1, 0, 1); }
+// outweigh them. The pixel is in the last row, below which a one-row call
+// has no rows to compute ahead for the calls that would follow it.
+void one_pixel(const PassFrame& frame) { smooth_rows(frame, frame.rows - 1, frame.rows, 0, 1); }
 
 // One region in which every thread merges at once but the last, which first
 // sleeps in its share.
