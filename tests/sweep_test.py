@@ -88,14 +88,15 @@ class Model(unittest.TestCase):
                  "shared_loop": "output_columns"}
         picture = {"rows": 10, "cols": 100}
         costs = {("b", "plain", 1): 1e-6, ("b", "plain", 4): 5e-6}
+        parts = {"speeds": [1.0] * 4, "copy_back": 0.0, "setup": 0.0}
         # 50 regions; one thread: 0.01 s, 50 us of it in regions; four threads take 25 of 100 columns.
-        cell = model.explain_cell(record, entry, picture, {1: 0.01}, costs, "b", 4)
+        cell = model.explain_cell(record, entry, picture, {1: 0.01}, costs, "b", 4, parts)
         self.assertEqual(cell["regions"], 50)
         self.assertAlmostEqual(cell["regions_time"], 250e-6)
         self.assertAlmostEqual(cell["work"], (0.01 - 50e-6) / 4)
         self.assertAlmostEqual(cell["expected"], 250e-6 + (0.01 - 50e-6) / 4)
-        self.assertIsNone(model.explain_cell(record, entry, picture, {1: 0.01}, costs, "b", 2))
-        self.assertIsNone(model.explain_cell(record, entry, picture, {}, costs, "b", 4))
+        self.assertIsNone(model.explain_cell(record, entry, picture, {1: 0.01}, costs, "b", 2, parts))
+        self.assertIsNone(model.explain_cell(record, entry, picture, {}, costs, "b", 4, parts))
 
 
 class Pinning(unittest.TestCase):

@@ -95,25 +95,22 @@ class ExpectedTime(unittest.TestCase):
         self.assertAlmostEqual(cell["slowest_core"], arithmetic * 30 * 0.3 / 120)
         self.assertAlmostEqual(cell["expected"], sum(cell[key] for key in model.TERMS))
 
-    def test_one_thread_is_the_measurement_and_without_parts_the_model_is_the_old_one(self):
+    def test_one_thread_is_the_measurement(self):
         one = model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, region_costs(), "b", 1, parts([1, 2]))
         self.assertAlmostEqual(one["expected"], 1.0)
         self.assertEqual(one["slowest_core"], 0.0)
-        old = model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, region_costs(), "b", 4)
-        self.assertIsNone(old["serial"])
-        self.assertIsNone(old["slowest_core"])
-        self.assertAlmostEqual(old["expected"], 5 * 8e-6 + (1.0 - 5 * 2e-6) * 30 / 120)
 
     def test_serial_parts_longer_than_the_one_thread_time_leave_no_work(self):
         cell = model.explain_cell(RECORD, VERSION4, PICTURE, {1: 0.01}, region_costs(), "b", 2, parts([1, 1]))
         self.assertEqual(cell["work"], 0.0)
         self.assertAlmostEqual(cell["expected"], 5 * 4e-6 + 4 * 0.01 + 1e-4)
 
-    def test_a_cell_without_its_region_cost_or_one_thread_time_is_not_explained(self):
+    def test_a_cell_without_its_region_cost_one_thread_time_or_parts_is_not_explained(self):
         costs = region_costs()
         del costs["b", "plain", 8]
         self.assertIsNone(model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, costs, "b", 8, parts([1])))
         self.assertIsNone(model.explain_cell(RECORD, VERSION4, PICTURE, {}, costs, "b", 4, parts([1])))
+        self.assertIsNone(model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, costs, "b", 4, None))
 
     def test_explained_means_within_the_band(self):
         for measured, expected, inside in [(0.8, 1, True), (1.25, 1, True), (0.79, 1, False), (1.26, 1, False),
@@ -135,11 +132,11 @@ class ContradictedByTime(unittest.TestCase):
                  ({"regions_time": 0.3, "serial": 0.05, "slowest_core": 0.05}, 0.7,
                   [("the empty regions' cost (region-cost)", "regions", 0.3)]),
                  ({"regions_time": 0.05, "serial": 0.04, "slowest_core": 0.0}, 0.5, []),
-                 ({"regions_time": 0.0, "serial": None, "slowest_core": None}, 0.3, [])]
+                 ({"regions_time": 0.0, "serial": 0.0, "slowest_core": 0.0}, 0.3, [])]
         for terms, seconds, named in cases:
             with self.subTest(terms=terms, seconds=seconds):
                 cell = {**terms, "work": 0.6}
-                cell["expected"] = sum(value or 0.0 for value in cell.values())
+                cell["expected"] = sum(cell.values())
                 self.assertEqual(model.contradicted_by_time(cell, seconds), named)
 
 
@@ -209,7 +206,6 @@ class Summary(unittest.TestCase):
                       f"model's {expected:.4f} s with its slowest core of {work / 2:.4f} s; Version4 at 2 threads, "
                       "0.0800 s against the model's 0.1250 s with its slowest core of 0.0350 s\n", summary)
         self.assertNotIn("misses at", summary)
-        self.assertNotIn("were not measured in this folder", summary)
 
 
 class CorePairs(unittest.TestCase):

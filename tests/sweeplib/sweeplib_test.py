@@ -650,8 +650,7 @@ class Markdown(Scratch):
         summary = markdown.summary(report_of(ONE), no_plot="gnuplot is not installed")
         self.assertIn("```text\nEnvironment\n", summary)
         self.assertIn("| Version3 | 2 | 2 | 0.1200 | none | **too few runs** | 0.1100 | 0.1300 | 1.75 | 87.5 % | 20 "
-                      "| 5.00 | 0.0001 | - | 0.1050 | - | 0.1051 | 1.14 |", summary)
-        self.assertIn("\nThe serial parts and the cores' speeds were not measured in this folder", summary)
+                      "| 5.00 | 0.0001 | 0.0000 | 0.1050 | 0.0000 | 0.1051 | 1.14 |", summary)
         self.assertIn("- warning: too few runs for a 95 % interval of the median: every cell", summary)
         self.assertIn("| Version | 2 threads |\n|---|---:|\n| Version3 | 1.14 |\n| Version4 | 1.00 |", summary)
         self.assertIn("| Version3 | smooth3 | 20 | `rows` | plain | output columns |", summary)
@@ -793,7 +792,7 @@ class Gnuplot(Scratch):
     def test_several_folders_name_every_line_and_bar_by_folder_and_quote_it_for_gnuplot(self):
         def quoted(result):
             result["builds"][0]["label"] = "it's"
-            for entry in result["runs"] + result["region_costs"]:
+            for entry in result["runs"] + result["region_costs"] + result["model_parts"]:
                 entry["build"] = "it's"
 
         report = report_of(ONE, self.changed_copy(TWO, "quoted", quoted))

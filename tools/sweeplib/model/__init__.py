@@ -8,10 +8,7 @@ time from parts measured apart from it. A run of the filter spends its time in f
 - work: the one-thread time less those two, the arithmetic, of which the busiest thread of a
   work-shared loop gets its block of the static schedule on a core as fast as the first;
 - slowest core: what the pass waits beyond that for its slowest share, each thread's block at the
-  measured speed of the core it is pinned to (model-parts speeds).
-
-A result folder written before the serial parts and the cores' speeds were measured has neither:
-its cells get the model without them, regions and the work shared among cores of one speed."""
+  measured speed of the core it is pinned to (model-parts speeds)."""
 
 import collections
 
@@ -80,7 +77,7 @@ def slowest_share_factor(lengths, threads, speeds):
 def measured_parts(result, build, series):
     """The parts a sweep measured for a build and series, as explain_cell takes them: each core's
     time at the same arithmetic relative to the first core's, and the serial seconds of one run
-    less its passes' copy-backs (copy_back, setup); None for a folder without them."""
+    less its passes' copy-backs (copy_back, setup); None where they were not measured."""
     for parts in result["model_parts"]:
         serial = parts["series"].get(series)
         if parts["build"] == build and serial is not None and parts["cores"]:
@@ -91,26 +88,24 @@ def measured_parts(result, build, series):
     return None
 
 
-def explain_cell(record, entry, picture, medians, costs, build, threads, parts=None):
+def explain_cell(record, entry, picture, medians, costs, build, threads, parts):
     """The cell's terms and their sum as the expected time, with the regions entered and their cost;
-    None where the region cost or the one-thread time was not measured. medians: by thread count;
-    costs: by (build, kind, threads); parts None leaves serial and slowest_core None."""
+    None where the region cost, the one-thread time or the parts (measured_parts) were not measured.
+    medians: by thread count; costs: by (build, kind, threads)."""
     kind = entry["region_kind"]
     regions = regions_per_run(record, entry, picture["rows"], picture["cols"])
     cost, one_thread_cost = costs.get((build, kind, threads)), costs.get((build, kind, 1))
     one_thread = medians.get(1)
-    if cost is None or one_thread_cost is None or one_thread is None:
+    if cost is None or one_thread_cost is None or one_thread is None or parts is None:
         return None
-    serial = (record["passes"] - 1) * parts["copy_back"] + parts["setup"] if parts else None
-    arithmetic = max(one_thread - regions * one_thread_cost - (serial or 0.0), 0.0)
+    serial = (record["passes"] - 1) * parts["copy_back"] + parts["setup"]
+    arithmetic = max(one_thread - regions * one_thread_cost - serial, 0.0)
     lengths = loop_lengths(record["shared_loops"][entry["shared_loop"]], picture["rows"], picture["cols"],
                            record["radius"])
     work = arithmetic * share_factor(lengths, threads)
-    slowest_core = (arithmetic * slowest_share_factor(lengths, threads, parts["speeds"]) - work
-                    if parts else None)
+    slowest_core = arithmetic * slowest_share_factor(lengths, threads, parts["speeds"]) - work
     terms = {"regions_time": regions * cost, "serial": serial, "work": work, "slowest_core": slowest_core}
-    return {"regions": regions, "cost": cost, **terms,
-            "expected": sum(value for value in terms.values() if value is not None)}
+    return {"regions": regions, "cost": cost, **terms, "expected": sum(terms.values())}
 
 
 def explained(measured, cell):
@@ -148,8 +143,6 @@ def term_pairs(cell, parts):
     seconds, the part's seconds, the probe behind the term or None)."""
     pairs = []
     for key, names, probe in TERM_PARTS:
-        if cell[key] is None:
-            continue
         measured = sum(parts[name] for name in names)
         words = " and ".join(PART_NAMES[name] for name in names if parts[name] > 0 or name == names[0])
         pairs.append((TERMS[key], words, cell[key], measured, probe))

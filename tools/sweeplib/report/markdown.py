@@ -51,7 +51,7 @@ def cell_table(report, block):
         ratio = row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None
         cell = row["model"]
         explained = ([f"{cell['regions']:,}", three_digits(1e6 * cell["cost"]),
-                      *("-" if cell[key] is None else f"{cell[key]:.4f}" for key in model.TERMS),
+                      *(f"{cell[key]:.4f}" for key in model.TERMS),
                       f"{cell['expected']:.4f}", f"{row['median'] / cell['expected']:.2f}" if cell["expected"] > 0
                       else "n/a"] if cell else ["n/a"] * 8)
         rows.append([version_name(row["entry"]), row["threads"], len(row["times"]), f"{row['median']:.{decimals}f}",
@@ -149,10 +149,6 @@ def distance_lines(report, block):
                       "outside half to twice the term; where no parts were measured, the largest term "
                       "from a probe, the cell faster than the model by more than half of it):", ""]
         lines += [f"- {probe}: {'; '.join(cells_words)}" for probe, cells_words in contradicted.items()]
-    if block["parts"] is None:
-        lines += ["", "The serial parts and the cores' speeds were not measured in this folder (a sweep from "
-                      "before they were, or a build without model-parts): expected is the model without them, "
-                      "the regions and the work shared among cores of one speed."]
     return lines
 
 
@@ -254,8 +250,7 @@ def summary(report, no_plot=None):
               "thread. Work: the one-thread time less its regions and serial parts, times the share of it "
               "that the busiest thread gets. Slowest core: what each loop waits beyond that for its slowest "
               "share, every thread's block at the measured speed of the core it is pinned to. "
-              "-: not measured (the model without it); n/a: no region cost or no one-thread time was "
-              "measured.", ""]
+              "n/a: no region cost, no one-thread time or no serial parts and cores' speeds were measured.", ""]
     if no_plot is None:
         parts += ["![Time, speed-up and where the time goes](sweep.png)", ""]
         if len(report.labels) > 1:
