@@ -397,7 +397,7 @@ class Content(Scratch):
     def test_one_folders_cells_hold_their_medians_and_expected_times(self):
         report = report_of(ONE)
         (block,) = report.blocks
-        rows = {(row["entry"]["name"], row["threads"]): row for row in report.rows(block)}
+        rows = {(row["entry"]["name"], row["threads"]): row for row in block["rows"]}
         self.assertEqual(sorted(rows), [("smooth3", 1), ("smooth3", 2), ("smooth4", 1), ("smooth4", 2)])
         self.assertAlmostEqual(rows["smooth3", 2]["median"], 0.120)
         self.assertAlmostEqual(rows["smooth3", 2]["one_thread"], 0.210)

@@ -91,8 +91,8 @@ class Settings(unittest.TestCase):
             "warning: --setting SPIN=1: SPIN is no OpenMP runtime's variable (read: OMP_* libgomp and libomp, "
             "GOMP_* libgomp, KMP_* libomp); run and recorded as given"])
         # A build of a runtime the record doesn't name is not warned of; builds without settings never.
-        self.assertEqual(settings.warnings([variant("nv", {"openmp": {}}, KMP_BLOCKTIME="0"),
-                                            {"label": "old", "record": GOMP_RECORD}]), [])
+        self.assertEqual(settings.warnings([variant("nv", {"openmp": {"flags": "-mp", "libraries": []}},
+                                                    KMP_BLOCKTIME="0"), variant("gcc", GOMP_RECORD)]), [])
 
 
 class Variants(unittest.TestCase):

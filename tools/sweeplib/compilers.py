@@ -141,7 +141,7 @@ def targets(record, chosen):
     CMake names each for the file it builds."""
     entries = table_programs(record)
     paths = [entry["path"] for entry in entries if chosen is None or entry["name"] in chosen or entry is entries[-1]]
-    paths += record.get("tools", {}).values()
+    paths += record["tools"].values()
     return [Path(path).name for path in paths]
 
 

@@ -44,9 +44,10 @@ def problem(value, kind):
     return f"{field}: {message}" if field else message
 
 
-def load(path, kind, error):
-    """The file at path as a kind ("record" or "result") of this format that the schema takes;
-    error(line) when it can't be read or is not one, the line saying why."""
+def load(path, kind, error, cross_check):
+    """The file at path as a kind ("record" or "result") of this format that the schema and then
+    cross_check(value) (what is wrong in one line, or None) take; error(line) when it can't be read
+    or is not one, the line saying why."""
     try:
         value = parse(Path(path).read_text())
     except OSError as failure:
@@ -56,7 +57,7 @@ def load(path, kind, error):
     found = value.get("format") if isinstance(value, dict) else None
     if found != FORMAT:
         raise error(f"{path} has {kind} format {found!r}; this tool reads format {FORMAT}{ADVICE[kind]}")
-    spoilt = problem(value, kind)
+    spoilt = problem(value, kind) or cross_check(value)
     if spoilt:
         raise error(f"{path}: {spoilt}")
     return value

@@ -120,7 +120,7 @@ def resolve(folder):
 
 def own_builds(result):
     """The builds a result swept, less the earlier sweep's that ran again beside them."""
-    earlier = (result.get("baseline") or {}).get("build")
+    earlier = result["baseline"] and result["baseline"]["build"]
     return [build for build in result["builds"] if build["label"] != earlier]
 
 

@@ -21,11 +21,7 @@ def load(build_dir):
     path = Path(build_dir) / RECORD_NAME
     if not path.exists():
         raise RecordError(f"no {RECORD_NAME} in {build_dir}: configure it with CMake (cmake -S . -B {build_dir})")
-    record = formats.load(path, "record", RecordError)
-    problem = field_problem(record)
-    if problem:
-        raise RecordError(f"{path}: {problem}")
-    return record
+    return formats.load(path, "record", RecordError, field_problem)
 
 
 def field_problem(record):
@@ -109,14 +105,14 @@ class Build:
         return self.located(program(self.record, name)["path"])
 
     def tool(self, name):
-        path = self.record.get("tools", {}).get(name)
+        path = self.record["tools"].get(name)
         return self.located(path) if path else None
 
     def recorded_folder(self):
         """The folder the record was written in: the parent of the bin/ folder that holds every
         program and tool it names (CMake puts them all there), or None when they lie elsewhere."""
         paths = [Path(entry["path"]) for entry in self.record["programs"]]
-        paths += [Path(path) for path in self.record.get("tools", {}).values()]
+        paths += [Path(path) for path in self.record["tools"].values()]
         common = Path(os.path.commonpath(paths)) if all(path.is_absolute() for path in paths) else None
         while common is not None and common.name != "bin":
             common = common.parent if common != common.parent else None

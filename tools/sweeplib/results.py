@@ -125,15 +125,7 @@ def load_result(folder):
     path = Path(folder) / RESULT_NAME
     if not path.exists():
         raise ResultError(f"no {RESULT_NAME} in {folder}: not a sweep result folder")
-    result = formats.load(path, "result", ResultError)
-    problem = cross_reference_problem(result)
-    if problem:
-        raise ResultError(f"{path}: {problem}")
-    for number, build in enumerate(result["builds"]):
-        problem = record.field_problem(build["record"])
-        if problem:
-            raise ResultError(f"{path}: builds[{number}].record.{problem}")
-    return result
+    return formats.load(path, "result", ResultError, cross_reference_problem)
 
 
 def repeated(items, key):
@@ -149,7 +141,7 @@ def repeated(items, key):
 def cross_reference_problem(result):
     """What the schema can't say of a result: the names that runs and timings give are the
     builds', series' and programs' it holds; labels, series names and a cell's repetitions don't
-    repeat. One line naming the field, or None."""
+    repeat; each build's record is whole (record.field_problem). One line naming the field, or None."""
     programs = {build["label"]: {entry["name"] for entry in build["record"]["programs"]}
                 for build in result["builds"]}
     series_programs = {series["name"]: series["programs"] for series in result["series"]}
@@ -182,6 +174,10 @@ def cross_reference_problem(result):
         index = repeated(items, key)
         if index is not None:
             return f"{field}[{index}].repetition: {items[index]['repetition']} is listed twice in its cell"
+    for number, build in enumerate(result["builds"]):
+        problem = record.field_problem(build["record"])
+        if problem:
+            return f"builds[{number}].record.{problem}"
     return None
 
 

@@ -55,9 +55,8 @@ def words(combination):
 
 def runtime(record):
     """libgomp or libomp, the OpenMP runtime a build record's libraries or flags name, or None."""
-    openmp = record.get("openmp", {})
-    names = [str(path).rsplit("/", 1)[-1] for path in openmp.get("libraries", [])]
-    names.append(str(openmp.get("flags", "")).rpartition("-fopenmp=")[2])
+    names = [path.rsplit("/", 1)[-1] for path in record["openmp"]["libraries"]]
+    names.append(record["openmp"]["flags"].rpartition("-fopenmp=")[2])
     for name in names:
         if name.startswith("libgomp"):
             return "libgomp"
@@ -79,7 +78,7 @@ def warnings(builds):
     that read them; builds as result.json holds them. A setting is run and recorded as given all the same."""
     found = {}
     for build in builds:
-        for name, value in (build.get("settings") or {}).items():
+        for name, value in build["settings"].items():
             who = readers(name)
             if name in PROGRAM_VARIABLES:
                 continue
@@ -88,7 +87,7 @@ def warnings(builds):
             elif name.startswith("OMP_") and name not in STANDARD:
                 key, why = name, f"{name} is not one of the OpenMP standard's variables, which libgomp and libomp read"
             elif runtime(build["record"]) not in (None, *who):
-                key = name, build.get("build", build["label"])
+                key = name, build["build"]
                 why = (f"the build {key[1]} runs {runtime(build['record'])}, which doesn't read {name}; "
                        f"{' and '.join(who)} {'reads' if len(who) == 1 else 'read'} {name.split('_')[0]}_*")
             else:

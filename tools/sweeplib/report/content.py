@@ -111,7 +111,7 @@ def run_facts(result):
                or "no OMP_*, GOMP_* or KMP_* variable"),
               ("Set per run", " ".join(f"{k}={v}" for k, v in environment["per_run"].items())),
               ("Pinning", environment["pinning"])]
-    if result.get("interrupted"):
+    if result["interrupted"]:
         facts.append(("Interrupted", "yes: the tables hold only the runs that were done"))
     return facts
 
@@ -127,7 +127,7 @@ def build_facts(build):
              ("Build type", record["build_type"]),
              ("Filter flags", record["filter_flags"]),
              ("Source", commit)]
-    if build.get("window_path"):
+    if build["window_path"]:
         facts.append(("Window path", f"{build['window_path']} (built: {', '.join(record['window_paths'])})"))
     return facts
 
@@ -135,7 +135,7 @@ def build_facts(build):
 def variant_facts(build):
     """How the sweep made the build (--compiler) and the runtime settings it ran under (--setting)."""
     facts = [("Made with", f"--compiler {build['build']}={build['compiler']}")] if build.get("compiler") else []
-    if build.get("settings"):
+    if build["settings"]:
         facts.append(("Settings", " ".join(f"{name}={value}" for name, value in build["settings"].items())))
     return facts
 
@@ -161,7 +161,7 @@ def environment(result, with_core_pairs=False):
     sections = [("", "Environment", None, machine_facts(result["machine"]) + run_facts(result))]
     first_of = {}
     for number, build in enumerate(result["builds"], start=1):
-        first = first_of.setdefault(build.get("build", build["label"]), build["label"])
+        first = first_of.setdefault(build["build"], build["label"])
         facts = variant_facts(build) + ([("Same build as", first)] if first != build["label"] else build_facts(build))
         value = f"{build['label']}: {build['folder']}"
         sections.append((f"Build {number}", f"Build {value}", value, facts))
@@ -181,7 +181,7 @@ def half_width_words(share):
 def load_words(load):
     """The one-minute load average at the start and, when recorded, at the end of a sweep."""
     words = f"{load['start'][0]:.2f} at the start"
-    return words + (f", {load['end'][0]:.2f} at the end" if load.get("end") else "")
+    return words + (f", {load['end'][0]:.2f} at the end" if load["end"] else "")
 
 
 def thread_ranges(counts, chosen):
@@ -317,9 +317,6 @@ class Report:
             why = "names none" if not named else f"names several ({', '.join(named)})"
             raise ResultError(f"--baseline {name} {why} of the compared builds: {', '.join(self.labels)}")
         return named[0]
-
-    def rows(self, block):
-        return block["rows"]
 
     def picture_names(self):
         """The name of each compared picture (by checksum) in the side-by-side tables: its series'

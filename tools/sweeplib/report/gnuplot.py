@@ -81,7 +81,7 @@ def plot_lines(report):
     labels = report.labels
     series_names = list(dict.fromkeys(block["series"]["name"] for block in report.compared))
     for block in report.compared:
-        rows = report.rows(block)
+        rows = block["rows"]
         label_number = labels.index(block["label"])
         for entry in table_programs(block["build"]["record"]):
             points = [row for row in rows if row["entry"] is entry]
@@ -117,7 +117,7 @@ def part_bars(report):
     names = report.picture_names()
     panels = {name: [] for name in names.values()}
     for block in report.compared:
-        for row in report.rows(block):
+        for row in block["rows"]:
             if row["median"] <= 0 and not row["measured"]:
                 continue
             label = f"V{row['entry']['version']} {row['threads']}" + (
@@ -353,7 +353,7 @@ def draw_plots(report, folder, earlier=None):
     them. Returns why there are no pictures, or None when both were drawn, and whether gnuplot
     failed; a failed drawing leaves neither picture behind. Without gnuplot, the pictures of the
     earlier report in `earlier` are kept where they were drawn from the same data."""
-    if not any(row["median"] > 0 for block in report.compared for row in report.rows(block)):
+    if not any(row["median"] > 0 for block in report.compared for row in block["rows"]):
         return "every median is 0.000 s, which the logarithmic time axis can't show", False
     data, script = plot_files(report)
     files = {"sweep.dat": data, "sweep.gp": script}

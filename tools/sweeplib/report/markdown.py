@@ -45,7 +45,7 @@ def cell_table(report, block):
     """Every cell of the block with its spread, speed-up and the cost model's explanation."""
     printed = block_format(block).cell_decimals  # the seconds as the programs print them
     rows = []
-    for row in report.rows(block):
+    for row in block["rows"]:
         # Four significant digits, so that a cell of milliseconds shows its spread.
         decimals = max(printed, 3 - math.floor(math.log10(row["median"]))) if row["median"] > 0 else printed
         ratio = row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None
@@ -109,7 +109,7 @@ def distance_lines(report, block):
     measurement), the cells the model misses with the measured part off most, and the probes that
     the cells contradict."""
     ratios = {}
-    for row in report.rows(block):
+    for row in block["rows"]:
         if row["threads"] > 1 and row["model"] and row["model"]["expected"] > 0:
             ratios.setdefault(version_name(row["entry"]), {})[row["threads"]] = row
     counts = sorted({threads for by_threads in ratios.values() for threads in by_threads})
@@ -156,7 +156,7 @@ def parts_lines(report, block):
     """Per cell with instrumented runs: its measured parts in words, then the table of their medians
     and of the instrumented time against the timed cell, flagged where the measuring cost more than
     PARTS_COST."""
-    rows = [row for row in report.rows(block) if row["measured"]]
+    rows = [row for row in block["rows"] if row["measured"]]
     if not rows:
         return []
     lines = [f"- {version_name(row['entry'])} at {row['threads']} "
@@ -193,15 +193,14 @@ def regions_lines(block):
 
 def side_by_side_lines(report):
     """The medians of every compared block side by side, one column per label."""
-    labels = list(dict.fromkeys(block["label"] for block in report.compared))
     picture_names = report.picture_names()
     cells = {}
     for block in report.compared:
-        for row in report.rows(block):
+        for row in block["rows"]:
             key = (picture_names[block["series"]["picture"]["sha256"]], version_name(row["entry"]), row["threads"])
             cells.setdefault(key, {})[block["label"]] = f"{row['median']:.{block_format(block).cell_decimals}f}"
-    return table(["Series", "Version", "Threads", *labels], "llr" + "r" * len(labels),
-                 [[*key, *(cells[key].get(label, "-") for label in labels)] for key in by_series(cells)])
+    return table(["Series", "Version", "Threads", *report.labels], "llr" + "r" * len(report.labels),
+                 [[*key, *(cells[key].get(label, "-") for label in report.labels)] for key in by_series(cells)])
 
 
 def summary(report, no_plot=None):
@@ -226,13 +225,13 @@ def summary(report, no_plot=None):
         if distance:
             parts += ["### Measured / expected", "", *distance, ""]
         parts += ["### Regions entered", "", *regions_lines(block), ""]
-    if len({block["label"] for block in report.compared}) > 1:
+    if len(report.labels) > 1:
         parts += ["## Medians side by side (s)", ""]
         parts += [report.not_compared_line(), ""] if report.uncompared else []
         parts += [*side_by_side_lines(report), ""]
     if report.history_words:
         parts += ["## Baseline", "", f"{report.history_words[0].upper()}{report.history_words[1:]}.", ""]
-    if len({block["label"] for block in report.compared}) > 1 and not report.recalled:
+    if len(report.labels) > 1 and not report.recalled:
         parts += [f"## Against {report.baseline}", "", f"Verdicts: {report.family_words()}.", "",
                   *("- " + line for line in report.comparison_lines()), "", *comparison_table(report), "",
                   f"Each cell: the ratio of its times to {report.baseline}'s, the Hodges-Lehmann estimate on "
