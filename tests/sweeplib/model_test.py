@@ -1,7 +1,8 @@
 """Tests of the sweep's cost model (tools/sweeplib/model/) on synthetic parts: the static block
 schedule's shares, the cores' speeds the pinned threads land on, the expected time from measured
-parts, the probe named where a cell contradicts it, the summary's tables of one/ with parts added, and
-the core out of line among the pairs of cores.
+parts, the probe named where a cell contradicts it, the summary's tables of one/ with parts added, the
+core out of line among the pairs of cores and the cores taken from, from what the core-pairs probe
+printed.
 
 Usage: model_test.py [unittest arguments]
 """
@@ -208,6 +209,34 @@ class Summary(unittest.TestCase):
         self.assertNotIn("misses at", summary)
 
 
+# What core-pairs 4 printed on a 15-core virtual machine, pinned to cores 0 to 3, with a busy loop
+# pinned to core 2 and without one.
+PRINTED_WITH_CORE_2_BUSY = """\
+0 0.9683
+1 0.9022
+2 0.4923
+3 0.9680
+0 1 0.000001466 0.000000237
+0 2 0.000001409 0.000000219
+0 3 0.000000889 0.000000051
+1 2 0.000001455 0.000000222
+1 3 0.000001465 0.000000243
+2 3 0.000000872 0.000000059
+"""
+PRINTED_IDLE = """\
+0 0.9603
+1 0.9766
+2 0.9610
+3 0.9439
+0 1 0.000001530 0.000000223
+0 2 0.000001469 0.000000221
+0 3 0.000001495 0.000000219
+1 2 0.000000670 0.000000059
+1 3 0.000000636 0.000000056
+2 3 0.000000695 0.000000056
+"""
+
+
 class CorePairs(unittest.TestCase):
     @staticmethod
     def pairs(cores, region, line=1e-7):
@@ -234,6 +263,46 @@ class CorePairs(unittest.TestCase):
         for region in (lambda a, b: 1.7e-7 if (a, b) == ("0", "1") else 1.2e-7, lambda a, b: 1e-7):
             self.assertIsNone(core_pairs.out_of_line(cores, self.pairs(cores, region)))
         self.assertIsNone(core_pairs.out_of_line(["0", "1"], self.pairs(["0", "1"], lambda a, b: 1e-6)))
+
+    def test_the_cores_a_pinned_thread_gets_too_little_of_are_named_with_the_places_that_leave_them_out(self):
+        idle = {"0": 0.97, "1": 0.95}
+        cases = [
+            ("recorded, core 2 busy", core_pairs.read_matrix(PRINTED_WITH_CORE_2_BUSY, "b")["shares"],
+             [("2", 0.4923)], "{0},{1},{3}"),
+            ("recorded, idle", core_pairs.read_matrix(PRINTED_IDLE, "b")["shares"], [], None),
+            ("at the limit", {**idle, "2": 0.8}, [], None),
+            ("just under it", {**idle, "2": 0.7999}, [("2", 0.7999)], "{0},{1}"),
+            ("two taken", {**idle, "2": 0.5, "3,19": 0.0}, [("2", 0.5), ("3,19", 0.0)], "{0},{1}"),
+            ("every core taken", {"0": 0.5, "1": 0.45}, [("0", 0.5), ("1", 0.45)], None),
+        ]
+        for name, shares, cores, places in cases:
+            with self.subTest(name):
+                found = core_pairs.taken(shares)
+                if not cores:
+                    self.assertIsNone(found)
+                    continue
+                self.assertEqual(found, {"cores": [{"core": core, "share": share} for core, share in cores],
+                                         "places": places})
+        matrix = core_pairs.read_matrix(PRINTED_WITH_CORE_2_BUSY, "b")
+        self.assertEqual(core_pairs.lines(matrix)[-2:], [
+            "  A thread pinned to each core at once ran: 0 96.8 %, 1 90.2 %, 2 49.2 %, 3 96.8 %",
+            "  Taken from core 2: a thread pinned there ran 49.2 % of the time, another process or the host the"
+            " rest; --places '{0},{1},{3}' leaves it out"])
+        self.assertEqual(core_pairs.taken_words(core_pairs.taken({"0": 0.5, "1": 0.7999})),
+                         "cores 0, 1: threads pinned there ran 50.0 % and 79.9 % of the time, another process or "
+                         "the host the rest; no core is left")
+
+    def test_refuses_what_core_pairs_does_not_print(self):
+        lines = PRINTED_IDLE.splitlines(keepends=True)
+        cases = [("a pair's line left out", "".join(lines[:-1])),
+                 ("the pairs before the cores", "".join(lines[4:] + lines[:4])),
+                 ("a pair of a core not listed", "".join(lines[:-1]) + "2 4 0.000000695 0.000000056\n"),
+                 ("a share over 1", PRINTED_IDLE.replace("0 0.9603", "0 1.9603")),
+                 ("no pairs", "0 0.9603\n"),
+                 ("no last newline", PRINTED_IDLE[:-1])]
+        for name, printed in cases:
+            with self.subTest(name):
+                self.assertIsNone(core_pairs.read_matrix(printed, "b"))
 
 
 if __name__ == "__main__":

@@ -139,6 +139,10 @@ def spoilt_fields():
          r"builds\[0\]\.record\.programs\[1\] \(smooth4\)\.shared_loop: 'diagonals' is not one of"),
         (spoil([], "runs", {}), r"runs: \{\} is not of type 'array'"),
         (spoil([], "baseline", "../earlier"), r"baseline: '\.\./earlier' is not of type 'object', 'null'"),
+        (spoil([], "core_pairs", {"build": "b", "cores": ["0", "1"], "out_of_line": None, "taken": None,
+                                  "pairs": [{"cores": ["0", "1"], "region_seconds": 1e-6, "line_seconds": 2e-7}],
+                                  "shares": {"0": 0.97, "1": 1.5}}),
+         r"core_pairs\.shares\['1'\]: 1\.5 is greater than the maximum of 1"),
     ]
 
 
@@ -683,28 +687,37 @@ class Markdown(Scratch):
         # A cell without parts is explained by the model alone.
         self.assertNotIn("Version4 at 2 threads:", summary)
 
-    def test_the_core_pairs_are_told_by_each_cores_median_and_the_core_out_of_line(self):
-        def with_pairs(out_of_line):
+    def test_the_core_pairs_are_told_by_each_cores_median_the_core_out_of_line_and_those_taken_from(self):
+        def with_pairs(out_of_line, taken):
             def change(result):
                 cores = ["0", "1", "2"]
                 result["core_pairs"] = {"build": "b", "cores": cores, "out_of_line": out_of_line, "pairs": [
                     {"cores": [a, b], "region_seconds": 4e-7 if "1" in (a, b) else 1e-7, "line_seconds": 5e-8}
-                    for a, b in (("0", "1"), ("0", "2"), ("1", "2"))]}
+                    for a, b in (("0", "1"), ("0", "2"), ("1", "2"))],
+                    "shares": {"0": 0.97, "1": 0.51, "2": 0.999}, "taken": taken}
             return change
 
         odd = {"core": "1", "region_seconds": 4e-7, "others_seconds": 2.5e-7, "places": "{0},{2}"}
+        taken = {"cores": [{"core": "1", "share": 0.51}], "places": "{0},{2}"}
         cases = [(odd, "core 1: its pairs' empty regions take 0.40 us, the other cores' 0.25 us (medians); "
-                       "--places '{0},{2}' leaves it out"),
-                 (None, "none (no core's median 1.5 times the other cores')")]
-        for out_of_line, words in cases:
+                       "--places '{0},{2}' leaves it out",
+                  taken, "core 1: a thread pinned there ran 51.0 % of the time, another process or the host the "
+                         "rest; --places '{0},{2}' leaves it out"),
+                 (None, "none (no core's median 1.5 times the other cores')",
+                  None, "none (every core gave a thread pinned there 80 % of the time or more)")]
+        for out_of_line, words, taken_from, taken_words in cases:
             with self.subTest(out_of_line=out_of_line):
-                folder = self.changed_copy(ONE, f"pairs-{bool(out_of_line)}", with_pairs(out_of_line))
+                folder = self.changed_copy(ONE, f"pairs-{bool(out_of_line)}", with_pairs(out_of_line, taken_from))
                 summary = markdown.summary(report_of(folder))
                 self.assertIn("\nCore pairs: two threads pinned to each pair, by b's core-pairs before the runs\n"
                               "  Empty region:  each core's pairs' median, us: 0 0.25, 1 0.40, 2 0.25\n"
                               "  Cache line:    each core's pairs' median, ns: 0 50, 1 50, 2 50\n"
-                              f"  Out of line:   {words}\n```", summary)
-                self.assertIn(f"| Core pairs out of line | {words} | |", markdown.summary(report_of(folder, TWO)))
+                              f"  Out of line:   {words}\n"
+                              "  Running share: a thread pinned to each core at once ran: 0 97.0 %, 1 51.0 %, 2 99.9 %\n"
+                              f"  Taken from:    {taken_words}\n```", summary)
+                side_by_side = markdown.summary(report_of(folder, TWO))
+                self.assertIn(f"| Core pairs out of line | {words} | |", side_by_side)
+                self.assertIn(f"| Core pairs taken from | {taken_words} | |", side_by_side)
 
     def test_several_folders_stand_side_by_side(self):
         summary = markdown.summary(report_of(ONE, TWO))

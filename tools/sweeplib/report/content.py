@@ -142,7 +142,8 @@ def variant_facts(build):
 
 def core_pair_facts(matrix):
     """The core pairs measured before the runs, told briefly: each core's median over its pairs (the
-    matrix itself is in result.json and the sweep's own environment block) and the core out of line."""
+    matrix itself is in result.json and the sweep's own environment block), the core out of line and
+    the cores taken from."""
     medians = {key: core_pairs.core_medians(matrix["cores"], matrix["pairs"], key)
                for key in ("region_seconds", "line_seconds")}
     odd = matrix["out_of_line"]
@@ -151,7 +152,7 @@ def core_pair_facts(matrix):
             ("Cache line", "each core's pairs' median, ns: " + ", ".join(
                 f"{core} {seconds * 1e9:.0f}" for core, seconds in medians["line_seconds"].items())),
             ("Out of line", f"core {odd['core']}: {core_pairs.out_of_line_words(odd)}" if odd else
-             f"none (no core's median {core_pairs.OUT_OF_LINE:g} times the other cores')")]
+             f"none (no core's median {core_pairs.OUT_OF_LINE:g} times the other cores')")] + core_pairs.share_facts(matrix)
 
 
 def environment(result, with_core_pairs=False):
