@@ -20,8 +20,8 @@ PAIR_LINE = re.compile(rf"{CPUS} {CPUS} (\d+\.\d{{9}}) (\d+\.\d{{9}})")
 # A core whose pairs' median region takes this many times the other cores' median is out of line.
 OUT_OF_LINE = 1.5
 # A core of whose window a thread pinned there ran less than this share is taken from: one that
-# another busy thread wants gives it about half, an idle one 0.94 or more (what interrupts and the
-# host's short visits take).
+# another busy thread wants gives it about half, an idle one all but the few per cent that
+# interrupts and the host's short visits take.
 TAKEN_BELOW = 0.8
 SHARES_HEADING = "a thread pinned to each core at once ran"
 
@@ -124,7 +124,8 @@ def shares_text(shares):
 
 def lines(matrix):
     """The environment block's lines: each pair's region in microseconds and line in nanoseconds,
-    and the core out of line, with the --places that leaves it out."""
+    the core out of line, each core's running share and the cores taken from, each named with the
+    --places that leaves it out."""
     if matrix is None:
         return []
     cores, pairs = matrix["cores"], matrix["pairs"]
@@ -142,7 +143,7 @@ def lines(matrix):
     if odd:
         found.append(f"  Core {odd['core']} is out of line: {out_of_line_words(odd)}")
     if "shares" in matrix:
-        found.append(f"  {SHARES_HEADING[0].upper()}{SHARES_HEADING[1:]}: {shares_text(matrix['shares'])}")
+        found.append(f"  {SHARES_HEADING.capitalize()}: {shares_text(matrix['shares'])}")
     if matrix.get("taken"):
         found.append(f"  Taken from {taken_words(matrix['taken'])}")
     return found
