@@ -20,3 +20,7 @@ from pathlib import Path
 
 TOOLS = Path(__file__).resolve().parent.parent
 REPO = TOOLS.parent
+
+
+class Refusal(Exception):
+    """What a command refuses or can't do, said in one line: the command ends with status 1."""

@@ -9,7 +9,7 @@ import signal
 import sys
 from pathlib import Path
 
-from . import REPO, compilers, settings
+from . import REPO, Refusal, compilers, settings
 from .formats import SCHEMA
 from .record import Build
 
@@ -17,8 +17,10 @@ AUTO = "auto"
 # The most threads, and the most repetitions of a cell, that result.json holds: the runtimes read
 # OMP_NUM_THREADS into a C int.
 MOST_THREADS = SCHEMA["$defs"]["threads"]["maximum"]
+EXIT_FAILED = 1
 # As the programs: standard output did not take what the command printed.
 EXIT_OUTPUT_LOST = 4
+EXIT_INTERRUPTED = 130
 
 
 def default_thread_counts():
@@ -272,13 +274,21 @@ class LosableOutput:
 
 
 def run_command(name, main, argv):
-    """main(argv)'s status, with what it printed delivered: standard output that can't take it ends
-    the command with status 4 and one line on standard error, also after --help or a usage error."""
+    """main(argv)'s status, with what it printed delivered: a refusal ends the command with status 1
+    and its line on standard error, Ctrl-C or SIGTERM with status 130, and standard output that can't
+    take what it printed with status 4 and one line on standard error, also after --help or a usage error."""
+    stop_on_signals()
     output = sys.stdout = LosableOutput(sys.stdout)
     try:
         status = main(argv)
     except SystemExit as leaving:
         status = leaving.code
+    except Refusal as error:
+        print(f"{name}: {' '.join(str(error).splitlines())}", file=sys.stderr)
+        status = EXIT_FAILED
+    except KeyboardInterrupt:
+        print(f"{name}: interrupted", file=sys.stderr)
+        status = EXIT_INTERRUPTED
     output.flush()
     sys.stdout = output.stream
     if output.lost is None:

@@ -13,22 +13,20 @@ import subprocess
 import sys
 from pathlib import Path
 
-from . import TOOLS
-from .cli import check_sweep_args, path_argument, positive_int, stop_on_signals, sweep_parser
-from .results import ResultError, check_output_folder, make_output_folder
+from . import TOOLS, Refusal
+from .cli import EXIT_FAILED, EXIT_INTERRUPTED, check_sweep_args, path_argument, positive_int, sweep_parser
+from .results import check_output_folder, make_output_folder
 
 SWEEP = TOOLS / "sweep"
 SWEEP_REPORT = TOOLS / "sweep-report"
 NODE_PLACEHOLDER = "{node}"
 LOG_LINES = 15
-EXIT_FAILED = 1
 EXIT_USAGE = 2
-EXIT_INTERRUPTED = 130
 # Nodes of a partition that can take a job now or later; down, drained and failed ones can't.
 USABLE_NODE_STATES = ("idle", "mix", "alloc", "comp")
 
 
-class ClusterError(Exception):
+class ClusterError(Refusal):
     """Slurm refused something or the options don't fit: the message says which."""
 
 
@@ -159,12 +157,6 @@ def shell_word(text):
     return '"$node"'.join(shlex.quote(piece) if piece else "" for piece in pieces) or "''"
 
 
-def sbatch_options(args):
-    options = [f"--{name}={value}" for name, value in
-               (("partition", args.partition), ("account", args.account), ("time", args.time)) if value]
-    return options + args.sbatch_option
-
-
 def sbatch_directive(option):
     """An #SBATCH line that sbatch reads as the one argument option."""
     name, equals, value = option.partition("=")
@@ -182,7 +174,10 @@ def batch_script(args, node):
     else:
         header = [f"--job-name=sweep-{node}", f"--nodelist={node}", f"--output={log_pattern(output / node)}.log"]
         node_line = f"node={shlex.quote(node)}"
-    header += ["--nodes=1", "--ntasks=1", "--exclusive", f"--chdir={Path.cwd()}"] + sbatch_options(args)
+    header += ["--nodes=1", "--ntasks=1", "--exclusive", f"--chdir={Path.cwd()}"]
+    header += [f"--{name}={value}" for name, value in
+               (("partition", args.partition), ("account", args.account), ("time", args.time)) if value]
+    header += args.sbatch_option
     for value in header + args.sweep_options:  # sbatch reads the script line by line
         if "\n" in value or "\r" in value:
             raise ClusterError(f"a batch script can't hold a line break: {value!r}")
@@ -321,7 +316,6 @@ def report(args, jobs):
 def main(argv):
     parser = cluster_parser(sweep_parser(add_help=False))
     args = parse_args(parser, argv)
-    stop_on_signals()
     jobs = []
     try:
         check_output_folder(args.output)
@@ -347,10 +341,5 @@ def main(argv):
             report(args, jobs)
             return EXIT_INTERRUPTED
         return report(args, jobs)
-    except (ClusterError, ResultError) as error:
-        print(f"sweep-cluster: {error}", file=sys.stderr, flush=True)
-        return EXIT_FAILED
-    except KeyboardInterrupt:
-        return EXIT_INTERRUPTED
     finally:
         cancel(jobs)  # whatever went wrong, nothing submitted stays queued

@@ -137,11 +137,6 @@ def conditions(result, build):
             "variables": result["environment"]["variables"], "set per run": result["environment"]["per_run"]}
 
 
-def started(result):
-    """When the sweep started, with its offset: folder names are local time, which a TZ changes."""
-    return datetime.datetime.fromisoformat(result["started"]).timestamp()
-
-
 def earlier_sweeps(root, new):
     """The results of root's earlier sweeps, newest first by their recorded start; a spoilt one is
     skipped with one line."""
@@ -156,7 +151,8 @@ def earlier_sweeps(root, new):
             found.append((folder, results.load_result(folder)))
         except results.ResultError as error:
             print(f"sweep: skipping an earlier sweep: {error}", file=sys.stderr)
-    return sorted(found, key=lambda pair: started(pair[1]), reverse=True)
+    # By the start with its offset: folder names are local time, which a TZ changes.
+    return sorted(found, key=lambda pair: datetime.datetime.fromisoformat(pair[1]["started"]), reverse=True)
 
 
 def baseline(root, new, result):

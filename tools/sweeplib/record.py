@@ -7,12 +7,12 @@ import os
 import re
 from pathlib import Path
 
-from . import formats
+from . import Refusal, formats
 
 RECORD_NAME = "suite.json"
 
 
-class RecordError(Exception):
+class RecordError(Refusal):
     """A build record that is missing, unreadable or not of this format."""
 
 

@@ -7,7 +7,7 @@ import os
 import tempfile
 from pathlib import Path
 
-from . import formats, record, settings, stats
+from . import Refusal, formats, record, settings, stats
 
 RESULT_FORMAT = formats.FORMAT  # the one the sweep writes
 RESULT_NAME = "result.json"
@@ -27,7 +27,7 @@ PARTS_RUN_KIND, PARTS_SUMMARY_KIND = "instrumented run", "instrumented median"
 BUSY_LOAD = 1.0
 
 
-class ResultError(Exception):
+class ResultError(Refusal):
     """An unusable result folder or a file that can't be written: the tool stops with this
     message."""
 
@@ -80,14 +80,6 @@ def part_cells(part_runs):
     return cells
 
 
-def with_summary(result):
-    """The result with its cells' summaries and its warnings, derived from its runs, machine and
-    builds' settings."""
-    warning = busy_warning(result["machine"]["load_average"]["start"][0])
-    return dict(result, cells=cell_summaries(result["runs"]), part_cells=part_cells(result["part_runs"]),
-                warnings=([warning] if warning else []) + settings.warnings(result["builds"]))
-
-
 def runs_csv_text(runs, part_runs=()):
     """Every run, then every cell's summary, then the instrumented runs and each cell's median one."""
     buffer = io.StringIO()
@@ -116,7 +108,10 @@ def write_result_files(output, result):
     it when missing."""
     make_output_folder(output)
     write_atomically(output / RUNS_NAME, runs_csv_text(result["runs"], result["part_runs"]))
-    write_atomically(output / RESULT_NAME, json.dumps(with_summary(result), indent=1) + "\n")
+    busy = busy_warning(result["machine"]["load_average"]["start"][0])
+    result = dict(result, cells=cell_summaries(result["runs"]), part_cells=part_cells(result["part_runs"]),
+                  warnings=([busy] if busy else []) + settings.warnings(result["builds"]))
+    write_atomically(output / RESULT_NAME, json.dumps(result, indent=1) + "\n")
 
 
 def load_result(folder):

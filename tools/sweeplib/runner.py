@@ -17,8 +17,9 @@ import time
 import typing
 from pathlib import Path
 
-from . import stats
+from . import Refusal, stats
 from .record import Build, table_format, table_programs
+from .results import PARTS
 from .settings import words
 
 INPUT_NAME = "Zelbo.ppm"
@@ -34,7 +35,6 @@ FULL_TIME = re.compile(r"\d+\.\d{9}")
 # Set for a cell's instrumented runs only, whose programs then measure their filter call's parts and
 # print them after the time; they are recorded apart from the timed runs, which never measure.
 PARTS_REPORT = {"SMOOTHING_REPORT_PARTS": "1"}
-PARTS = ("serial", "regions", "lock", "imbalance", "work")
 PARTS_LINE = re.compile(r"Partes del filtro: ([^\n]*)\n\Z")
 PARTS_WORDS = re.compile(" ".join(f"{word}=(\\d+\\.\\d{{9}})"
                                   for word in ("secuencial", "regiones", "cerrojo", "desequilibrio", "trabajo")))
@@ -46,7 +46,7 @@ PARTS_SUM = (0.5, 1e-3)
 PARTS_RUNS = 3
 
 
-class SweepError(Exception):
+class SweepError(Refusal):
     """A failed check or an unusable setting: the sweep stops with this message."""
 
 

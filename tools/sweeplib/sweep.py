@@ -25,8 +25,6 @@ PINNING = {"OMP_PROC_BIND": "close", "OMP_PLACES": "cores"}
 LARGE_PICTURE_SECONDS = 1.0
 CALIBRATION_SECONDS = 0.125
 CALIBRATION_RUNS = 3
-EXIT_FAILED_CHECK = 1
-EXIT_INTERRUPTED = 130
 
 
 def per_run_settings(args):
@@ -374,9 +372,8 @@ def check_plan(plan, guess, max_minutes):
 
 
 def main(argv):
-    """The sweep's status; standard output is cli.run_command's."""
+    """The sweep's status; standard output, refusals and Ctrl-C are cli.run_command's."""
     args = cli.parse_sweep_args(argv)
-    cli.stop_on_signals()
     started = datetime.datetime.now().astimezone()
     place = None
     try:
@@ -420,19 +417,13 @@ def main(argv):
             except KeyboardInterrupt:
                 if not sweep.runs:
                     print("sweep: interrupted before the first recorded run: nothing is recorded", file=sys.stderr)
-                    return EXIT_INTERRUPTED
+                    return cli.EXIT_INTERRUPTED
                 most = "" if plan.repetitions.count else "at most "
                 print(f"sweep: interrupted after {len(sweep.runs)} of {most}{most_runs} recorded runs",
                       file=sys.stderr)
                 place.write(record(True))
-                return EXIT_INTERRUPTED
+                return cli.EXIT_INTERRUPTED
             place.write(record(False))
-    except (SweepError, results.ResultError, suite_record.RecordError) as error:
-        print(f"sweep: {error}", file=sys.stderr)
-        return EXIT_FAILED_CHECK
-    except KeyboardInterrupt:  # before the first recorded run or while writing the results
-        print("sweep: interrupted", file=sys.stderr)
-        return EXIT_INTERRUPTED
     finally:
         if place:
             place.abandon()

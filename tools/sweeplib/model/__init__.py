@@ -113,8 +113,6 @@ def explained(measured, cell):
     return cell["expected"] > 0 and EXPLAINED[0] <= measured / cell["expected"] <= EXPLAINED[1]
 
 
-# The parts a program's instrumented runs measure (results.PARTS), as the report names them.
-PART_NAMES = {"serial": "serial", "regions": "regions", "lock": "lock", "imbalance": "imbalance", "work": "work"}
 # Each term of the model beside the measured part it stands for: the empty regions of the merge kind
 # take the lock as the programs' do, and the slowest core is what the model expects of imbalance.
 # Each with the probe it is built from.
@@ -135,7 +133,7 @@ def part_words(parts):
     if total <= 0:
         return "no time measured"
     shares = sorted(((100 * seconds / total, name) for name, seconds in parts.items()), reverse=True)
-    return ", ".join(f"{share:.0f} % {PART_NAMES[name]}" for share, name in shares if share >= 0.5)
+    return ", ".join(f"{share:.0f} % {name}" for share, name in shares if share >= 0.5)
 
 
 def term_pairs(cell, parts):
@@ -144,7 +142,7 @@ def term_pairs(cell, parts):
     pairs = []
     for key, names, probe in TERM_PARTS:
         measured = sum(parts[name] for name in names)
-        words = " and ".join(PART_NAMES[name] for name in names if parts[name] > 0 or name == names[0])
+        words = " and ".join(name for name in names if parts[name] > 0 or name == names[0])
         pairs.append((TERMS[key], words, cell[key], measured, probe))
     return pairs
 

@@ -10,21 +10,16 @@ content holds what a report says; console, markdown and gnuplot render it.
 import argparse
 import os
 import signal
-import sys
 import tempfile
 from pathlib import Path
 
 from .. import history
-from ..cli import stop_on_signals
-from ..record import RecordError
 from ..results import RESULT_NAME, RUNS_NAME, ResultError, load_result, make_output_folder, write_atomically
 from . import console, gnuplot, markdown
 from .content import Report
 
 REPORT_FILES = ("summary.md", "sweep.dat", "sweep.gp", "sweep.png", "sweep.svg", "builds.dat", "builds.png",
                 "builds.svg")
-EXIT_ERROR = 1
-EXIT_INTERRUPTED = 130
 
 
 class PlotError(ResultError):
@@ -88,10 +83,6 @@ def write_report(folders, output, baseline=None, said=None):
         raise PlotError(f"no plots: {no_plot}")
 
 
-def one_line(message):
-    return " ".join(str(message).split())
-
-
 def main(argv):
     parser = argparse.ArgumentParser(prog="tools/sweep-report", description=__doc__.split("\n\n")[0])
     parser.add_argument("folders", nargs="+", type=Path, metavar="DIR", help="sweep result folders")
@@ -105,21 +96,12 @@ def main(argv):
     args = parser.parse_args(argv)
     if args.output is None and len(args.folders) > 1:
         parser.error("several folders need --output DIR for their common report")
-    stop_on_signals()
     try:
         # A history's folder stands for its newest sweep, reported against its baseline.
         folders, baseline, note, said = history.report_folders(args.folders, args.baseline)
         if note:
             print(note)
         write_report(folders, args.output or folders[0], baseline, said)
-    except KeyboardInterrupt:
-        print("sweep-report: interrupted", file=sys.stderr)
-        return EXIT_INTERRUPTED
-    except (ResultError, RecordError) as error:
-        print(f"sweep-report: {one_line(error)}", file=sys.stderr)
-        return EXIT_ERROR
     except (KeyError, TypeError, ValueError, ArithmeticError) as error:
-        print(f"sweep-report: a result.json holds what the report can't use: "
-              f"{one_line(f'{type(error).__name__}: {error}')}", file=sys.stderr)
-        return EXIT_ERROR
+        raise ResultError(f"a result.json holds what the report can't use: {type(error).__name__}: {error}")
     return 0

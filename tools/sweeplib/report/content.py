@@ -13,10 +13,6 @@ from ..record import table_format, table_programs, version_name
 from ..results import ResultError, busy_warning, part_cells
 
 
-def block_format(block):
-    return table_format(block["build"]["record"])
-
-
 def folder_names(folders, results):
     """Hosts name the folders; folder names take over when a host repeats."""
     for names in ([result["machine"]["host"] for result in results], [Path(f).name for f in folders],

@@ -10,7 +10,6 @@ import math
 import shutil
 import subprocess
 
-from .. import model
 from ..record import table_programs, version_name
 from ..results import write_atomically
 
@@ -184,7 +183,7 @@ def bars_plot(bars, index):
     stack, expected = f"($1-{BAR_OFFSET})", f"($1+{BAR_OFFSET})"
     plots = []
     if any(bar["parts"] for bar in bars):
-        plots += [f"{source} {stack}:{2 + number} with boxes fc rgb '{colour}' title {quoted(model.PART_NAMES[part])}"
+        plots += [f"{source} {stack}:{2 + number} with boxes fc rgb '{colour}' title {quoted(part)}"
                   for number, (part, colour) in reversed(list(enumerate(PART_COLOURS.items())))]
     if any(bar["parts"] is None for bar in bars):
         plots.append(f"{source} {stack}:7 with boxes fc rgb '{TIMED_COLOUR}' title 'timed, no parts measured'")

@@ -6,7 +6,7 @@ import math
 from .. import model, results, stats
 from ..record import table_programs, version_name
 from .console import environment_lines
-from .content import block_format, environment, half_width_words
+from .content import environment, half_width_words
 
 # The instrumented runs' time above the timed cell's that the summary flags.
 PARTS_COST = 0.10
@@ -43,7 +43,7 @@ def environment_table(names, results):
 
 def cell_table(report, block):
     """Every cell of the block with its spread, speed-up and the cost model's explanation."""
-    printed = block_format(block).cell_decimals  # the seconds as the programs print them
+    printed = block["build"]["record"]["cell_decimals"]  # the seconds as the programs print them
     rows = []
     for row in block["rows"]:
         # Four significant digits, so that a cell of milliseconds shows its spread.
@@ -173,7 +173,7 @@ def parts_lines(report, block):
                       *(f"{measured['parts'][part]:.4f}" for part in results.PARTS),
                       f"{total / measured['seconds']:.3f}" if measured["seconds"] > 0 else "n/a"])
     lines += ["", *table(["Version", "Threads", "Runs", "Instrumented (s)", "/ timed",
-                          *(f"{model.PART_NAMES[part].capitalize()} (s)" for part in results.PARTS),
+                          *(f"{part.capitalize()} (s)" for part in results.PARTS),
                           "Parts / instrumented"], "l" + "r" * (5 + len(results.PARTS)), cells)]
     if costly:
         lines += ["", f"In bold: instrumented runs more than {100 * PARTS_COST:.0f} % slower than the timed cell "
@@ -198,7 +198,7 @@ def side_by_side_lines(report):
     for block in report.compared:
         for row in block["rows"]:
             key = (picture_names[block["series"]["picture"]["sha256"]], version_name(row["entry"]), row["threads"])
-            cells.setdefault(key, {})[block["label"]] = f"{row['median']:.{block_format(block).cell_decimals}f}"
+            cells.setdefault(key, {})[block["label"]] = f"{row['median']:.{block['build']['record']['cell_decimals']}f}"
     return table(["Series", "Version", "Threads", *report.labels], "llr" + "r" * len(report.labels),
                  [[*key, *(cells[key].get(label, "-") for label in report.labels)] for key in by_series(cells)])
 
