@@ -16,37 +16,48 @@ std::int64_t steady_nanoseconds() {
       .count();
 }
 
-// Adds the summed shares and lock waits of the regions taken since the last
-// change of team size to the means.
-void divide_sums(PartsMeter& meter) {
+// Adds the shares and lock waits of regions of the meter's summed team size,
+// summed over their threads, to the means.
+void add_to_means(PartsMeter& meter, std::uint64_t shares, std::uint64_t locks) {
   if (meter.summed_team == 0) return;
-  meter.mean_share += static_cast<double>(meter.summed_shares) / meter.summed_team;
-  meter.mean_lock += static_cast<double>(meter.summed_locks) / meter.summed_team;
-  meter.summed_shares = 0;
-  meter.summed_locks = 0;
+  meter.mean_share += static_cast<double>(shares) / meter.summed_team;
+  meter.mean_lock += static_cast<double>(locks) / meter.summed_team;
 }
 
 // Takes the slowest and the mean share of the kept regions before region
 // `end`, whose threads have all closed their shares: the regions' ends order
 // their records before this read, and this read before the region that
-// writes over them.
+// writes over them. The sums stay in locals: in the meter they could, for all
+// the compiler knows, be the records read, and be stored at every record.
 void settle_regions(PartsMeter& meter, std::uint64_t end) {
-  for (; meter.settled < end; ++meter.settled) {
-    const std::size_t slot = meter.settled % kept_regions;
+  const ShareRecords* const records = meter.records.get();
+  std::uint64_t slowest_sum = meter.slowest;
+  std::uint64_t shares = meter.summed_shares;
+  std::uint64_t locks = meter.summed_locks;
+  for (std::uint64_t region = meter.settled; region < end; ++region) {
+    const std::size_t slot = region % kept_regions;
     const int team = std::min(meter.teams[slot], meter.threads);
     if (team != meter.summed_team) {
-      divide_sums(meter);
+      add_to_means(meter, shares, locks);
+      shares = locks = 0;
       meter.summed_team = team;
     }
-    std::uint64_t slowest = 0;
-    for (int thread = 0; thread < team; ++thread) {
-      const ShareRecord& record = meter.records[thread].region[slot];
+    // Every region has its thread 0: a team of one enters no loop.
+    std::uint64_t slowest = records[0].region[slot].share;
+    shares += slowest;
+    locks += records[0].region[slot].lock;
+    for (int thread = 1; thread < team; ++thread) {
+      const ShareRecord& record = records[thread].region[slot];
       slowest = std::max(slowest, record.share);
-      meter.summed_shares += record.share;
-      meter.summed_locks += record.lock;
+      shares += record.share;
+      locks += record.lock;
     }
-    meter.slowest += slowest;
+    slowest_sum += slowest;
   }
+  meter.settled = std::max(meter.settled, end);
+  meter.slowest = slowest_sum;
+  meter.summed_shares = shares;
+  meter.summed_locks = locks;
 }
 
 }  // namespace
@@ -63,7 +74,7 @@ PartsRequest::~PartsRequest() { asked_parts = before_; }
 FilterParts* requested_parts() { return asked_parts; }
 
 bool start_parts(PartsMeter& meter) {
-  meter = PartsMeter{};
+  meter.merge_lock.emplace();
   meter.call_nanoseconds = steady_nanoseconds();
   meter.call_ticks = part_ticks();
   // As the pass loop sizes the kept rings: no region's team is larger.
@@ -76,10 +87,11 @@ bool start_parts(PartsMeter& meter) {
 
 FilterParts finish_parts(PartsMeter& meter) {
   settle_regions(meter, meter.clocks[0].closed);
-  divide_sums(meter);
+  add_to_means(meter, meter.summed_shares, meter.summed_locks);
   // Released within the call, as everything it made.
   meter.clocks.reset();
   meter.records.reset();
+  meter.merge_lock.reset();
   const std::uint64_t ticks = part_ticks() - meter.call_ticks;
   const double seconds = 1e-9 * static_cast<double>(steady_nanoseconds() - meter.call_nanoseconds);
   const double per_tick = ticks > 0 ? seconds / static_cast<double>(ticks) : 0.0;

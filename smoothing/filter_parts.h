@@ -6,8 +6,11 @@
 // predictable branch per routine called.
 #pragma once
 
+#include <omp.h>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -64,10 +67,9 @@ inline std::uint64_t part_ticks() {
 // so the shares a thread has closed number the regions.
 struct alignas(64) ShareClock {
   bool open = false;
-  std::uint64_t begun = 0;    // when the open share began
-  std::uint64_t waiting = 0;  // when its merge began waiting for the lock
-  std::uint64_t lock = 0;     // the ticks the open share waited for the lock
-  std::uint64_t closed = 0;   // the shares it closed
+  std::uint64_t begun = 0;   // when the open share began
+  std::uint64_t lock = 0;    // the ticks the open share waited for the lock
+  std::uint64_t closed = 0;  // the shares it closed
 };
 
 // A closed share, kept until the calling thread takes its region's slowest and
@@ -90,21 +92,40 @@ struct alignas(64) ShareRecords {
   ShareRecord region[kept_regions];
 };
 
-// The measuring of one call.
+// The measured merge's lock. Unlike the runtime's lock of a critical section
+// it can be tried: a merge that finds it free waited for nothing, and reads
+// no clock for it.
+class PartsLock {
+ public:
+  PartsLock() { omp_init_lock(&lock_); }
+  ~PartsLock() { omp_destroy_lock(&lock_); }
+  PartsLock(const PartsLock&) = delete;
+  PartsLock& operator=(const PartsLock&) = delete;
+  bool try_lock() { return omp_test_lock(&lock_) != 0; }
+  void lock() { omp_set_lock(&lock_); }
+  void unlock() { omp_unset_lock(&lock_); }
+
+ private:
+  omp_lock_t lock_;
+};
+
+// The measuring of one call. What a region's threads read, what they all
+// write and what the calling thread writes lie on cache lines apart.
 struct PartsMeter {
   int threads = 0;
   std::unique_ptr<ShareClock[]> clocks;     // per thread
   std::unique_ptr<ShareRecords[]> records;  // per thread
-  int teams[kept_regions] = {};             // the team size of the kept regions
+  alignas(64) std::optional<PartsLock> merge_lock;
   // The calling thread's, between regions and as each region's thread 0.
-  std::uint64_t call_ticks = 0;       // when the call began
-  std::int64_t call_nanoseconds = 0;  // the same, on the steady clock
-  std::uint64_t inside = 0;           // ticks in the pass bodies
-  std::uint64_t stores = 0;           // ticks of the stores between regions
-  std::uint64_t settled = 0;          // regions whose records were taken
-  std::uint64_t slowest = 0;          // their slowest shares' ticks, summed
-  double mean_share = 0;              // their mean shares' ticks, summed
-  double mean_lock = 0;               // their mean lock waits' ticks, summed
+  alignas(64) int teams[kept_regions] = {};  // the team size of the kept regions
+  std::uint64_t call_ticks = 0;              // when the call began
+  std::int64_t call_nanoseconds = 0;         // the same, on the steady clock
+  std::uint64_t inside = 0;                  // ticks in the pass bodies
+  std::uint64_t stores = 0;                  // ticks of the stores between regions
+  std::uint64_t settled = 0;                 // regions whose records were taken
+  std::uint64_t slowest = 0;                 // their slowest shares' ticks, summed
+  double mean_share = 0;                     // their mean shares' ticks, summed
+  double mean_lock = 0;                      // their mean lock waits' ticks, summed
   // The shares and lock waits of the last regions taken, all of one team
   // size, summed over their threads: divided by it once the size changes or
   // the call ends, not once a region.
@@ -113,8 +134,8 @@ struct PartsMeter {
   std::uint64_t summed_locks = 0;
 };
 
-// Starts measuring a call, first thing in it; false when there is no memory
-// for it.
+// Starts measuring a call, first thing in it, on a meter made for it; false
+// when there is no memory for it.
 bool start_parts(PartsMeter& meter);
 
 // Ends the measuring of the call, by its calling thread after its last region.

@@ -1,5 +1,6 @@
 // The merge of Versions 1 and 2: every thread of a region adds its partial
-// sums into the pixel's shared sums under the runtime's one global lock.
+// sums into the pixel's shared sums under the runtime's one global lock (a
+// lock of the call's own while the call measures its parts).
 #pragma once
 
 #include "window.h"

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -64,8 +65,8 @@ void last_thread_sleeps(const PassFrame& frame) {
   }
 }
 
-// One region in which thread 0 holds the merge's lock (every unnamed critical
-// section is the same lock) for a while, and the others merge meanwhile.
+// One region in which thread 0 holds the measured merge's lock for a while,
+// and the others merge meanwhile.
 void thread_0_holds_the_lock(const PassFrame& frame) {
   std::atomic<bool> held{false};
 #pragma omp parallel default(none) shared(frame, held)
@@ -74,11 +75,9 @@ void thread_0_holds_the_lock(const PassFrame& frame) {
     WindowSums part;
     if (omp_get_thread_num() == 0) {
       add_pixel_taps(frame, 0, 0, whole_window(frame.radius), part);
-#pragma omp critical
-      {
-        held = true;
-        std::this_thread::sleep_for(planted_wait());
-      }
+      const std::lock_guard hold(*frame.parts->merge_lock);
+      held = true;
+      std::this_thread::sleep_for(planted_wait());
     } else {
       while (!held) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
