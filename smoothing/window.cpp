@@ -68,6 +68,7 @@ struct Layout {
   // and for byte weights the part of each above what a byte holds in heavy.
   std::array<std::array<std::uint32_t, max_groups>, max_side> light;
   std::array<std::array<std::uint32_t, max_groups>, max_side> heavy;
+  bool any_heavy;  // whether any weight has a heavy part
 };
 
 // The room of one call: its ring, the sums, weights and terms of one strip
@@ -118,6 +119,7 @@ void make_layout(const PassFrame& frame, Taps taps, Layout& layout) {
   layout.group_stride *= layout.routines.element_bytes;
 
   const bool byte_weights = per_group == 4;
+  layout.any_heavy = false;
   const auto byte_weight_max = static_cast<std::uint32_t>(layout.routines.byte_weight_max);
   for (int dy = taps.dy_begin; dy < taps.dy_end; ++dy) {
     const std::int32_t* w = frame.kernel[frame.radius + dy] + frame.radius + taps.dx_begin;
@@ -136,6 +138,7 @@ void make_layout(const PassFrame& frame, Taps taps, Layout& layout) {
       }
       layout.light[dy - taps.dy_begin][g] = light;
       layout.heavy[dy - taps.dy_begin][g] = heavy;
+      layout.any_heavy = layout.any_heavy || heavy != 0;
     }
   }
 }
@@ -212,10 +215,14 @@ TermPairs make_term_pairs(const Layout& layout, int y, WindowExtent rows, Window
   int count = 0;
   // Adds the terms of source rows [k_begin, k_end) with the first row's
   // weights from `first` and the second's from `second`, none where null.
+  // This runs for every pair of rows and strip: the ring's slots are counted
+  // along, not divided for.
   const auto add = [&](int k_begin, int k_end, const Weights* first, const Weights* second) {
     const int start = count;
-    for (int k = k_begin; k < k_end; ++k) {
-      const std::uint8_t* row = ring + k % layout.side * layout.row_bytes;
+    if (k_begin >= k_end || (first == nullptr && second == nullptr)) return 0;
+    int slot = k_begin % layout.side;
+    for (int k = k_begin; k < k_end; ++k, slot = slot + 1 < layout.side ? slot + 1 : 0) {
+      const std::uint8_t* row = ring + slot * layout.row_bytes;
       const int dy = k - y - layout.taps.dy_begin;
       for (int g = 0; g < layout.groups; ++g) {
         const std::uint32_t first_weight = first != nullptr ? (*first)[dy][g] : 0;
@@ -226,11 +233,13 @@ TermPairs make_term_pairs(const Layout& layout, int y, WindowExtent rows, Window
     }
     return count - start;
   };
+  // Only byte weights of the small radii have heavy parts.
+  const Weights* const heavy = layout.any_heavy ? &layout.heavy : nullptr;
   TermPairs pairs{terms, 0, 0, 0};
   pairs.first_only = add(first_begin, std::min(first_end, shared_begin), &layout.light, nullptr);
-  pairs.first_only += add(first_begin, first_end, &layout.heavy, nullptr);
+  pairs.first_only += add(first_begin, first_end, heavy, nullptr);
   pairs.both = add(shared_begin, shared_end, &layout.light, &layout.light);
-  pairs.second_only = add(second_begin, second_end, nullptr, &layout.heavy);
+  pairs.second_only = add(second_begin, second_end, nullptr, heavy);
   pairs.second_only += add(std::max(shared_end, second_begin), second_end, nullptr, &layout.light);
   return pairs;
 }
