@@ -3,6 +3,8 @@
 // runs it.
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "term_pairs.h"
 #include "window_paths.h"
 
@@ -52,6 +54,47 @@ struct PairOps {
     ::store(reinterpret_cast<std::uint8_t*>(out), sums);
   }
 };
+
+// Four pixels at a time: each weight spread over its pixel's three samples
+// by a shuffle, then single-precision division, exact for sums below 2^24
+// (weights up to 2^24 / 255, all those of a radius of 8); the 12 quotients
+// packed to bytes. Heavier weights, of large radii, and the last pixels take
+// integer division.
+void divide_sse2(const std::int32_t* channel, const std::int32_t* weight, int pixels,
+                 std::uint8_t* out) {
+  constexpr int lanes = 4;
+  const __m128i single_limit = _mm_set1_epi32(((1 << 24) - 1) / 255);
+  const auto integer_division = [&](int i) {
+    for (int s = 0; s < 3; ++s)
+      out[3 * i + s] = static_cast<std::uint8_t>(channel[3 * i + s] / weight[i]);
+  };
+  const auto samples = [](const std::int32_t* at) {
+    return _mm_cvtepi32_ps(load(reinterpret_cast<const std::uint8_t*>(at)));
+  };
+  int i = 0;
+  for (; i + lanes <= pixels; i += lanes) {
+    const __m128i weights = load(reinterpret_cast<const std::uint8_t*>(weight + i));
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(weights, single_limit)) != 0) {
+      for (int k = i; k < i + lanes; ++k) integer_division(k);
+      continue;
+    }
+    const __m128 divisors[3] = {_mm_cvtepi32_ps(_mm_shuffle_epi32(weights, _MM_SHUFFLE(1, 0, 0, 0))),
+                                _mm_cvtepi32_ps(_mm_shuffle_epi32(weights, _MM_SHUFFLE(2, 2, 1, 1))),
+                                _mm_cvtepi32_ps(_mm_shuffle_epi32(weights, _MM_SHUFFLE(3, 3, 3, 2)))};
+    __m128i quotients[3];
+    for (int k = 0; k < 3; ++k)
+      quotients[k] =
+          _mm_cvttps_epi32(_mm_div_ps(samples(channel + 3 * i + lanes * k), divisors[k]));
+    const __m128i bytes =
+        _mm_packus_epi16(_mm_packs_epi32(quotients[0], quotients[1]),
+                         _mm_packs_epi32(quotients[2], _mm_setzero_si128()));
+    std::uint8_t* at = out + 3 * i;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), bytes);
+    const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
+    std::memcpy(at + 8, &last, sizeof last);
+  }
+  for (; i < pixels; ++i) integer_division(i);
+}
 
 // The core's rate of the sums' multiply-adds, each taking a copy of an
 // element, as its load does, and followed by the addition that takes its
@@ -109,7 +152,7 @@ const WindowPathDescriptor sse2_window_path{
     .name = "sse2",
     .processor_runs = nullptr,
     .lacking = "",
-    .routines = {&sse2_window_path, 2, 4, 32, rearrange_pairs_sse2, sum_pairs_sse2, nullptr, 0,
+    .routines = {&sse2_window_path, 2, 4, 32, rearrange_pairs_sse2, sum_pairs_sse2, divide_sse2, 0,
                  sum_term_pairs<PairOps>},
     .max_weight = 0,
     .heavier_weights = nullptr,
