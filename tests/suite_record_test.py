@@ -168,7 +168,6 @@ class ThisBuildsRecord(unittest.TestCase):
         self.assertTrue(os.access(self.record["tools"]["make_picture"], os.X_OK))
 
     def test_holds_the_header_and_the_row_that_the_programs_print(self):
-        table = suite_record.table_format(self.record)
         programs = suite_record.table_programs(self.record)
         with tempfile.TemporaryDirectory() as work:
             subprocess.run([self.record["tools"]["make_picture"], "3", "2", "Zelbo.ppm"], cwd=work,
@@ -176,7 +175,8 @@ class ThisBuildsRecord(unittest.TestCase):
             out = "".join(subprocess.run([entry["path"]], cwd=work, check=True, capture_output=True, text=True,
                                          env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
                           for entry in programs)
-        row = re.escape(table.row(1)) + table.cell_pattern().replace("?P<seconds>", "") * len(programs)
+        cell = suite_record.cell_pattern(self.record).replace("?P<seconds>", "")
+        row = re.escape(f"{self.record['row_start']}1") + cell * len(programs)
         self.assertRegex(out, "^" + re.escape(self.record["header"]) + "\n" + row + "\n$")
 
 
@@ -249,7 +249,7 @@ class RegionsEntered(unittest.TestCase):
 
     def test_each_program_enters_the_regions_of_its_record(self):
         record = self.record
-        row_start = suite_record.table_format(record).row_start
+        row_start = record["row_start"]
         with tempfile.TemporaryDirectory() as work:
             subprocess.run([record["tools"]["make_picture"], str(self.COLS), str(self.ROWS), "Zelbo.ppm"],
                            cwd=work, check=True)

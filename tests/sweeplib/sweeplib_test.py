@@ -227,7 +227,8 @@ class Results(Scratch):
         self.assertEqual(json.loads((self.root / "busy-out" / results.RESULT_NAME).read_text())["warnings"],
                          ["warning: the machine is busy (load average 2.50 over the last minute): runs with more "
                           "threads than idle processors will be slow and erratic"])
-        self.assertIsNone(results.busy_warning(0.99))
+        busy["machine"]["load_average"]["start"][0] = 0.99
+        self.assertEqual(results.warnings(busy), [])
 
     def test_a_failed_write_names_the_file_and_leaves_the_old_one_and_no_temporary(self):
         target = self.root / "kept.txt"
@@ -606,10 +607,10 @@ class Content(Scratch):
 
     def test_a_busy_machine_is_warned_of_per_folder(self):
         busy = self.changed_copy(TWO, "busy", spoil(["machine", "load_average", "start"], 0, 3.0))
-        self.assertEqual(report_of(ONE, busy).busy_warnings(),
+        self.assertEqual(report_of(ONE, busy).warnings(),
                          ["warning: the machine is busy (load average 3.00 over the last minute): runs with more "
                           "threads than idle processors will be slow and erratic (beta)"])
-        self.assertEqual(report_of(ONE).busy_warnings(), [])
+        self.assertEqual(report_of(ONE).warnings(), [])
 
 
 class Console(Scratch):

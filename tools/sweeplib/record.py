@@ -68,29 +68,12 @@ def version_name(entry):
     return f"Version{entry['version']}"
 
 
-@dataclasses.dataclass(frozen=True)
-class TableFormat:
-    """A row of the programs' table as the programs print it: its start with the thread count, then
-    one cell per version, the seconds with a fixed number of decimals."""
-    row_start: str
-    cell_start: str
-    cell_decimals: int
-
-    def row(self, threads):
-        return f"{self.row_start}{threads}"
-
-    def cell(self, seconds):
-        return f"{self.cell_start}{seconds:.{self.cell_decimals}f}"
-
-    def cell_pattern(self):
-        """A cell as a regular expression, its seconds in the group "seconds"."""
-        decimals = rf"\.\d{{{self.cell_decimals}}}" if self.cell_decimals else ""  # printf's %.0f has no point
-        return re.escape(self.cell_start) + rf"(?P<seconds>\d+{decimals})"
-
-
-def table_format(record):
-    """The table's format that the record's programs print (CMake's, cmake/suite.cmake)."""
-    return TableFormat(record["row_start"], record["cell_start"], record["cell_decimals"])
+def cell_pattern(record):
+    """A cell of the table that the record's programs print (row_start and the thread count, then a
+    cell per version: cell_start and the seconds with cell_decimals decimals) as a regular
+    expression, its seconds in the group "seconds"."""
+    decimals = rf"\.\d{{{record['cell_decimals']}}}" if record["cell_decimals"] else ""  # printf's %.0f has no point
+    return re.escape(record["cell_start"]) + rf"(?P<seconds>\d+{decimals})"
 
 
 @dataclasses.dataclass(frozen=True)

@@ -47,12 +47,13 @@ def write_atomically(path, text):
         temporary.unlink(missing_ok=True)
 
 
-def busy_warning(one_minute_load):
-    """The warning for a machine whose one-minute load average is this, or None when it is idle."""
-    if one_minute_load < BUSY_LOAD:
-        return None
-    return (f"warning: the machine is busy (load average {one_minute_load:.2f} over the last minute): runs "
-            "with more threads than idle processors will be slow and erratic")
+def warnings(result):
+    """A result's warnings: the machine was busy at the start (its one-minute load average), and the
+    settings that a build's runtime does not read."""
+    load = result["machine"]["load_average"]["start"][0]
+    busy = [f"warning: the machine is busy (load average {load:.2f} over the last minute): runs with more threads "
+            "than idle processors will be slow and erratic"] if load >= BUSY_LOAD else []
+    return busy + settings.warnings(result["builds"])
 
 
 def cell_summaries(runs):
@@ -108,9 +109,8 @@ def write_result_files(output, result):
     it when missing."""
     make_output_folder(output)
     write_atomically(output / RUNS_NAME, runs_csv_text(result["runs"], result["part_runs"]))
-    busy = busy_warning(result["machine"]["load_average"]["start"][0])
     result = dict(result, cells=cell_summaries(result["runs"]), part_cells=part_cells(result["part_runs"]),
-                  warnings=([busy] if busy else []) + settings.warnings(result["builds"]))
+                  warnings=warnings(result))
     write_atomically(output / RESULT_NAME, json.dumps(result, indent=1) + "\n")
 
 

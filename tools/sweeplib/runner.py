@@ -18,7 +18,7 @@ import typing
 from pathlib import Path
 
 from . import Refusal, stats
-from .record import Build, table_format, table_programs
+from .record import Build, cell_pattern, table_programs
 from .results import PARTS
 from .settings import words
 
@@ -239,7 +239,7 @@ class Runner:
         self.check_picture(picture, where, step)
         cell = shape["seconds"]
         # The cell is the same clock reading rounded; anything further off is not this program's.
-        if abs(float(cell) - seconds) > 0.5 * 10.0 ** -table_format(step.build.record).cell_decimals + 1e-9:
+        if abs(float(cell) - seconds) > 0.5 * 10.0 ** -step.build.record["cell_decimals"] + 1e-9:
             raise SweepError(f"{where} printed a cell of {cell} s but a filter time of {seconds:.9f} s")
         return seconds, cell, parts
 
@@ -334,10 +334,9 @@ def output_shape(build, program):
     """The exact output of a version program: the first of the table prints the header and the
     row's start, the last ends the row."""
     names = [entry["name"] for entry in table_programs(build.record)]
-    table = table_format(build.record)  # the format the build's programs print
-    cell = table.cell_pattern()
+    cell = cell_pattern(build.record)
     if program == names[0]:
-        return re.compile(re.escape(build.record["header"]) + r"\n" + re.escape(table.row_start)
+        return re.compile(re.escape(build.record["header"]) + r"\n" + re.escape(build.record["row_start"])
                           + r"(?P<threads>\d+)" + cell)
     return re.compile(cell + (r"\n" if program == names[-1] else ""))
 

@@ -8,7 +8,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from . import REPO, cli, compilers, history, model, record as suite_record, results, settings as runtime_settings, stats
+from . import REPO, cli, compilers, history, model, record as suite_record, results, stats
 from .model import core_pairs, parts
 from .machine import machine_record, openmp_variables
 from .report import write_report
@@ -407,8 +407,7 @@ def main(argv):
                 started.isoformat(timespec="seconds"), ended, place, plan.repetitions)
             before = record(False, ended=False)
             print("\n".join(environment_block(before, run) + place.lines()) + "\n", flush=True)
-            busy = results.busy_warning(os.getloadavg()[0])
-            for warning in ([busy] if busy else []) + runtime_settings.warnings(before["builds"]):
+            for warning in results.warnings(before):
                 print(warning, file=sys.stderr)
             try:
                 sweep.run_plan(Plan(plan.first))

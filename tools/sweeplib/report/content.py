@@ -7,10 +7,10 @@ import math
 import statistics
 from pathlib import Path
 
-from .. import model, settings, stats
+from .. import model, stats
 from ..model import core_pairs
-from ..record import table_format, table_programs, version_name
-from ..results import ResultError, busy_warning, part_cells
+from ..record import table_programs, version_name
+from ..results import ResultError, part_cells, warnings as result_warnings
 
 
 def folder_names(folders, results):
@@ -326,14 +326,12 @@ class Report:
     def table_lines(self, block):
         """The programs' own table: their header and one row per thread count."""
         record = block["build"]["record"]
-        table = table_format(record)
-        programs = table_programs(record)
-        cells = {(row["entry"]["name"], row["threads"]): row["median"] for row in block["rows"]}
+        cells = {(row["entry"]["name"], row["threads"]): f"{row['median']:.{record['cell_decimals']}f}"
+                 for row in block["rows"]}
         lines = [record["header"]]
         for threads in sorted({threads for _, threads in cells}):
-            lines.append(table.row(threads) + "".join(
-                table.cell(cells[entry["name"], threads]) if (entry["name"], threads) in cells
-                else table.cell_start + "-" for entry in programs))
+            shown = (cells.get((entry["name"], threads), "-") for entry in table_programs(record))
+            lines.append(f"{record['row_start']}{threads}" + "".join(record["cell_start"] + cell for cell in shown))
         return lines
 
     def interval_warnings(self, block):
@@ -359,19 +357,10 @@ class Report:
                          f"{runs} runs, at least {stats.LEAST_RUNS} needed)")
         return lines
 
-    def busy_warnings(self):
-        """The machine-is-busy warning of each folder whose sweep started on a busy machine."""
-        warnings = []
-        for name, result in zip(self.names, self.results):
-            warning = busy_warning(result["machine"]["load_average"]["start"][0])
-            if warning:
-                warnings.append(f"{warning} ({name})" if self.several else warning)
-        return warnings
-
-    def setting_warnings(self):
-        """Each folder's warnings of settings that a build's runtime does not read."""
+    def warnings(self):
+        """Each folder's warnings, named by the folder when there are several."""
         return [f"{warning} ({name})" if self.several else warning
-                for name, result in zip(self.names, self.results) for warning in settings.warnings(result["builds"])]
+                for name, result in zip(self.names, self.results) for warning in result_warnings(result)]
 
     @functools.cache
     def comparisons(self):

@@ -206,7 +206,7 @@ def side_by_side_lines(report):
 def summary(report, no_plot=None):
     """The text of summary.md; no_plot: why sweep.png was not drawn, None when it was, to show it."""
     parts = ["# Smoothing sweep", ""]
-    warnings = report.busy_warnings() + report.setting_warnings()
+    warnings = report.warnings()
     parts += [*("- " + warning for warning in warnings), ""] if warnings else []
     if report.several:
         parts += ["## Environment", "", *environment_table(report.names, report.results), ""]
