@@ -82,7 +82,10 @@ bool start_parts(PartsMeter& meter) {
   meter.threads = threads;
   meter.clocks.reset(new (std::nothrow) ShareClock[threads]);
   meter.records.reset(new (std::nothrow) ShareRecords[threads]);
-  return meter.clocks != nullptr && meter.records != nullptr;
+  if (meter.clocks == nullptr || meter.records == nullptr) return false;
+  for (int thread = 0; thread < threads; ++thread)
+    meter.clocks[thread].region = meter.records[thread].region;
+  return true;
 }
 
 FilterParts finish_parts(PartsMeter& meter) {
@@ -123,13 +126,4 @@ ShareClock* open_share(PartsMeter& meter) {
     clock.begun = part_ticks();
   }
   return &clock;
-}
-
-void close_share(PartsMeter& meter, ShareClock& clock) {
-  const std::ptrdiff_t thread = &clock - meter.clocks.get();
-  meter.records[thread].region[clock.closed % kept_regions] = {part_ticks() - clock.begun,
-                                                               clock.lock};
-  clock.lock = 0;
-  clock.open = false;
-  ++clock.closed;
 }

@@ -59,19 +59,6 @@ inline std::uint64_t part_ticks() {
 #endif
 }
 
-// One thread's share of the region it is in, written by that thread alone: a
-// share opens at the first window routine or merge the thread runs in the
-// region and closes at the end of its merge (Versions 1 and 2) or of its
-// stretch routine (3 and 4). Every version's thread runs one such routine in
-// every region of a call or in none (a block of none of the rows or columns),
-// so the shares a thread has closed number the regions.
-struct alignas(64) ShareClock {
-  bool open = false;
-  std::uint64_t begun = 0;   // when the open share began
-  std::uint64_t lock = 0;    // the ticks the open share waited for the lock
-  std::uint64_t closed = 0;  // the shares it closed
-};
-
 // A closed share, kept until the calling thread takes its region's slowest and
 // mean share.
 struct ShareRecord {
@@ -86,6 +73,20 @@ struct ShareRecord {
 // thread's records cross to the calling thread's core a cache line per four
 // regions rather than one a region.
 inline constexpr int kept_regions = 64;
+
+// One thread's share of the region it is in, written by that thread alone: a
+// share opens at the first window routine or merge the thread runs in the
+// region and closes at the end of its merge (Versions 1 and 2) or of its
+// stretch routine (3 and 4). Every version's thread runs one such routine in
+// every region of a call or in none (a block of none of the rows or columns),
+// so the shares a thread has closed number the regions.
+struct alignas(64) ShareClock {
+  bool open = false;
+  std::uint64_t begun = 0;        // when the open share began
+  std::uint64_t lock = 0;         // the ticks the open share waited for the lock
+  std::uint64_t closed = 0;       // the shares it closed
+  ShareRecord* region = nullptr;  // its records (ShareRecords), where it closes them
+};
 
 // One thread's records, on cache lines of their own.
 struct alignas(64) ShareRecords {
@@ -146,22 +147,26 @@ FilterParts finish_parts(PartsMeter& meter);
 ShareClock* open_share(PartsMeter& meter);
 
 // Closes the calling thread's open share.
-void close_share(PartsMeter& meter, ShareClock& clock);
+inline void close_share(ShareClock& clock) {
+  clock.region[clock.closed % kept_regions] = {part_ticks() - clock.begun, clock.lock};
+  clock.lock = 0;
+  clock.open = false;
+  ++clock.closed;
+}
 
 // The calling thread's share of its region, open while this lives: none when
 // the call isn't measured.
 class MeasuredShare {
  public:
   explicit MeasuredShare(PartsMeter* meter)
-      : meter_(meter), clock_(meter != nullptr ? open_share(*meter) : nullptr) {}
+      : clock_(meter != nullptr ? open_share(*meter) : nullptr) {}
   ~MeasuredShare() {
-    if (clock_ != nullptr) close_share(*meter_, *clock_);
+    if (clock_ != nullptr) close_share(*clock_);
   }
   MeasuredShare(const MeasuredShare&) = delete;
   MeasuredShare& operator=(const MeasuredShare&) = delete;
   ShareClock* clock() const { return clock_; }
 
  private:
-  PartsMeter* meter_;
   ShareClock* clock_;
 };
