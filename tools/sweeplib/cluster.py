@@ -96,8 +96,7 @@ examples:
 
 
 def parse_args(parser, argv):
-    """The options, the sweep's checked as the sweep checks them; args.sweep_options are the sweep's
-    as given, for the batch scripts."""
+    """The options, checked as the sweep checks its own; args.sweep_options: the sweep's as given."""
     args = check_sweep_args(parser, parser.parse_args(argv))
     if not args.print_script and not args.nodes and not args.count:
         parser.error("give --nodes LIST, --count N with --partition, or --print-script")

@@ -116,8 +116,7 @@ def run_logged(command, log, what, kept_log=None):
 
 
 def configure(compiler, path):
-    """Configures the compiler's folder afresh; a new one whose configure fails or is interrupted
-    goes, its log kept beside it."""
+    """Configures the compiler's folder afresh; a new one whose configure fails goes, its log kept."""
     folder = compiler.folder
     new = not folder.exists()
     print(f"{compiler.label}: configuring {folder} with {path}", file=sys.stderr)
@@ -146,8 +145,7 @@ def targets(record, chosen):
 
 
 def make_builds(compilers, chosen_targets):
-    """Checks every compiler, then configures and builds each folder in turn; chosen_targets(record)
-    names the targets a folder needs. Progress on standard error."""
+    """Checks every compiler, then configures and builds each folder for chosen_targets(record)."""
     for compiler, path in check(compilers):
         configure(compiler, path)
         names = chosen_targets(load(compiler.folder))

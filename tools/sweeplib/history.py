@@ -138,8 +138,7 @@ def conditions(result, build):
 
 
 def earlier_sweeps(root, new):
-    """The results of root's earlier sweeps, newest first by their recorded start; a spoilt one is
-    skipped with one line."""
+    """The results of root's earlier sweeps, newest first; a spoilt one is skipped with one line."""
     found = []
     try:
         folders = [entry for entry in root.iterdir() if entry.is_dir() and not entry.is_symlink() and entry != new

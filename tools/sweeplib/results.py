@@ -28,8 +28,7 @@ BUSY_LOAD = 1.0
 
 
 class ResultError(Refusal):
-    """An unusable result folder or a file that can't be written: the tool stops with this
-    message."""
+    """An unusable result folder or a file that can't be written."""
 
 
 def write_atomically(path, text):
@@ -105,8 +104,7 @@ def runs_csv_text(runs, part_runs=()):
 
 
 def write_result_files(output, result):
-    """Writes runs.csv and result.json, with its cells' summaries and warnings, into output, making
-    it when missing."""
+    """Writes runs.csv and result.json, with its cells' summaries and warnings, into output."""
     make_output_folder(output)
     write_atomically(output / RUNS_NAME, runs_csv_text(result["runs"], result["part_runs"]))
     result = dict(result, cells=cell_summaries(result["runs"]), part_cells=part_cells(result["part_runs"]),
@@ -115,8 +113,7 @@ def write_result_files(output, result):
 
 
 def load_result(folder):
-    """The result.json of folder, refused in one line when it is not a whole sweep result of this
-    format: the first field its schema refuses, or that names what the result does not hold."""
+    """The result.json of folder, refused in one line naming the first field that is wrong."""
     path = Path(folder) / RESULT_NAME
     if not path.exists():
         raise ResultError(f"no {RESULT_NAME} in {folder}: not a sweep result folder")

@@ -138,8 +138,7 @@ def program_problem(path):
 
 
 def run_tool(command, what, settings=()):
-    """Runs a tool of the build, under these settings over the sweep's environment, and returns its
-    standard output; anything amiss is an error."""
+    """A tool's standard output, run under these settings; anything amiss is an error."""
     try:
         result = subprocess.run(command, capture_output=True, text=True, env={**os.environ, **dict(settings)})
     except OSError as error:
@@ -487,8 +486,7 @@ class Progress:
         self.pending_newline = False
 
     def report(self, step, wall_seconds, seconds, cell, seconds_left):
-        """The line names both times: the filter's as printed (for region-cost one region's) and the
-        whole run's."""
+        """The line names the filter's time as printed (region-cost's: a region's) and the whole run's."""
         self.done += 1
         if step.times_a_region:
             what, printed = f"region-cost {step.series}", f"{seconds:.9f} s a region"
@@ -537,8 +535,7 @@ class Sweep:
         self.core_pairs = None  # the first build's, as sweeplib.model.core_pairs measures them
 
     def run_plan(self, plan):
-        """Runs the plan's steps in order, records the recorded ones and returns the seconds each
-        measured."""
+        """Runs the plan's steps, records the recorded ones and returns the seconds each measured."""
         done_before, measured = self.progress.done, []
         try:
             for step in plan.walk():
@@ -557,8 +554,7 @@ class Sweep:
         return measured
 
     def record(self, step, seconds, printed, parts=None):
-        """A run keeps its cell as printed beside the seconds the statistics reckon with; an
-        instrumented run its parts, apart from the timed runs."""
+        """A run keeps its cell as printed; an instrumented run its parts, apart from the timed runs."""
         row = {"build": step.build.label, "threads": step.threads, "repetition": step.repetition,
                "seconds": seconds}
         if step.measures_parts:

@@ -296,16 +296,14 @@ class Place:
         return [f"Baseline: {self.baseline[0]} ({chosen}; {how})"]
 
     def record(self):
-        """The baseline as result.json keeps it: its folder relative to this one, the build that ran
-        its programs again, or why its figures are recalled."""
+        """The baseline as result.json keeps it, its folder relative to this one."""
         if self.baseline is None:
             return None
         return {"folder": os.path.relpath(self.baseline[0], self.output),
                 "build": self.earlier.label if self.earlier else None, "recalled": self.recalled}
 
     def write(self, result):
-        """The result files, the history's latest link, then the report, against the baseline; the
-        report's verdicts are kept in result.json."""
+        """The result files, the history's latest link, then the report, its verdicts in result.json."""
         results.write_result_files(self.output, result)
         self.written = True
         if self.history:
@@ -355,8 +353,8 @@ def prepare_series(args, run, programs, sweep, scratch, place, host):
 
 
 def check_plan(plan, guess, max_minutes):
-    """Prints the rounds' runs and how long they take, estimated from the warm-up round, each a
-    range with adaptive repetitions; refuses a plan that may take longer than max_minutes."""
+    """Prints the rounds' runs and how long they take, estimated from the warm-up round; refuses a
+    plan that may take longer than max_minutes."""
     totals = plan.estimate(guess)
     span = lambda pair, show=str: show(pair[0]) if pair[0] == pair[1] else f"{show(pair[0])} to {show(pair[1])}"  # noqa: E731
     cells = sum(1 for step in plan.cells() if not step.times_a_region and not step.measures_parts)

@@ -249,8 +249,8 @@ def by_version(rows):
 
 
 def block_rows(block, times, costs, instrumented):
-    """Per version and thread count: its times, their statistics, the model's explanation (None
-    where not measured) and the parts its instrumented runs measured (None where none ran)."""
+    """Per version and thread count: its times, their statistics, the model's explanation and the
+    parts its instrumented runs measured (each None where not measured)."""
     record, build, series = block["build"]["record"], block["build"]["label"], block["series"]["name"]
     rows = []
     for entry in table_programs(record):
@@ -399,8 +399,7 @@ class Report:
         return compared, pooled
 
     def family_words(self):
-        """What the verdicts hold: the error rate, how it is held and over how many, and the levels
-        of the intervals shown."""
+        """What the verdicts hold: the error rate, how it is held and the levels of the intervals."""
         compared, pooled = self.comparisons()
         verdicts = [one for by_key in compared.values() for by_threads in by_key.values()
                     for one in by_threads.values()] + [one for by_key in pooled.values() for one in by_key.values()]
@@ -428,8 +427,7 @@ class Report:
         return lines
 
     def verdict_records(self):
-        """Every verdict as result.json keeps it: the label, the baseline, picture, version and
-        thread count (a list where pooled), with its ratio, interval, level, verdict and p-value."""
+        """Every verdict as result.json keeps it, the thread counts of a pooled one as a list."""
         compared, pooled = self.comparisons()
         records = []
         for label, by_key in compared.items():

@@ -109,10 +109,9 @@ def key_entries(report, lines):
 
 
 def part_bars(report):
-    """Per compared picture (by its name in the report): its cells in the order of version, thread
-    count and label, each with its measured parts in seconds (None where its folder's runs measured
-    none), its timed median, and beyond one thread the model's expected time (at one thread the
-    model is the timed median)."""
+    """Per compared picture (by its name in the report): its cells' bars in the order of version,
+    thread count and label, with the parts measured (None without instrumented runs), the timed
+    median and, beyond one thread (where the model is the median), the model's expected time."""
     names = report.picture_names()
     panels = {name: [] for name in names.values()}
     for block in report.compared:
@@ -160,9 +159,7 @@ def seconds_words(seconds):
 
 
 def bars_data(bars):
-    """sweep.dat's block of one panel's bars: per cell its slot, the top of each part in the stack
-    ('?' for a folder without parts), the timed median where there are none ('?' otherwise), the
-    model's expected time ('?' at one thread), the stack's height and its words."""
+    """sweep.dat's block of one panel's bars, a line per bar as the block's first line says."""
     lines = ["# per cell: slot; top (s) of " + ", ".join(PART_COLOURS) + "; timed median (s) without parts; "
              "expected (s); height (s); its words"]
     for slot, bar in enumerate(bars):
@@ -177,8 +174,7 @@ def bars_data(bars):
 
 def bars_plot(bars, index):
     """The plot command of one panel's bars: each part a box up to its top in the stack, the top
-    one first, so that each box hides the lower part of the one before; the timed median of a cell
-    without parts, the expected box, and each stack's time above it."""
+    one first, so that each box hides the lower part of the one before."""
     source = f"'sweep.dat' index {index} using"
     stack, expected = f"($1-{BAR_OFFSET})", f"($1+{BAR_OFFSET})"
     plots = []
@@ -287,24 +283,20 @@ def ratio_axis(values, room=1.1):
 
 
 def comparison_panels(report):
-    """Per picture and version, one line per label set against the baseline: per thread count, its
-    ratio with its interval and verdict."""
+    """Per picture and version, in their order, each label's verdicts by thread count."""
     compared, _ = report.comparisons()
     order = list(report.picture_names().values())
     panels = {}
     for label, by_key in compared.items():
         for key, by_threads in by_key.items():
             panels.setdefault(key, {})[label] = by_threads
-    # In the pictures' order, and the versions' ("Version1" to "Version4").
     return {key: panels[key] for key in sorted(panels, key=lambda key: (order.index(key[0]), key[1]))}
 
 
 def comparison_files(report):
-    """builds.dat and the script of the comparison of builds and settings drawn from it into
-    builds.png and builds.svg: a panel per version and picture, each build's or setting's ratio of
-    times to the baseline's at each thread count with the verdict's interval, a line at 1 for the
-    baseline; each label in its own colour (label_colours) and, as in sweep.png, point shape. None
-    with fewer than two labels."""
+    """builds.dat and the script drawing builds.png and builds.svg from it: a panel per version and
+    picture, each label's ratio of times to the baseline's with its verdict's interval, each label
+    in its own colour and, as in sweep.png, point shape. None with fewer than two labels."""
     labels = report.labels
     panels = comparison_panels(report)
     if len(labels) < 2 or not panels:
@@ -348,10 +340,9 @@ def comparison_files(report):
 
 
 def draw_plots(report, folder, earlier=None):
-    """Writes sweep.dat and sweep.gp into folder and has gnuplot draw sweep.png and sweep.svg from
-    them. Returns why there are no pictures, or None when both were drawn, and whether gnuplot
-    failed; a failed drawing leaves neither picture behind. Without gnuplot, the pictures of the
-    earlier report in `earlier` are kept where they were drawn from the same data."""
+    """Writes the plots' data and script into folder and has gnuplot draw them. Returns why there are
+    no pictures (None when drawn) and whether gnuplot failed, which leaves no picture behind.
+    Without gnuplot, the earlier report's pictures are kept where drawn from the same data."""
     if not any(row["median"] > 0 for block in report.compared for row in block["rows"]):
         return "every median is 0.000 s, which the logarithmic time axis can't show", False
     data, script = plot_files(report)

@@ -64,8 +64,7 @@ def cell_table(report, block):
 
 
 def interval_cells(row, decimals):
-    """A cell's 95 % interval, its seconds with decimals decimals, and its half-width as a share of
-    the median, flagged in bold when wide or missing."""
+    """A cell's 95 % interval and its half-width as a share of the median, flagged in bold."""
     if row["interval"] is None:
         return ["none", f"**{row['flag']}**"]
     half_width = half_width_words(row["half_width"])
@@ -86,8 +85,7 @@ def ratio_cell(compared):
 
 
 def by_series(cells):
-    """The cells {(series, version, threads): ...} in the order their series first come, then by
-    version and thread count."""
+    """The keys (series, version, threads) of cells, the series in the order they first come."""
     order = list(dict.fromkeys(series for series, _, _ in cells))
     return sorted(cells, key=lambda key: (order.index(key[0]), key[1], key[2]))
 
