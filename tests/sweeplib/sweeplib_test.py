@@ -644,6 +644,14 @@ class Console(Scratch):
                      "(1, 5, 15 minutes)", "Build b: /b", "  Compiler:      GNU 12.2.0 (/usr/bin/c++)"):
             self.assertIn(line, lines)
 
+    def test_each_builds_programs_are_named_a_line_per_folder_they_ran_from(self):
+        ran_from = {"smooth3": "/b/bin/smooth3", "smooth4": "/kept/bin/smooth4", "make-picture": "/b/bin/make-picture"}
+        folder = self.changed_copy(TWO, "ran-from", spoil(["builds", 0], "ran_from", ran_from))
+        lines = console.environment_lines(results.load_result(folder))
+        # The build's section ends the block.
+        self.assertEqual(lines[-2:], ["  Programs:      /b/bin/ (smooth3, make-picture)",
+                                      "  Programs:      /kept/bin/ (smooth4)"])
+
     def test_a_topology_that_was_not_recorded_is_said_so(self):
         folder = self.changed_copy(TWO, "no-topology", spoil(["machine"], "topology", None))
         self.assertIn("  Processor:     unknown: the sweep did not record it",

@@ -200,27 +200,6 @@ def result_record(args, machine, builds, programs, series, environment, sweep, i
     }
 
 
-def programs_run_lines(build):
-    """Where the build's programs ran from, one line per folder, as result.json records it."""
-    folders = {}
-    for name, path in build["ran_from"].items():
-        folders.setdefault(str(Path(path).parent), []).append(name)
-    return [f"  {'Programs:':<15}{folder}/ ({', '.join(names)})" for folder, names in folders.items()]
-
-
-def environment_block(result, builds):
-    """The report's environment block, each build's part ending with where its programs ran from."""
-    lines = environment_lines(result) + core_pairs.lines(result["core_pairs"])
-    # The block describes each build once, by its first variant.
-    firsts = {build.build_label: (build, entry) for build, entry in reversed(list(zip(builds, result["builds"])))}
-    for build, entry in firsts.values():
-        start = lines.index(f"Build {build.label}: {build.folder}")
-        end = next((index for index in range(start + 1, len(lines)) if not lines[index].startswith(" ")),
-                   len(lines))
-        lines[end:end] = programs_run_lines(entry)
-    return lines
-
-
 class Place:
     """Where the sweep's results go (--output's folder, or a new one in the first build's history,
     which keeps a sweep's programs), and the earlier sweep it is compared with, with the build that
@@ -404,7 +383,8 @@ def main(argv):
                 args, machine, run, programs, series, environment, sweep, interrupted,
                 started.isoformat(timespec="seconds"), ended, place, plan.repetitions)
             before = record(False, ended=False)
-            print("\n".join(environment_block(before, run) + place.lines()) + "\n", flush=True)
+            block = environment_lines(before) + core_pairs.lines(before["core_pairs"]) + place.lines()
+            print("\n".join(block) + "\n", flush=True)
             for warning in results.warnings(before):
                 print(warning, file=sys.stderr)
             try:

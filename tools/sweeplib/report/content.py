@@ -125,7 +125,11 @@ def build_facts(build):
              ("Source", commit)]
     if build["window_path"]:
         facts.append(("Window path", f"{build['window_path']} (built: {', '.join(record['window_paths'])})"))
-    return facts
+    # Where its programs ran from, a line per folder.
+    folders = {}
+    for name, path in build.get("ran_from", {}).items():
+        folders.setdefault(str(Path(path).parent), []).append(name)
+    return facts + [("Programs", f"{folder}/ ({', '.join(names)})") for folder, names in folders.items()]
 
 
 def variant_facts(build):
