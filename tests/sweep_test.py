@@ -88,7 +88,7 @@ class Model(unittest.TestCase):
                  "shared_loop": "output_columns"}
         picture = {"rows": 10, "cols": 100}
         costs = {("b", "plain", 1): 1e-6, ("b", "plain", 4): 5e-6}
-        parts = {"speeds": [1.0] * 4, "copy_back": 0.0, "setup": 0.0}
+        parts = {"speeds": [1.0] * 4, "team_speeds": {}, "copy_back": 0.0, "setup": 0.0}
         # 50 regions; one thread: 0.01 s, 50 us of it in regions; four threads take 25 of 100 columns.
         cell = model.explain_cell(record, entry, picture, {1: 0.01}, costs, "b", 4, parts)
         self.assertEqual(cell["regions"], 50)

@@ -1,8 +1,8 @@
 """Tests of the sweep's cost model (tools/sweeplib/model/) on synthetic parts: the static block
-schedule's shares, the cores' speeds the pinned threads land on, the expected time from measured
-parts, the probe named where a cell contradicts it, the summary's tables of one/ with parts added, the
-core out of line among the pairs of cores and the cores taken from, from what the core-pairs probe
-printed.
+schedule's shares, the cores' speeds the pinned threads land on, alone and with their team at once,
+the expected time from measured parts, what model-parts speeds printed, the probe named where a cell
+contradicts it, the summary's tables of one/ with parts added, the core out of line among the pairs
+of cores and the cores taken from, from what the core-pairs probe printed.
 
 Usage: model_test.py [unittest arguments]
 """
@@ -19,7 +19,7 @@ HERE = Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(HERE.parent.parent / "tools"))
 from sweeplib import model, results  # noqa: E402
-from sweeplib.model import core_pairs  # noqa: E402
+from sweeplib.model import core_pairs, parts as model_parts  # noqa: E402
 from sweeplib.report import markdown  # noqa: E402
 from sweeplib.report.content import Report  # noqa: E402
 
@@ -27,7 +27,7 @@ RECORD = {"passes": 5, "radius": 8, "shared_loops": {"output_rows": {"span": "ou
 # Version 4's loop over 120 output rows, one region per pass.
 VERSION4 = {"version": 4, "regions_per_pass": "one", "region_kind": "plain", "shared_loop": "output_rows"}
 PICTURE = {"rows": 120, "cols": 200}
-THREADS = (1, 2, 4, 8, 15)
+THREADS = range(1, 16)
 
 
 def region_costs(per_thread=2e-6):
@@ -35,8 +35,8 @@ def region_costs(per_thread=2e-6):
     return {("b", "plain", threads): per_thread * threads for threads in THREADS}
 
 
-def parts(speeds, copy_back=0.01, setup=1e-4):
-    return {"speeds": list(speeds), "copy_back": copy_back, "setup": setup}
+def parts(speeds, copy_back=0.01, setup=1e-4, team_speeds=None):
+    return {"speeds": list(speeds), "team_speeds": team_speeds or {}, "copy_back": copy_back, "setup": setup}
 
 
 class Schedule(unittest.TestCase):
@@ -96,6 +96,24 @@ class ExpectedTime(unittest.TestCase):
         self.assertAlmostEqual(cell["slowest_core"], arithmetic * 30 * 0.3 / 120)
         self.assertAlmostEqual(cell["expected"], sum(cell[key] for key in model.TERMS))
 
+    def test_work_and_slowest_core_take_the_speeds_of_the_cells_team_at_once(self):
+        # Four cores of one speed alone; teams of 2 and 4 timed at once, slower, the fourth core most.
+        measured = parts([1.0] * 4, team_speeds={2: [1.2, 1.25], 4: [1.5, 1.5, 1.4, 2.0]})
+        arithmetic = 1.0 - 5 * 2e-6 - (4 * 0.01 + 1e-4)
+        # (threads, the busiest thread's rows at the first core's time, the slowest share's rows x time)
+        cases = [(1, 120 * 1.0, 120 * 1.0),
+                 (2, 60 * 1.2, 60 * 1.25),
+                 (4, 30 * 1.5, 30 * 2.0),
+                 (3, 40 * 1.0, 40 * 1.0),  # no team of 3 timed: each core's time alone
+                 (8, 15 * 1.5, 2 * 15 * 2.0),  # two threads a core: the team of 4 at once
+                 (5, 24 * 1.5, 2 * 24 * 1.5)]  # the first core's two threads are the slowest share
+        for threads, busiest, slowest in cases:
+            with self.subTest(threads=threads):
+                cell = model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, region_costs(), "b", threads,
+                                          measured)
+                self.assertAlmostEqual(cell["work"], arithmetic * busiest / 120)
+                self.assertAlmostEqual(cell["slowest_core"], arithmetic * (slowest - busiest) / 120)
+
     def test_one_thread_is_the_measurement(self):
         one = model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, region_costs(), "b", 1, parts([1, 2]))
         self.assertAlmostEqual(one["expected"], 1.0)
@@ -147,18 +165,21 @@ def one_with(change):
     return Report([HERE / "one"], [result])
 
 
-def with_parts(result, speeds=(1.0, 1.5), copy_back=0.005):
+def with_parts(result, speeds=(1.0, 1.5), copy_back=0.005, teams=()):
     result["model_parts"] = [{"build": "b", "cores": [{"cpus": str(core), "seconds": 1e-3 * speed}
                                                       for core, speed in enumerate(speeds)],
+                              "teams": [{"threads": len(team), "seconds": [1e-3 * speed for speed in team]}
+                                        for team in teams],
                               "series": {"bundled": {"copy_back": copy_back, "setup": 0.0}}}]
 
 
 class Summary(unittest.TestCase):
     def test_measured_parts_are_those_of_the_build_and_series(self):
         result = {"model_parts": []}
-        with_parts(result, speeds=(2.0, 3.0))
+        with_parts(result, speeds=(2.0, 3.0), teams=[(3.0, 4.0)])
+        # Each core's time alone and at once, over the first core's alone.
         self.assertEqual(model.measured_parts(result, "b", "bundled"),
-                         {"speeds": [1.0, 1.5], "copy_back": 0.005, "setup": 0.0})
+                         {"speeds": [1.0, 1.5], "team_speeds": {2: [1.5, 2.0]}, "copy_back": 0.005, "setup": 0.0})
         for build, series, folder in [("a", "bundled", result), ("b", "large", result),
                                       ("b", "bundled", {"model_parts": []})]:
             with self.subTest(build=build, series=series, folder=folder):
@@ -176,6 +197,12 @@ class Summary(unittest.TestCase):
              r"model_parts\[0\]\.cores\[1\]\.seconds: -1 is less than"),
             (lambda parts: parts["cores"][0].pop("cpus"),
              r"model_parts\[0\]\.cores\[0\]: 'cpus' is a required property"),
+            (lambda parts: parts.update(teams=[{"threads": 2, "seconds": [1e-3, -1]}]),
+             r"model_parts\[0\]\.teams\[0\]\.seconds\[1\]: -1 is less than"),
+            (lambda parts: parts.update(teams=[{"threads": 0, "seconds": [1e-3]}]),
+             r"model_parts\[0\]\.teams\[0\]\.threads: 0 is less than"),
+            (lambda parts: parts.update(teams=[{"threads": 2, "seconds": []}]),
+             r"model_parts\[0\]\.teams\[0\]\.seconds: \[\] should be non-empty"),
             (lambda parts: parts["series"].update(large=[]),
              r"model_parts\[0\]\.series\.large: \[\] is not of type 'object'"),
             (lambda parts: parts["series"]["bundled"].update(setup="0"),
@@ -207,6 +234,42 @@ class Summary(unittest.TestCase):
                       f"model's {expected:.4f} s with its slowest core of {work / 2:.4f} s; Version4 at 2 threads, "
                       "0.0800 s against the model's 0.1250 s with its slowest core of 0.0350 s\n", summary)
         self.assertNotIn("misses at", summary)
+
+
+# What model-parts speeds 1 2 4 printed on a 15-core virtual machine under OMP_PLACES='{0},{1},{2},{3}'.
+PRINTED_SPEEDS = """\
+0 0.000433943
+1 0.000428594
+2 0.000447123
+3 0.000425036
+2 at once 0.000432897 0.000474720
+4 at once 0.000505097 0.000634667 0.000448766 0.000455965
+"""
+
+
+class Speeds(unittest.TestCase):
+    def test_each_cores_time_alone_and_each_teams_at_once_are_read(self):
+        cores, teams = model_parts.read_speeds(PRINTED_SPEEDS, [1, 2, 4])
+        self.assertEqual(cores[3], {"cpus": "3", "seconds": 0.000425036})
+        self.assertEqual(teams, [{"threads": 2, "seconds": [0.000432897, 0.00047472]},
+                                 {"threads": 4, "seconds": [0.000505097, 0.000634667, 0.000448766, 0.000455965]}])
+        # More threads than cores are timed as one thread a core; a single thread has no team; a team
+        # larger than the runtime gives (a thread limit) is left out.
+        self.assertIsNotNone(model_parts.read_speeds(PRINTED_SPEEDS, [2, 30]))
+        self.assertEqual(model_parts.read_speeds("".join(PRINTED_SPEEDS.splitlines(keepends=True)[:-1]),
+                                                 [1, 2, 4])[1], teams[:1])
+
+    def test_refuses_what_model_parts_does_not_print_for_the_thread_counts(self):
+        lines = PRINTED_SPEEDS.splitlines(keepends=True)
+        cases = [("a smaller team left out", "".join(lines[:4] + lines[5:]), [1, 2, 4]),
+                 ("a team not asked for", PRINTED_SPEEDS, [1, 4]),
+                 ("a team's core left out", PRINTED_SPEEDS.replace(" 0.000455965", ""), [1, 2, 4]),
+                 ("a team before the cores", "".join(lines[4:] + lines[:4]), [1, 2, 4]),
+                 ("no core", "".join(lines[4:]), [1, 2, 4]),
+                 ("no last newline", PRINTED_SPEEDS[:-1], [1, 2, 4])]
+        for name, printed, thread_counts in cases:
+            with self.subTest(name):
+                self.assertIsNone(model_parts.read_speeds(printed, thread_counts))
 
 
 # What core-pairs 4 printed on a 15-core virtual machine, pinned to cores 0 to 3, with a busy loop

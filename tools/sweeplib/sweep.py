@@ -371,7 +371,7 @@ def main(argv):
             scratch = Path(scratch)
             sweep = Sweep(Runner(settings, scratch, place.output))
             series = prepare_series(args, run, programs, sweep, scratch, place, machine["host"])
-            sweep.model_parts = parts.measure(sweep.runner, run, series, max(args.threads))
+            sweep.model_parts = parts.measure(sweep.runner, run, series, args.threads)
             # The cores that the runs will be pinned to: none with --no-pin.
             sweep.core_pairs = None if args.no_pin else core_pairs.measure(sweep.runner, run[0], max(args.threads))
             # Each variant but the first is set against it, as the earlier sweep's build is.

@@ -6,9 +6,11 @@ time from parts measured apart from it. A run of the filter spends its time in f
 - serial parts: what the calling thread does alone, the copy-back between passes and the kernel,
   routines and kept rings made once per call (model-parts serial);
 - work: the one-thread time less those two, the arithmetic, of which the busiest thread of a
-  work-shared loop gets its block of the static schedule on a core as fast as the first;
+  work-shared loop gets its block of the static schedule at the first core's speed while the team's
+  cores all compute at once;
 - slowest core: what the pass waits beyond that for its slowest share, each thread's block at the
-  measured speed of the core it is pinned to (model-parts speeds)."""
+  speed of the core it is pinned to, measured with the team's cores all at once (model-parts
+  speeds)."""
 
 import collections
 
@@ -76,16 +78,26 @@ def slowest_share_factor(lengths, threads, speeds):
 
 def measured_parts(result, build, series):
     """The parts a sweep measured for a build and series, as explain_cell takes them: each core's
-    time at the same arithmetic relative to the first core's, and the serial seconds of one run
-    less its passes' copy-backs (copy_back, setup); None where they were not measured."""
+    time at the same arithmetic relative to the first core's alone, alone (speeds) and per team size
+    with the team at once (team_speeds, none in a folder from before them), and the serial seconds of
+    one run less its passes' copy-backs (copy_back, setup); None where they were not measured."""
     for parts in result["model_parts"]:
         serial = parts["series"].get(series)
         if parts["build"] == build and serial is not None and parts["cores"]:
             first = parts["cores"][0]["seconds"]
             if first > 0:
                 return {"speeds": [core["seconds"] / first for core in parts["cores"]],
+                        "team_speeds": {team["threads"]: [seconds / first for seconds in team["seconds"]]
+                                        for team in parts.get("teams", [])},
                         "copy_back": serial["copy_back"], "setup": serial["setup"]}
     return None
+
+
+def speeds_at(parts, threads):
+    """The cores' relative times that a team of `threads` computes at: those measured with as many
+    cores at once as it pins (one thread a core at most), else, where that team was not timed, each
+    core's alone."""
+    return parts["team_speeds"].get(min(threads, len(parts["speeds"])), parts["speeds"])
 
 
 def explain_cell(record, entry, picture, medians, costs, build, threads, parts):
@@ -102,8 +114,9 @@ def explain_cell(record, entry, picture, medians, costs, build, threads, parts):
     arithmetic = max(one_thread - regions * one_thread_cost - serial, 0.0)
     lengths = loop_lengths(record["shared_loops"][entry["shared_loop"]], picture["rows"], picture["cols"],
                            record["radius"])
-    work = arithmetic * share_factor(lengths, threads)
-    slowest_core = arithmetic * slowest_share_factor(lengths, threads, parts["speeds"]) - work
+    speeds = speeds_at(parts, threads)
+    work = arithmetic * share_factor(lengths, threads) * speeds[0]
+    slowest_core = arithmetic * slowest_share_factor(lengths, threads, speeds) - work
     terms = {"regions_time": regions * cost, "serial": serial, "work": work, "slowest_core": slowest_core}
     return {"regions": regions, "cost": cost, **terms, "expected": sum(terms.values())}
 

@@ -1,12 +1,19 @@
 // Measures the parts of a run of the smoothing versions that an empty region
 // does not show, for the sweep's cost model.
 //
-//   model-parts speeds         one line per core, "CPUS SECONDS": the seconds
+//   model-parts speeds [THREADS...]
+//                              one line per core, "CPUS SECONDS": the seconds
 //                              that the stretch routine takes over a small
-//                              block, the quickest of a few rounds, the
-//                              calling thread pinned to the core's CPUs alone; cores in the order of the runtime's
+//                              block, the calling thread pinned to the core's
+//                              CPUs alone; cores in the order of the runtime's
 //                              places (OMP_PLACES), or of the allowed CPUs
-//                              where there are none.
+//                              where there are none. Then for each team of
+//                              THREADS (at most one a core; none of one) that
+//                              the runtime gives, "N at once SECONDS...": each
+//                              of the first N cores' seconds of a block of its
+//                              own, a thread pinned to each as the sweep's
+//                              close binding places a team of N, all of them
+//                              at once.
 //   model-parts serial ROWS COLS
 //                              "copy_back SECONDS": one copy-back of a picture
 //                              of ROWS x COLS between passes; "setup SECONDS":
@@ -15,18 +22,22 @@
 //                              and releases; both in the calling thread on the
 //                              first core.
 //
-// A core's speed is the quickest of interleaved rounds over all cores: other
-// work on the machine only ever lengthens a timing, and a burst of it falls on
-// one round of every core rather than on all of one core's. The serial parts
-// are medians: the copy-back's time varies with where the picture's lines sit.
+// A core's speed is the quickest of interleaved rounds over all cores and
+// teams: other work on the machine only ever lengthens a timing, and a burst
+// of it falls on one round of every core rather than on all of one core's. The
+// serial parts are medians: the copy-back's time varies with where the
+// picture's lines sit.
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -91,36 +102,114 @@ struct Pictures {
   bool made() const { return src.table != nullptr && dst.table != nullptr; }
 };
 
-int print_speeds() {
-  const Pictures block(block_rows, block_cols);
+// A block of the filter's arithmetic with pictures and kept rows of its own,
+// each call of pass() a pass over it.
+struct Block {
+  Pictures pictures{block_rows, block_cols};
+  std::unique_ptr<KeptRows> kept{new (std::nothrow) KeptRows};
+  PassFrame frame;
+  explicit Block(const Kernel& kernel)
+      : frame{pictures.src.table, pictures.dst.table, kernel.table, radius, block_rows, block_cols,
+              window_path_routines(best_window_path(), kernel.table[radius][radius])} {
+    frame.kept = kept.get();
+    frame.kept_threads = 1;
+  }
+  bool made() const { return pictures.made() && kept != nullptr; }
+  void pass() {
+    ++frame.pass;  // each call a pass of its own, as a whole block of rows is
+    smooth_rows(frame, 0, frame.rows, 0, frame.cols);
+  }
+};
+
+void print_cpus(const std::vector<int>& cpus) {
+  for (std::size_t i = 0; i < cpus.size(); ++i) std::printf("%s%d", i == 0 ? "" : ",", cpus[i]);
+  std::printf("%s", cpus.empty() ? "any" : "");
+}
+
+// The teams to time: each thread count capped at one thread a core, those of
+// two threads or more, each once, smallest first.
+std::vector<std::size_t> team_sizes(std::span<const int> thread_counts, std::size_t cores) {
+  std::vector<std::size_t> sizes;
+  for (const int threads : thread_counts)
+    sizes.push_back(std::min(static_cast<std::size_t>(threads), cores));
+  std::ranges::sort(sizes);
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  std::erase(sizes, 1);
+  return sizes;
+}
+
+int print_speeds(std::span<const int> thread_counts) {
+  const std::vector<std::vector<int>> found = cores();
+  const std::vector<std::size_t> teams = team_sizes(thread_counts, found.size());
+  const std::size_t largest = teams.empty() ? 1 : teams.back();
   const Kernel kernel;
-  const auto kept = std::unique_ptr<KeptRows>(new (std::nothrow) KeptRows);
-  if (!block.made() || kernel.table == nullptr || kept == nullptr) {
+  if (kernel.table == nullptr) {
     std::printf("model-parts: out of memory\n");
     return 1;
   }
-  PassFrame frame{block.src.table, block.dst.table, kernel.table, radius, block_rows, block_cols,
-                  window_path_routines(best_window_path(), kernel.table[radius][radius])};
-  frame.kept = kept.get();
-  frame.kept_threads = 1;
-  const auto pass = [&frame] {
-    ++frame.pass;  // each call a pass of its own, as a whole block of rows is
-    smooth_rows(frame, 0, frame.rows, 0, frame.cols);
-  };
-  const std::vector<std::vector<int>> found = cores();
-  std::vector<std::vector<double>> seconds(found.size());
-  for (int round = 0; round < rounds; ++round)
-    for (std::size_t core = 0; core < found.size(); ++core) {
-      if (!pin(found[core])) {
-        std::printf("model-parts: cannot run on CPU %d\n", found[core].front());
-        return 1;
-      }
-      seconds[core].push_back(seconds_per_call(pass));
+  std::vector<std::vector<double>> alone(found.size());
+  // team_seconds[team][core]: each round's seconds of that core in that team.
+  std::vector<std::vector<std::vector<double>>> team_seconds;
+  for (const std::size_t team : teams) team_seconds.emplace_back(team);
+  // One region for every round, a thread pinned to each of the largest team's
+  // cores: a thread outside the team being timed waits at the barrier, which
+  // sleeps, where the runtime's idle threads between regions would spin on
+  // their cores while others are timed.
+  std::unique_ptr<std::barrier<>> step;
+  // Set before the threads first meet, read only after: every thread leaves
+  // the rounds at the same step.
+  std::atomic<bool> failed = false;
+  bool pinned_alone = true;  // the calling thread's, on each core in turn
+  std::atomic<std::size_t> timed = 0;
+  std::size_t given = 0;
+#pragma omp parallel num_threads(largest) default(none) \
+    shared(found, teams, kernel, alone, team_seconds, step, failed, pinned_alone, timed, largest, given)
+  {
+    // A team the runtime does not give (a thread limit) is left out.
+#pragma omp single
+    {
+      given = static_cast<std::size_t>(omp_get_num_threads());
+      step = std::make_unique<std::barrier<>>(omp_get_num_threads());
     }
+    const auto thread = static_cast<std::size_t>(omp_get_thread_num());
+    Block block(kernel);
+    if (!pin(found[thread]) || !block.made()) failed = true;
+    step->arrive_and_wait();
+    std::size_t timed_before = 0;
+    for (int round = 0; round < rounds && !failed; ++round) {
+      if (thread == 0) {
+        for (std::size_t core = 0; core < found.size() && pinned_alone; ++core) {
+          pinned_alone = pin(found[core]);
+          if (pinned_alone) alone[core].push_back(seconds_per_call([&block] { block.pass(); }));
+        }
+        pinned_alone = pinned_alone && pin(found[0]);
+      }
+      step->arrive_and_wait();
+      for (std::size_t team = 0; team < teams.size() && teams[team] <= given; ++team) {
+        // A thread that is done keeps computing until the whole team is, so
+        // that every timing runs beside all of the team's others.
+        timed_before += teams[team];
+        if (thread < teams[team]) {
+          team_seconds[team][thread].push_back(seconds_per_call([&block] { block.pass(); }));
+          ++timed;
+          while (timed < timed_before) block.pass();
+        }
+        step->arrive_and_wait();
+      }
+    }
+  }
+  if (failed || !pinned_alone) {
+    std::printf("model-parts: cannot pin a thread to each core alone and to each of %zu at once\n", given);
+    return 1;
+  }
   for (std::size_t core = 0; core < found.size(); ++core) {
-    for (std::size_t i = 0; i < found[core].size(); ++i)
-      std::printf("%s%d", i == 0 ? "" : ",", found[core][i]);
-    std::printf("%s %.9f\n", found[core].empty() ? "any" : "", std::ranges::min(seconds[core]));
+    print_cpus(found[core]);
+    std::printf(" %.9f\n", std::ranges::min(alone[core]));
+  }
+  for (std::size_t team = 0; team < teams.size() && teams[team] <= given; ++team) {
+    std::printf("%zu at once", teams[team]);
+    for (const std::vector<double>& seconds : team_seconds[team]) std::printf(" %.9f", std::ranges::min(seconds));
+    std::printf("\n");
   }
   return 0;
 }
@@ -171,12 +260,15 @@ int main(int argc, char** argv) {
   const std::string_view what = argc > 1 ? argv[1] : "";
   int rows = 0, cols = 0;
   int status = 2;
-  if (what == "speeds" && argc == 2)
-    status = print_speeds();
+  std::vector<int> thread_counts;
+  bool counted = true;
+  for (int i = 2; i < argc && counted; ++i) counted = parse_size(argv[i], thread_counts.emplace_back());
+  if (what == "speeds" && counted)
+    status = print_speeds(thread_counts);
   else if (what == "serial" && argc == 4 && parse_size(argv[2], rows) && parse_size(argv[3], cols) &&
            fits_pixel_limit(rows, cols))
     status = print_serial(rows, cols);
   else
-    std::printf("usage: model-parts speeds | model-parts serial ROWS COLS\n");
+    std::printf("usage: model-parts speeds [THREADS...] | model-parts serial ROWS COLS\n");
   return std::fflush(stdout) == 0 ? status : 1;
 }

@@ -1,7 +1,9 @@
 """The parts of a run that the cost model (__init__.py) measures apart from the programs, by each
 build's model-parts tool, under the sweep's own placement: each core's speed at the stretch
-routine, once per build at the start, and the serial parts of a call on each series' picture."""
+routine alone and with each team the sweep runs computing at once, once per build at the start,
+and the serial parts of a call on each series' picture."""
 
+import itertools
 import re
 import subprocess
 import sys
@@ -9,6 +11,7 @@ import sys
 from ..runner import SweepError, check_exit, quoted
 
 CORE_LINE = re.compile(r"(\d+(?:,\d+)*|any) (\d+\.\d{9})")
+TEAM_LINE = re.compile(r"(\d+) at once((?: \d+\.\d{9})+)")
 SERIAL_OUTPUT = re.compile(r"copy_back (\d+\.\d{9})\nsetup (\d+\.\d{9})\n")
 
 
@@ -21,14 +24,21 @@ def run_tool(runner, build, team, arguments):
     return where, printed
 
 
-def core_speeds(runner, build, team):
-    """Per core in placement order: its CPUs and the seconds of the same block of arithmetic."""
-    where, printed = run_tool(runner, build, team, ["speeds"])
+def read_speeds(printed, thread_counts):
+    """What model-parts speeds printed for these thread counts, as model_parts' cores and teams: per
+    core its CPUs and seconds alone, then per team of two or more (a thread count, at most one thread
+    a core) its cores' seconds at once, the largest left out where the runtime gives no team that
+    large (whose runs then stop the sweep); None where it printed anything else."""
     lines = printed.splitlines()
-    matches = [CORE_LINE.fullmatch(line) for line in lines]
-    if not lines or None in matches or not printed.endswith("\n"):
-        raise SweepError(f"{where} printed an unexpected output: {quoted(printed)}")
-    return [{"cpus": match[1], "seconds": float(match[2])} for match in matches]
+    cores = list(itertools.takewhile(bool, map(CORE_LINE.fullmatch, lines)))
+    teams = [TEAM_LINE.fullmatch(line) for line in lines[len(cores):]]
+    if not cores or None in teams or not printed.endswith("\n"):
+        return None
+    teams = [{"threads": int(match[1]), "seconds": [float(word) for word in match[2].split()]} for match in teams]
+    sizes = sorted({min(threads, len(cores)) for threads in thread_counts} - {1})
+    if [team["threads"] for team in teams] != sizes[:len(teams)] or any(len(team["seconds"]) != team["threads"] for team in teams):
+        return None
+    return [{"cpus": match[1], "seconds": float(match[2])} for match in cores], teams
 
 
 def serial_parts(runner, build, team, picture):
@@ -40,19 +50,27 @@ def serial_parts(runner, build, team, picture):
     return {"copy_back": float(match[1]), "setup": float(match[2])}
 
 
-def measure(runner, builds, series, team):
+def measure(runner, builds, series, thread_counts):
     """The parts of every build that has the tool, as result.json's model_parts holds them; the
-    setup's kept rings are those of a team of `team` threads. One line each on standard error."""
+    setup's kept rings are those of a team of the largest thread count. One line each on standard
+    error."""
     measured = []
+    team = max(thread_counts)
     for build in builds:
         if not build.tool("model_parts"):
             continue
-        cores = core_speeds(runner, build, team)
+        where, printed = run_tool(runner, build, team, ["speeds", *map(str, thread_counts)])
+        speeds = read_speeds(printed, thread_counts)
+        if speeds is None:
+            raise SweepError(f"{where} printed an unexpected output: {quoted(printed)}")
+        cores, teams = speeds
         serial = {one.name: serial_parts(runner, build, team, one.picture) for one in series}
         first = cores[0]["seconds"]
-        slowest = max(core["seconds"] for core in cores) / first if first > 0 else float("nan")
+        slowest = lambda seconds: f"{max(seconds) / first:.2f}" if first > 0 else "nan"  # noqa: E731
+        at_once = f", {teams[-1]['threads']} at once {slowest(teams[-1]['seconds'])}" if teams else ""
         copies = ", ".join(f"{one} {1e3 * parts['copy_back']:.3f} ms" for one, parts in serial.items())
-        print(f"{build.label} model parts: {len(cores)} cores, the slowest {slowest:.2f} times the first's "
-              f"time; one copy-back: {copies}", file=sys.stderr)
-        measured.append({"build": build.label, "cores": cores, "series": serial})
+        print(f"{build.label} model parts: {len(cores)} cores, the slowest alone "
+              f"{slowest([core['seconds'] for core in cores])}{at_once} times the first's time alone; "
+              f"one copy-back: {copies}", file=sys.stderr)
+        measured.append({"build": build.label, "cores": cores, "teams": teams, "series": serial})
     return measured

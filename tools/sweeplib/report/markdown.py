@@ -245,8 +245,10 @@ def summary(report, no_plot=None):
               "cost of one empty region of the same kind, at the same team size and pinning. Serial parts: "
               "the copy-backs between passes and the setup of a call, timed by model-parts in the calling "
               "thread. Work: the one-thread time less its regions and serial parts, times the share of it "
-              "that the busiest thread gets. Slowest core: what each loop waits beyond that for its slowest "
-              "share, every thread's block at the measured speed of the core it is pinned to. "
+              "that the busiest thread gets, at the first core's speed while the team's cores compute at once. "
+              "Slowest core: what each loop waits beyond that for its slowest share, every thread's block at "
+              "the speed of the core it is pinned to, measured by model-parts with the team's cores all at "
+              "once (alone in a folder from before that). "
               "n/a: no region cost, no one-thread time or no serial parts and cores' speeds were measured.", ""]
     if no_plot is None:
         parts += ["![Time, speed-up and where the time goes](sweep.png)", ""]
