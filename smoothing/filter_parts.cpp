@@ -1,10 +1,10 @@
 #include "filter_parts.h"
 
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
-#include <new>
 
 namespace {
 
@@ -30,7 +30,7 @@ void add_to_means(PartsMeter& meter, std::uint64_t shares, std::uint64_t locks) 
 // writes over them. The sums stay in locals: in the meter they could, for all
 // the compiler knows, be the records read, and be stored at every record.
 void settle_regions(PartsMeter& meter, std::uint64_t end) {
-  const ShareRecords* const records = meter.records.get();
+  const ShareRecords* const records = meter.records;
   std::uint64_t slowest_sum = meter.slowest;
   std::uint64_t shares = meter.summed_shares;
   std::uint64_t locks = meter.summed_locks;
@@ -62,6 +62,8 @@ void settle_regions(PartsMeter& meter, std::uint64_t end) {
 
 }  // namespace
 
+void Unmap::operator()(void* memory) const { munmap(memory, bytes); }
+
 PartsRequest::PartsRequest(FilterParts* into) : before_(asked_parts) {
   asked_parts = into;
   // A process's first reading of the clock binds and loads its code, tens of
@@ -80,9 +82,16 @@ bool start_parts(PartsMeter& meter) {
   // As the pass loop sizes the kept rings: no region's team is larger.
   const int threads = omp_get_max_threads();
   meter.threads = threads;
-  meter.clocks.reset(new (std::nothrow) ShareClock[threads]);
-  meter.records.reset(new (std::nothrow) ShareRecords[threads]);
-  if (meter.clocks == nullptr || meter.records == nullptr) return false;
+  const std::size_t bytes =
+      static_cast<std::size_t>(threads) * (sizeof(ShareClock) + sizeof(ShareRecords));
+  void* const memory =
+      mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return false;
+  meter.memory = {memory, Unmap{bytes}};
+  meter.clocks = static_cast<ShareClock*>(memory);
+  std::uninitialized_default_construct_n(meter.clocks, threads);
+  meter.records = reinterpret_cast<ShareRecords*>(meter.clocks + threads);
+  std::uninitialized_default_construct_n(meter.records, threads);
   for (int thread = 0; thread < threads; ++thread)
     meter.clocks[thread].region = meter.records[thread].region;
   return true;
@@ -92,8 +101,9 @@ FilterParts finish_parts(PartsMeter& meter) {
   settle_regions(meter, meter.clocks[0].closed);
   add_to_means(meter, meter.summed_shares, meter.summed_locks);
   // Released within the call, as everything it made.
-  meter.clocks.reset();
-  meter.records.reset();
+  meter.clocks = nullptr;
+  meter.records = nullptr;
+  meter.memory.reset();
   meter.merge_lock.reset();
   const std::uint64_t ticks = part_ticks() - meter.call_ticks;
   const double seconds = 1e-9 * static_cast<double>(steady_nanoseconds() - meter.call_nanoseconds);

@@ -8,6 +8,7 @@
 
 #include <omp.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -110,12 +111,22 @@ class PartsLock {
   omp_lock_t lock_;
 };
 
+// Unmaps memory of `bytes` bytes.
+struct Unmap {
+  std::size_t bytes = 0;
+  void operator()(void* memory) const;
+};
+
 // The measuring of one call. What a region's threads read, what they all
 // write and what the calling thread writes lie on cache lines apart.
 struct PartsMeter {
   int threads = 0;
-  std::unique_ptr<ShareClock[]> clocks;     // per thread
-  std::unique_ptr<ShareRecords[]> records;  // per thread
+  ShareClock* clocks = nullptr;     // per thread
+  ShareRecords* records = nullptr;  // per thread
+  // Where both lie: mapped apart from the heap. A team of one thread is
+  // allocated and freed on the heap at every region, in a time that depends
+  // on where the heap's free chunks lie, and the meter mustn't move them.
+  std::unique_ptr<void, Unmap> memory;
   alignas(64) std::optional<PartsLock> merge_lock;
   // The calling thread's, between regions and as each region's thread 0.
   alignas(64) int teams[kept_regions] = {};  // the team size of the kept regions
