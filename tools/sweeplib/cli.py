@@ -256,16 +256,16 @@ class LosableOutput:
         self.lost = None if stream is not None else OSError(9, os.strerror(9))
 
     def write(self, text):
-        self.attempt(lambda: self.stream.write(text))
+        self.attempt("write", text)
         return len(text)
 
     def flush(self):
-        self.attempt(lambda: self.stream.flush())
+        self.attempt("flush")
 
-    def attempt(self, step):
+    def attempt(self, method, *arguments):
         if self.lost is None:
             try:
-                step()
+                getattr(self.stream, method)(*arguments)
             except OSError as error:
                 self.lost = error
 

@@ -496,12 +496,9 @@ class Progress:
                 f"{threads_word(step.threads)} {step.round_name}: {printed}, whole run {wall_seconds:.3f} s | "
                 f"elapsed {format_duration(time.monotonic() - self.started)}, about "
                 f"{format_duration(seconds_left)} left")
-        if self.in_place:
-            sys.stderr.write("\r" + line + "\x1b[K")
-            self.pending_newline = True
-        else:
-            sys.stderr.write(line + "\n")
+        sys.stderr.write("\r" + line + "\x1b[K" if self.in_place else line + "\n")
         sys.stderr.flush()
+        self.pending_newline = self.in_place
 
     def finish(self):
         if self.pending_newline:
