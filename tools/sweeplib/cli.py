@@ -140,9 +140,8 @@ examples:
                              "folder's name (default: build)")
     parser.add_argument("--compiler", action="append", type=compilers.parse_compiler, default=[],
                         dest="compilers", metavar="LABEL=CXX",
-                        help="configure and build build-LABEL beside the default build folder with the "
-                             "C++ compiler CXX (reused when its record names the same compiler and source "
-                             "commit) and sweep it as --build does; give it again to compare compilers")
+                        help="configure build-LABEL afresh beside the default build folder with the C++ "
+                             "compiler CXX, build it and sweep it as --build does; give it again to compare")
     parser.add_argument("--setting", action="append", type=settings.parse_setting, default=[],
                         dest="settings", metavar="NAME=VALUE",
                         help="run every build under this runtime variable, each value given (one option "

@@ -229,9 +229,8 @@ class Job:
         return self.status == 0 and not self.cancelled
 
     def outcome(self):
-        if self.cancelled:
-            return f"{self.node}: job {self.id} cancelled"
-        return f"{self.node}: job {self.id} " + ("done" if self.done else f"failed (exit status {self.status})")
+        end = "cancelled" if self.cancelled else "done" if self.done else f"failed (exit status {self.status})"
+        return f"{self.node}: job {self.id} {end}"
 
 
 def submit(node, script):

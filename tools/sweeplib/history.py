@@ -6,6 +6,7 @@ the new one's or, where they can't run here, whose figures are recalled."""
 
 import datetime
 import hashlib
+import itertools
 import os
 import re
 import shutil
@@ -44,16 +45,15 @@ def reserve(root, started, picture):
         raise results.ResultError(f"{link} is not a link to the newest sweep: move it away (it is replaced "
                                   "by a link when this sweep is written)")
     results.make_output_folder(root)
-    for number in range(1, 1000):
+    for number in itertools.count(1):
         folder = root / (name if number == 1 else f"{name}-{number}")
         try:
             folder.mkdir()
             return folder
         except FileExistsError:
-            continue
+            pass
         except OSError as error:
             raise results.ResultError(f"cannot make {folder} for the results: {error.strerror or error}")
-    raise results.ResultError(f"cannot make a folder for the results in {root}: {name} and 998 more are taken")
 
 
 def release(folder):

@@ -191,7 +191,6 @@ def result_record(args, machine, builds, programs, series, environment, sweep, i
         "series": [{"name": one.name, "picture": one.picture.description(), "programs": list(one.programs)}
                    for one in series],
         "runs": sweep.runs,
-        # The instrumented runs, apart from the timed ones: each with its parts.
         "part_runs": sweep.part_runs,
         "region_costs": sweep.region_costs,
         "model_parts": sweep.model_parts,

@@ -286,7 +286,6 @@ class Report:
         for index, (name, result) in enumerate(zip(self.names, results)):
             times = stats.times_by_cell(result["runs"])
             costs = stats.median_region_costs(result["region_costs"])
-            # The parts that the cells' instrumented runs measured, by cell.
             instrumented = {(cell["build"], cell["series"], cell["program"], cell["threads"]): cell
                             for cell in part_cells(result["part_runs"])}
             for build in result["builds"]:
