@@ -25,6 +25,9 @@ PINNING = {"OMP_PROC_BIND": "close", "OMP_PLACES": "cores"}
 LARGE_PICTURE_SECONDS = 1.0
 CALIBRATION_SECONDS = 0.125
 CALIBRATION_RUNS = 3
+# The options that result.json holds as they were given.
+RECORDED_OPTIONS = ("threads", "picture", "large_picture", "programs", "max_threads", "smooth1_max_threads", "no_pin",
+                    "proc_bind", "places", "max_minutes")
 
 
 def per_run_settings(args):
@@ -172,15 +175,9 @@ def result_record(args, machine, builds, programs, series, environment, sweep, i
         "interrupted": interrupted,
         "machine": dict(machine, load_average=load),
         "environment": environment,
-        "options": {"threads": args.threads, **repetition_options(repetitions),
-                    "picture": args.picture,
-                    "large_picture": args.large_picture, "programs": args.programs,
-                    "max_threads": args.max_threads, "smooth1_max_threads": args.smooth1_max_threads,
-                    "no_pin": args.no_pin,
-                    "proc_bind": args.proc_bind, "places": args.places,
+        "options": {**{name: getattr(args, name) for name in RECORDED_OPTIONS}, **repetition_options(repetitions),
                     "compilers": [{"label": compiler.label, "compiler": compiler.command} for compiler in args.compilers],
-                    "settings": [f"{name}={value}" for name, value in args.settings],
-                    "max_minutes": args.max_minutes},
+                    "settings": [f"{name}={value}" for name, value in args.settings]},
         # One per variant: a build under one combination of the settings.
         "builds": [{"label": build.label, "folder": str(build.folder), "record": build.record,
                     "window_path": build.window_path,
