@@ -4,17 +4,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
 thread_local FilterParts* asked_parts = nullptr;
-
-std::int64_t steady_nanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // Adds the shares and lock waits of regions of the meter's summed team size,
 // summed over their threads, to the means.
@@ -68,7 +61,7 @@ PartsRequest::PartsRequest(FilterParts* into) : before_(asked_parts) {
   asked_parts = into;
   // A process's first reading of the clock binds and loads its code, tens of
   // microseconds or more that are no part of any call.
-  if (into != nullptr) steady_nanoseconds();
+  if (into != nullptr) omp_get_wtime();
 }
 
 PartsRequest::~PartsRequest() { asked_parts = before_; }
@@ -76,9 +69,12 @@ PartsRequest::~PartsRequest() { asked_parts = before_; }
 FilterParts* requested_parts() { return asked_parts; }
 
 bool start_parts(PartsMeter& meter) {
-  meter.merge_lock.emplace();
-  meter.call_nanoseconds = steady_nanoseconds();
+  // Read first: a call's first OpenMP routine may start the runtime (libomp
+  // does so in the lock's making, about a millisecond), serial time that
+  // the call itself takes.
+  meter.call_seconds = omp_get_wtime();
   meter.call_ticks = part_ticks();
+  meter.merge_lock.emplace();
   // As the pass loop sizes the kept rings: no region's team is larger.
   const int threads = omp_get_max_threads();
   meter.threads = threads;
@@ -106,7 +102,7 @@ FilterParts finish_parts(PartsMeter& meter) {
   meter.memory.reset();
   meter.merge_lock.reset();
   const std::uint64_t ticks = part_ticks() - meter.call_ticks;
-  const double seconds = 1e-9 * static_cast<double>(steady_nanoseconds() - meter.call_nanoseconds);
+  const double seconds = omp_get_wtime() - meter.call_seconds;
   const double per_tick = ticks > 0 ? seconds / static_cast<double>(ticks) : 0.0;
   FilterParts parts;
   parts.lock = meter.mean_lock * per_tick;

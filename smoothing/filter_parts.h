@@ -47,7 +47,7 @@ FilterParts* requested_parts();
 
 // The counter the parts are timed with, a few nanoseconds a reading where the
 // processor has one (the time-stamp counter, the virtual counter); its ticks
-// are converted to seconds against the steady clock over each call.
+// are converted to seconds against the wall clock over each call.
 inline std::uint64_t part_ticks() {
 #if defined(__x86_64__) || defined(__i386__)
   return __rdtsc();
@@ -131,7 +131,10 @@ struct PartsMeter {
   // The calling thread's, between regions and as each region's thread 0.
   alignas(64) int teams[kept_regions] = {};  // the team size of the kept regions
   std::uint64_t call_ticks = 0;              // when the call began
-  std::int64_t call_nanoseconds = 0;         // the same, on the steady clock
+  // The same on the clock that the driver times the call by, whose readings
+  // within its own keep the parts within the call's time at any resolution
+  // (libomp's ticks in microseconds).
+  double call_seconds = 0;
   std::uint64_t inside = 0;                  // ticks in the pass bodies
   std::uint64_t stores = 0;                  // ticks of the stores between regions
   std::uint64_t settled = 0;                 // regions whose records were taken
