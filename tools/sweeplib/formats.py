@@ -40,8 +40,16 @@ def problem(value, kind):
     if error is None:
         return None
     message = error.message if len(error.message) <= LONGEST else error.message[:LONGEST] + "..."
-    field = error.json_path.removeprefix("$").removeprefix(".")  # "runs[3].seconds"
+    field = "".join(map(path_step, error.absolute_path)).removeprefix(".")
     return f"{field}: {message}" if field else message
+
+
+def path_step(part):
+    """One step of a field's name, "runs[3].seconds" or "shares['1']", spelt here rather than by the
+    validator, whose spelling differs between its versions."""
+    if isinstance(part, int):
+        return f"[{part}]"
+    return f".{part}" if part.isidentifier() else f"[{part!r}]"
 
 
 def load(path, kind, error, cross_check):
