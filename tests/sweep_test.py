@@ -361,6 +361,12 @@ if fault == "spoilt parts":
     output = output.replace(b" cerrojo=", b" candado=")
 if fault == "parts beyond the time":
     output = re.sub(rb"trabajo=\\d+", b"trabajo=9", output)
+# Parts short of the time in every instrumented run, or in the first only, as a run that lost its
+# core outside the call has them.
+short = fault == "parts short of the time" or fault == "parts short once" and not Path("short").exists()
+if short and os.environ.get("SMOOTHING_REPORT_PARTS"):
+    Path("short").touch()
+    output = re.sub(rb"=(\\d+\\.\\d+)", lambda part: b"=%.9f" % (float(part[1]) / 10), output)
 if fault == "picture":
     picture = Path("zelbo-fil.ppm")
     items = picture.read_bytes().split()
@@ -791,6 +797,8 @@ class FailedChecks(unittest.TestCase):
                              r"parts, or spoilt ones \(not \"Partes del filtro: secuencial=S"),
             ("parts beyond the time", r"smooth2 at 2 threads \(fake, chosen picture, instrumented run 1/1\) "
                                       r"printed parts that add up to 9\.\d{9} s but a filter time of"),
+            ("parts short of the time", r"smooth2 at 2 threads \(fake, chosen picture, instrumented run 1/1\) "
+                                        r"printed parts that add up to 0\.\d{9} s but a filter time of"),
         ]
         with tempfile.TemporaryDirectory() as root:
             build = FakeBuild(Path(root))
@@ -801,6 +809,13 @@ class FailedChecks(unittest.TestCase):
                     self.assertEqual(result.returncode, 1)
                     self.assertRegex(result.stderr, r"(?m)^sweep: " + message)
                     self.assertNotIn(header(), result.stdout)
+
+    def test_an_instrumented_run_that_lost_its_core_outside_the_call_runs_again(self):
+        with tempfile.TemporaryDirectory() as root:
+            result = run_sweep(FakeBuild(Path(root)).folder, Path(root) / "out", "--threads", "1,2",
+                               env=dict(os.environ, FAKE_FAULT="parts short once"))
+            self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+            self.assertIn(header(), result.stdout)
 
 
 def without_region_cost(folder):

@@ -42,6 +42,9 @@ PARTS_WORDS = re.compile(" ".join(f"{word}=(\\d+\\.\\d{{9}})"
 # process took the core just then: parts above the time, or short of it by more than this share (or,
 # for the shortest calls, these seconds), are no measuring of that call.
 PARTS_SUM = (0.5, 1e-3)
+# An instrumented run whose parts fall that short lost its core outside the call: it runs again, up to
+# this many times in all, before the sweep takes it for the program's own fault.
+PARTS_TRIES = 3
 # Each cell's instrumented runs: a few, their medians its parts.
 PARTS_RUNS = 3
 
@@ -219,6 +222,14 @@ class Runner:
         one region and None twice."""
         if step.times_a_region:
             return self.time_region(step), None, None
+        for tries_left in reversed(range(PARTS_TRIES if step.measures_parts else 1)):
+            try:
+                return self.run_program(step)
+            except DisturbedRun:
+                if tries_left == 0:
+                    raise
+
+    def run_program(self, step):
         workdir = self.workdirs[step.build.label, step.series]
         picture = workdir / OUTPUT_NAME
         picture.unlink(missing_ok=True)
@@ -312,6 +323,10 @@ def split_time(where, printed):
     return printed[:line.start()] + printed[line.end():], float(line[1])
 
 
+class DisturbedRun(SweepError):
+    """Parts short of the filter's time: a run that lost its core outside the call."""
+
+
 def split_parts(where, printed, seconds):
     """The output without its parts line, its last, and the parts by name; refuses a missing or
     malformed line, and parts that don't add up to the filter's time, which they lie within."""
@@ -325,7 +340,8 @@ def split_parts(where, printed, seconds):
     total = sum(parts.values())
     share, least = PARTS_SUM
     if not seconds - max(share * seconds, least) <= total <= seconds + 5e-9:
-        raise SweepError(f"{where} printed parts that add up to {total:.9f} s but a filter time of {seconds:.9f} s")
+        fault = DisturbedRun if total < seconds else SweepError
+        raise fault(f"{where} printed parts that add up to {total:.9f} s but a filter time of {seconds:.9f} s")
     return printed[:line.start()], parts
 
 
