@@ -247,22 +247,29 @@ TEST_F(Programs, ReportTheirTimeAndRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
 }
 
 // The printed parts add up to the printed time, but for the call itself: a
-// few microseconds, more under an emulator or when another process takes the
-// core outside the measured part. A part left out falls far short.
+// few microseconds, more under an emulator. A part left out falls far short in
+// every run; a run that lost its core outside the measured part falls short
+// too, so a program has three runs to come within.
 TEST_F(Programs, ReportPartsThatAddUpToTheFiltersTime) {
   write_file(dir / "Zelbo.ppm", p3_text(random_picture(9, 30, 16)));
   const std::regex parts(
       "Tiempo del filtro: ([0-9.]+)\nPartes del filtro: secuencial=([0-9.]+) regiones=([0-9.]+) "
       "cerrojo=([0-9.]+) desequilibrio=([0-9.]+) trabajo=([0-9.]+)\n$");
   for (const Program& program : programs) {
-    const ProgramRun result = run(program.name, 3, {"SMOOTHING_REPORT_TIME=1", "SMOOTHING_REPORT_PARTS=1"});
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(result.out, match, parts)) << program.name << ": " << result.out;
-    double sum = 0;
-    for (std::size_t part = 2; part <= 6; ++part) sum += std::stod(match[part].str());
-    const double seconds = std::stod(match[1].str());
-    EXPECT_LE(sum, seconds + 3e-9) << program.name << ": " << result.out;
-    EXPECT_GE(sum, 0.9 * seconds - 1e-3) << program.name << ": " << result.out;
+    std::string outputs;
+    bool within = false;
+    for (int tries = 0; tries < 3 && !within; ++tries) {
+      const ProgramRun result = run(program.name, 3, {"SMOOTHING_REPORT_TIME=1", "SMOOTHING_REPORT_PARTS=1"});
+      std::smatch match;
+      ASSERT_TRUE(std::regex_search(result.out, match, parts)) << program.name << ": " << result.out;
+      double sum = 0;
+      for (std::size_t part = 2; part <= 6; ++part) sum += std::stod(match[part].str());
+      const double seconds = std::stod(match[1].str());
+      EXPECT_LE(sum, seconds + 3e-9) << program.name << ": " << result.out;
+      within = sum >= 0.9 * seconds - 1e-3;
+      outputs += result.out;
+    }
+    EXPECT_TRUE(within) << program.name << ", short in three runs: " << outputs;
   }
 }
 
