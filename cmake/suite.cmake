@@ -76,6 +76,60 @@ suite_shared_loop(output_rows    plain  one                       output rows)
 add_library(suite_table INTERFACE)
 target_include_directories(suite_table INTERFACE ${SUITE_GENERATED_DIR})
 
+# The parts of a filter call's time that a measured call reports, one line per
+# part, bottom to top as the figure stacks them:
+#
+#   suite_part(name word colour)
+#
+# name: the part's name in the C++ (a member of FilterParts, which
+# smoothing/filter_parts.cpp measures), the build record and the tools; word:
+# how the programs' parts line names it; colour: its colour in the figure.
+# suite_parts.h, on the suite_table target's include path, carries the table
+# for the C++; the build record carries it for the tools.
+function(suite_part name word colour)
+  if(NOT name MATCHES "^[a-z_]+$" OR NOT word MATCHES "^[a-z]+$"
+     OR NOT colour MATCHES "^#[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]$")
+    message(FATAL_ERROR "suite_part(${name} ${word} ${colour}): a name of a-z and _, a word of a-z, a colour "
+                        "#rrggbb")
+  endif()
+  set(SUITE_PARTS ${SUITE_PARTS} ${name} PARENT_SCOPE)
+  set(SUITE_PART_${name}_WORD ${word} PARENT_SCOPE)
+  set(SUITE_PART_${name}_COLOUR ${colour} PARENT_SCOPE)
+endfunction()
+
+#          name      word          colour
+suite_part(serial    secuencial    "#e0a030")
+suite_part(regions   regiones      "#c04040")
+suite_part(lock      cerrojo       "#8040b0")
+suite_part(imbalance desequilibrio "#40a0a0")
+suite_part(work      trabajo       "#4060c0")
+
+set(part_members "")
+set(part_items "")
+foreach(part IN LISTS SUITE_PARTS)
+  string(APPEND part_members "  double ${part} = 0;\n")
+  list(APPEND part_items "{\"${part}\", \"${SUITE_PART_${part}_WORD}\", &FilterParts::${part}}")
+endforeach()
+list(JOIN part_items ",\n    " part_items)
+file(CONFIGURE OUTPUT ${SUITE_GENERATED_DIR}/suite_parts.h @ONLY CONTENT [[
+// Made by CMake from the suite's table of parts (cmake/suite.cmake).
+#pragma once
+
+// The parts of a Filtro call's time, in seconds; they add up to the call's time.
+struct FilterParts {
+@part_members@};
+
+// Each part in the table's order: its name, the word the programs' parts line
+// names it by, and where FilterParts holds it.
+struct SuitePart {
+  const char* name;
+  const char* word;
+  double FilterParts::*seconds;
+};
+inline constexpr SuitePart suite_parts[] = {
+    @part_items@};
+]])
+
 function(suite_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;REPORT;SOURCE;SHARED_LOOP" "")
   if(arg_UNPARSED_ARGUMENTS OR NOT arg_VERSION)
@@ -220,6 +274,13 @@ inline constexpr SuiteProgram suite_programs[] = {
   endforeach()
   list(JOIN shared_loops ",\n    " shared_loops)
 
+  set(parts "")
+  foreach(part IN LISTS SUITE_PARTS)
+    list(APPEND parts "{\"name\": \"${part}\", \"word\": \"${SUITE_PART_${part}_WORD}\", \
+\"colour\": \"${SUITE_PART_${part}_COLOUR}\"}")
+  endforeach()
+  list(JOIN parts ",\n    " parts)
+
   set(tools "")
   foreach(tool IN ITEMS make-picture region-cost model-parts core-pairs window-path)
     if(TARGET ${tool})
@@ -260,6 +321,9 @@ inline constexpr SuiteProgram suite_programs[] = {
   \"header\": ${header_json},
   \"row_start\": ${row_start_json}, \"cell_start\": ${cell_start_json}, \"cell_decimals\": ${SUITE_CELL_DECIMALS},
   \"reports_time\": true, \"reports_parts\": true,
+  \"parts\": [
+    ${parts}
+  ],
   \"programs\": [
 ${programs}
   ],

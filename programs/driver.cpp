@@ -19,8 +19,9 @@
 // rounds a short run's time to a few per cent, and the sweep reckons with this.
 // With SMOOTHING_REPORT_PARTS set and not empty, the filter call measures its
 // parts (filter_parts.h), and "Partes del filtro: secuencial=S regiones=R
-// cerrojo=L desequilibrio=I trabajo=W\n" comes next, each in seconds with 9
-// decimals. They add up to the call's time as the filter measures it, within
+// cerrojo=L desequilibrio=I trabajo=W\n" comes next: each part of the suite's
+// table (cmake/suite.cmake) by its word, in the table's order, in seconds with
+// 9 decimals. They add up to the call's time as the filter measures it, within
 // t1 - t0 by the call itself.
 //
 // SMOOTHING_WINDOW_PATH, when set and not empty, names the stretch routine's
@@ -111,10 +112,11 @@ int run() {
   if (const char* time_request = std::getenv("SMOOTHING_REPORT_TIME");
       time_request != nullptr && time_request[0] != '\0')
     std::printf("Tiempo del filtro: %.9f\n", t1 - t0);
-  if (reports_parts)
-    std::printf("Partes del filtro: secuencial=%.9f regiones=%.9f cerrojo=%.9f desequilibrio=%.9f "
-                "trabajo=%.9f\n",
-                parts.serial, parts.regions, parts.lock, parts.imbalance, parts.work);
+  if (reports_parts) {
+    std::fputs("Partes del filtro:", stdout);
+    for (const SuitePart& part : suite_parts) std::printf(" %s=%.9f", part.word, parts.*part.seconds);
+    std::putchar('\n');
+  }
   if (reports_team) std::printf("Hilos por region: %d\n", thread_count);
   return 0;
 }

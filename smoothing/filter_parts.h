@@ -1,5 +1,5 @@
 // The parts of a Filtro call's time, measured in the run when asked for:
-// serial, regions, lock, imbalance and work (docs/sweep.md defines them). The
+// FilterParts, from the suite's table of parts (docs/sweep.md defines them). The
 // pass loop times the calling thread; the routines that a region's threads
 // run (the window routines and the merge) time each thread's share of its
 // region. No version does any of it, and a call that isn't asked pays one
@@ -13,20 +13,14 @@
 #include <memory>
 #include <optional>
 
+#include "suite_parts.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
 #else
 #include <chrono>
 #endif
 
-// In seconds; they add up to the call's time.
-struct FilterParts {
-  double serial = 0;
-  double regions = 0;
-  double lock = 0;
-  double imbalance = 0;
-  double work = 0;
-};
 
 // While one lives, the Filtro calls that its thread makes measure their parts
 // into `into` (none when it is null): Filtro's arguments are fixed, so the

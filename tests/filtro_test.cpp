@@ -90,9 +90,11 @@ TEST_P(FiltroThreads, MeasuringItsPartsChangesNothingElse) {
   }
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.dst_after, reference_smooth(input, 5, 8));
-  for (const double part : {parts.serial, parts.regions, parts.lock, parts.imbalance, parts.work})
-    EXPECT_GE(part, 0.0);
-  const double sum = parts.serial + parts.regions + parts.lock + parts.imbalance + parts.work;
+  double sum = 0;
+  for (const SuitePart& part : suite_parts) {
+    EXPECT_GE(parts.*part.seconds, 0.0) << part.name;
+    sum += parts.*part.seconds;
+  }
   EXPECT_LE(sum, seconds);
   // The rest is the copying of the pictures around the call.
   EXPECT_GT(sum, 0.0);

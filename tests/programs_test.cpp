@@ -21,6 +21,7 @@
 #include "files.h"
 #include "picture.h"
 #include "reference_filter.h"
+#include "suite_parts.h"
 #include "suite_table.h"
 #include "threads.h"
 #include "window.h"
@@ -196,9 +197,9 @@ TEST_F(Programs, RunInOrderPrintTheHeaderAndOneRowWithTheDefaultThreadCount) {
 
 TEST_F(Programs, ReportTheirTimeAndRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
   const std::string seconds = "[0-9]+\\.[0-9]{9}";
-  const std::string parts_line = "Partes del filtro: secuencial=" + seconds + " regiones=" + seconds +
-                                 " cerrojo=" + seconds + " desequilibrio=" + seconds +
-                                 " trabajo=" + seconds + "\n";
+  std::string parts_line = "Partes del filtro:";
+  for (const SuitePart& part : suite_parts) parts_line += std::string(" ") + part.word + "=" + seconds;
+  parts_line += "\n";
   const Picture input = random_picture(6, 5, 14);
   const std::string smoothed = p3_text(reference_smooth(input, 5, 8));
   const struct {
@@ -252,9 +253,9 @@ TEST_F(Programs, ReportTheirTimeAndRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
 // too, so a program has three runs to come within.
 TEST_F(Programs, ReportPartsThatAddUpToTheFiltersTime) {
   write_file(dir / "Zelbo.ppm", p3_text(random_picture(9, 30, 16)));
-  const std::regex parts(
-      "Tiempo del filtro: ([0-9.]+)\nPartes del filtro: secuencial=([0-9.]+) regiones=([0-9.]+) "
-      "cerrojo=([0-9.]+) desequilibrio=([0-9.]+) trabajo=([0-9.]+)\n$");
+  std::string parts_pattern = "Tiempo del filtro: ([0-9.]+)\nPartes del filtro:";
+  for (const SuitePart& part : suite_parts) parts_pattern += std::string(" ") + part.word + "=([0-9.]+)";
+  const std::regex parts(parts_pattern + "\n$");
   for (const Program& program : programs) {
     std::string outputs;
     bool within = false;
@@ -263,7 +264,7 @@ TEST_F(Programs, ReportPartsThatAddUpToTheFiltersTime) {
       std::smatch match;
       ASSERT_TRUE(std::regex_search(result.out, match, parts)) << program.name << ": " << result.out;
       double sum = 0;
-      for (std::size_t part = 2; part <= 6; ++part) sum += std::stod(match[part].str());
+      for (std::size_t part = 2; part < match.size(); ++part) sum += std::stod(match[part].str());
       const double seconds = std::stod(match[1].str());
       EXPECT_LE(sum, seconds + 3e-9) << program.name << ": " << result.out;
       within = sum >= 0.9 * seconds - 1e-3;

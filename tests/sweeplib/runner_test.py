@@ -13,7 +13,8 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tools"))
 from sweeplib.record import Build  # noqa: E402
 from sweeplib.runner import Durations, Plan, Repetitions, Step  # noqa: E402
-from sweeplib.runner import SweepError, check_run, describe_difference, output_shape, split_time  # noqa: E402
+from sweeplib.runner import (SweepError, check_run, describe_difference, output_shape, split_parts,  # noqa: E402
+                             split_time)
 
 BUILD = Build("b", Path("/nowhere"))
 
@@ -59,6 +60,29 @@ class Checks(unittest.TestCase):
                 else:
                     with self.assertRaisesRegex(SweepError, f"^p printed (a )?{expected}"):
                         split_time("p", printed)
+
+    def test_the_parts_are_read_by_the_words_and_in_the_order_of_the_builds_table(self):
+        table = {"parts": [{"name": "serial", "word": "secuencial"}, {"name": "work", "word": "trabajo"}]}
+        cases = [
+            ("\t\t0.010Partes del filtro: secuencial=0.001000000 trabajo=0.009000000\n",
+             ("\t\t0.010", {"serial": 0.001, "work": 0.009})),
+            # A part of another table, a part left out, or the table's parts in another order.
+            ("Partes del filtro: secuencial=0.001000000 cerrojo=0.000000000 trabajo=0.009000000\n", "no parts"),
+            ("Partes del filtro: secuencial=0.010000000\n", "no parts"),
+            ("Partes del filtro: trabajo=0.009000000 secuencial=0.001000000\n", "no parts"),
+            ("Partes del filtro: secuencial=0.001 trabajo=0.009000000\n", "no parts"),
+            ("Partes del filtro: secuencial=0.000000000 trabajo=0.001000000\n", "parts that add up to 0.001000000 s"),
+            ("Partes del filtro: secuencial=0.005000000 trabajo=0.006000000\n", "parts that add up to 0.011000000 s"),
+        ]
+        for printed, expected in cases:
+            with self.subTest(printed=printed):
+                if isinstance(expected, tuple):
+                    self.assertEqual(split_parts("p", printed, 0.010, table), expected)
+                else:
+                    with self.assertRaisesRegex(SweepError, f"^p printed {expected}"):
+                        split_parts("p", printed, 0.010, table)
+        with self.assertRaisesRegex(SweepError, r'\(not "Partes del filtro: secuencial=S trabajo=S" before'):
+            split_parts("p", "", 0.010, table)
 
     def test_a_team_smaller_than_asked_is_named_before_what_the_runtime_said_of_it(self):
         class Result:

@@ -25,11 +25,15 @@ def load(build_dir):
 
 
 def field_problem(record):
-    """What the schema can't say of a record that it takes: each program's name of its own, and its
-    shared loop one of the record's table, with that loop's kind of region and count; the radius
-    within the largest. One line naming the field, or None."""
+    """What the schema can't say of a record that it takes: each part's name and word of its own; each
+    program's name of its own, and its shared loop one of the record's table, with that loop's kind
+    of region and count; the radius within the largest. One line naming the field, or None."""
     if record["radius"] > record["max_radius"]:
         return f"radius: {record['radius']} is above max_radius, {record['max_radius']}"
+    for field in ("name", "word"):
+        index = repeated_at([part[field] for part in record["parts"]])
+        if index is not None:
+            return f"parts[{index}].{field}: {formats.shown(record['parts'][index][field])} is that of a part before it"
     seen = set()
     for index, entry in enumerate(record["programs"]):
         field = f"programs[{index}] ({entry['name']})"
@@ -47,12 +51,43 @@ def field_problem(record):
     return None
 
 
+def repeated_at(items):
+    """The index of the first item that an earlier one equals, or None."""
+    seen = set()
+    for index, item in enumerate(items):
+        if item in seen:
+            return index
+        seen.add(item)
+    return None
+
+
 def program(record, name):
     """The record's entry for the program called name."""
     for entry in record["programs"]:
         if entry["name"] == name:
             return entry
     raise RecordError(f"the build has no program {name}")
+
+
+def part_names(record):
+    """The names of the parts that the build's measured calls report, in its table's order."""
+    return [part["name"] for part in record["parts"]]
+
+
+def result_parts(records):
+    """The parts of these build records, each once, in their tables' order: a sweep's builds may come
+    from checkouts of different tables."""
+    return list(dict.fromkeys(name for record in records for name in part_names(record)))
+
+
+def part_colours(records):
+    """Each part of these records by name, its colour in the figure; the first record's where they
+    differ."""
+    colours = {}
+    for record in records:
+        for part in record["parts"]:
+            colours.setdefault(part["name"], part["colour"])
+    return colours
 
 
 def table_programs(record):

@@ -19,9 +19,8 @@ RUN_FIELDS = ("build", "series", "program", "threads", "repetition", "seconds", 
 # median, low and high its 95 % interval and flag why it is marked; a run leaves those empty.
 SUMMARY_FIELDS = ("kind", "runs", "low", "high", "flag")
 RUN_KIND, SUMMARY_KIND = "run", "median"
-# Then the instrumented runs, each with its parts, and each cell's median run of them; the timed rows
-# leave the parts empty.
-PARTS = ("serial", "regions", "lock", "imbalance", "work")
+# Then the instrumented runs, each with its parts (a column each, those of the builds' tables of
+# parts), and each cell's median run of them; the timed rows leave the parts empty.
 PARTS_RUN_KIND, PARTS_SUMMARY_KIND = "instrumented run", "instrumented median"
 # A one-minute load average from which runs with a thread per core share them with other work.
 BUSY_LOAD = 1.0
@@ -80,16 +79,17 @@ def part_cells(part_runs):
     return cells
 
 
-def runs_csv_text(runs, part_runs=()):
-    """Every run, then every cell's summary, then the instrumented runs and each cell's median one."""
+def runs_csv_text(runs, part_runs=(), part_names=()):
+    """Every run, then every cell's summary, then the instrumented runs and each cell's median one,
+    with a column for each of the parts named (a part that a run's build lacks left empty)."""
     buffer = io.StringIO()
     writer = csv.writer(buffer, lineterminator="\n")
-    writer.writerow(RUN_FIELDS + SUMMARY_FIELDS + PARTS)
+    writer.writerow(RUN_FIELDS + SUMMARY_FIELDS + tuple(part_names))
 
     def row(item, kind, seconds, runs="", low="", high="", flag="", parts=None):
         writer.writerow([item["build"], item["series"], item["program"], item["threads"], item.get("repetition", ""),
                          f"{seconds:.9f}", item.get("printed", ""), kind, runs, low, high, flag,
-                         *([f"{parts[part]:.9f}" for part in PARTS] if parts else [""] * len(PARTS))])
+                         *(f"{parts[part]:.9f}" if parts and part in parts else "" for part in part_names)])
 
     for run in runs:
         row(run, RUN_KIND, run["seconds"])
@@ -106,7 +106,8 @@ def runs_csv_text(runs, part_runs=()):
 def write_result_files(output, result):
     """Writes runs.csv and result.json, with its cells' summaries and warnings, into output."""
     make_output_folder(output)
-    write_atomically(output / RUNS_NAME, runs_csv_text(result["runs"], result["part_runs"]))
+    part_names = record.result_parts(build["record"] for build in result["builds"])
+    write_atomically(output / RUNS_NAME, runs_csv_text(result["runs"], result["part_runs"], part_names))
     result = dict(result, cells=cell_summaries(result["runs"]), part_cells=part_cells(result["part_runs"]),
                   warnings=warnings(result))
     write_atomically(output / RESULT_NAME, json.dumps(result, indent=1) + "\n")
@@ -133,7 +134,8 @@ def repeated(items, key):
 def cross_reference_problem(result):
     """What the schema can't say of a result: the names that runs and timings give are the
     builds', series' and programs' it holds; labels, series names and a cell's repetitions don't
-    repeat; each build's record is whole (record.field_problem). One line naming the field, or None."""
+    repeat; a part run's parts are those of its build's table, in its order; each build's record is whole
+    (record.field_problem). One line naming the field, or None."""
     programs = {build["label"]: {entry["name"] for entry in build["record"]["programs"]}
                 for build in result["builds"]}
     series_programs = {series["name"]: series["programs"] for series in result["series"]}
@@ -152,6 +154,11 @@ def cross_reference_problem(result):
             if item["build"] not in programs:
                 return (f"{field}[{number}].build: {formats.shown(item['build'])} is not one of the builds "
                         f"({', '.join(programs)})")
+    tables = {build["label"]: record.part_names(build["record"]) for build in result["builds"]}
+    for number, run in enumerate(result["part_runs"]):
+        if list(run["parts"]) != tables[run["build"]]:
+            return (f"part_runs[{number}].parts: {', '.join(run['parts'])}, where build {run['build']}'s table has "
+                    f"{', '.join(tables[run['build']])}")
     for number, run in enumerate(result["runs"]):
         known = series_programs.get(run["series"])
         if known is None:

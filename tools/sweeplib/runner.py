@@ -18,8 +18,7 @@ import typing
 from pathlib import Path
 
 from . import Refusal, stats
-from .record import Build, cell_pattern, table_programs
-from .results import PARTS
+from .record import Build, cell_pattern, part_names, table_programs
 from .settings import words
 
 INPUT_NAME = "Zelbo.ppm"
@@ -36,8 +35,6 @@ FULL_TIME = re.compile(r"\d+\.\d{9}")
 # print them after the time; they are recorded apart from the timed runs, which never measure.
 PARTS_REPORT = {"SMOOTHING_REPORT_PARTS": "1"}
 PARTS_LINE = re.compile(r"Partes del filtro: ([^\n]*)\n\Z")
-PARTS_WORDS = re.compile(" ".join(f"{word}=(\\d+\\.\\d{{9}})"
-                                  for word in ("secuencial", "regiones", "cerrojo", "desequilibrio", "trabajo")))
 # The parts add up to the filter's time but for the call itself, or a time slice or more where another
 # process took the core just then: parts above the time, or short of it by more than this share (or,
 # for the shortest calls, these seconds), are no measuring of that call.
@@ -240,7 +237,8 @@ class Runner:
         result = subprocess.run([step.build.program(step.program)], cwd=workdir, env=environment,
                                 capture_output=True)
         printed, seconds = split_time(where, check_run(where, result, step.threads))
-        printed, parts = split_parts(where, printed, seconds) if step.measures_parts else (printed, None)
+        printed, parts = (split_parts(where, printed, seconds, step.build.record) if step.measures_parts
+                          else (printed, None))
         shape = output_shape(step.build, step.program).fullmatch(printed)
         if shape is None:
             raise SweepError(f"{where} printed an unexpected output: {quoted(printed)}")
@@ -327,16 +325,18 @@ class DisturbedRun(SweepError):
     """Parts short of the filter's time: a run that lost its core outside the call."""
 
 
-def split_parts(where, printed, seconds):
-    """The output without its parts line, its last, and the parts by name; refuses a missing or
-    malformed line, and parts that don't add up to the filter's time, which they lie within."""
+def split_parts(where, printed, seconds, record):
+    """The output without its parts line, its last, and the parts by name: those of the build's table,
+    each by its word, in the table's order; refuses a missing or malformed line, and parts that don't
+    add up to the filter's time, which they lie within."""
     line = PARTS_LINE.search(printed)
-    words = PARTS_WORDS.fullmatch(line[1]) if line else None
-    if words is None:
-        raise SweepError(f"{where} printed no parts, or spoilt ones (not \"Partes del filtro: secuencial=S "
-                         f"regiones=S cerrojo=S desequilibrio=S trabajo=S\" before its team size, each in seconds "
-                         f"with 9 decimals): {quoted(printed)}")
-    parts = dict(zip(PARTS, map(float, words.groups())))
+    words = [part["word"] for part in record["parts"]]
+    values = re.fullmatch(" ".join(rf"{re.escape(word)}=(\d+\.\d{{9}})" for word in words), line[1]) if line else None
+    if values is None:
+        shown = " ".join(f"{word}=S" for word in words)
+        raise SweepError(f"{where} printed no parts, or spoilt ones (not \"Partes del filtro: {shown}\" before its "
+                         f"team size, each in seconds with 9 decimals): {quoted(printed)}")
+    parts = dict(zip(part_names(record), map(float, values.groups())))
     total = sum(parts.values())
     share, least = PARTS_SUM
     if not seconds - max(share * seconds, least) <= total <= seconds + 5e-9:

@@ -10,7 +10,7 @@ import math
 import shutil
 import subprocess
 
-from ..record import table_programs, version_name
+from ..record import part_colours, table_programs, version_name
 from ..results import write_atomically
 
 # Lines of one label (folder and build) share a point shape, those of one series a dash; a
@@ -20,10 +20,8 @@ SHAPES = (5, 7, 9, 13, 15)
 # that their error bars don't cover each other.
 DODGE = 0.05
 # Where each cell's time goes: the parts its instrumented runs measured, stacked bottom to top in
-# these colours, and beside them the model's expected time, an empty box; a cell whose folder measured
-# no parts gets its timed median in grey instead.
-PART_COLOURS = {"serial": "#e0a030", "regions": "#c04040", "lock": "#8040b0", "imbalance": "#40a0a0",
-                "work": "#4060c0"}
+# their builds' table's order and colours, and beside them the model's expected time, an empty box; a
+# cell whose folder measured no parts gets its timed median in grey instead.
 TIMED_COLOUR = "#909090"
 # Of a cell's slot on the x axis: the stack's and the expected box's centres, and their width.
 BAR_OFFSET = 0.18
@@ -158,13 +156,19 @@ def seconds_words(seconds):
     return f"{seconds:.3g} s" if seconds >= 1 else f"{1e3 * seconds:.3g} ms"
 
 
-def bars_data(bars):
-    """sweep.dat's block of one panel's bars, a line per bar as the block's first line says."""
-    lines = ["# per cell: slot; top (s) of " + ", ".join(PART_COLOURS) + "; timed median (s) without parts; "
+def report_colours(report):
+    """Each part of the report's builds by name, bottom to top, its colour."""
+    return part_colours(build["record"] for result in report.results for build in result["builds"])
+
+
+def bars_data(bars, colours):
+    """sweep.dat's block of one panel's bars, a line per bar as the block's first line says; a part
+    that a bar's build lacks stands 0 high."""
+    lines = ["# per cell: slot; top (s) of " + ", ".join(colours) + "; timed median (s) without parts; "
              "expected (s); height (s); its words"]
     for slot, bar in enumerate(bars):
-        tops = (["?"] * len(PART_COLOURS) if bar["parts"] is None else
-                [f"{top:.9f}" for top in itertools.accumulate(bar["parts"][part] for part in PART_COLOURS)])
+        tops = (["?"] * len(colours) if bar["parts"] is None else
+                [f"{top:.9f}" for top in itertools.accumulate(bar["parts"].get(part, 0.0) for part in colours)])
         timed = "?" if bar["parts"] is not None else f"{bar['median']:.9f}"
         expected = "?" if bar["expected"] is None else f"{bar['expected']:.9f}"
         lines.append(f"{slot} {' '.join(tops)} {timed} {expected} {bar_height(bar):.9f} "
@@ -172,21 +176,23 @@ def bars_data(bars):
     return lines
 
 
-def bars_plot(bars, index):
+def bars_plot(bars, index, colours):
     """The plot command of one panel's bars: each part a box up to its top in the stack, the top
     one first, so that each box hides the lower part of the one before."""
     source = f"'sweep.dat' index {index} using"
     stack, expected = f"($1-{BAR_OFFSET})", f"($1+{BAR_OFFSET})"
+    timed = 2 + len(colours)  # the column after the parts' tops; then expected, height and its words
     plots = []
     if any(bar["parts"] for bar in bars):
         plots += [f"{source} {stack}:{2 + number} with boxes fc rgb '{colour}' title {quoted(part)}"
-                  for number, (part, colour) in reversed(list(enumerate(PART_COLOURS.items())))]
+                  for number, (part, colour) in reversed(list(enumerate(colours.items())))]
     if any(bar["parts"] is None for bar in bars):
-        plots.append(f"{source} {stack}:7 with boxes fc rgb '{TIMED_COLOUR}' title 'timed, no parts measured'")
+        plots.append(f"{source} {stack}:{timed} with boxes fc rgb '{TIMED_COLOUR}' title 'timed, no parts measured'")
     if any(bar["expected"] for bar in bars):
-        plots.append(f"{source} {expected}:8 with boxes lc rgb 'black' lw 1.5 fs empty "
+        plots.append(f"{source} {expected}:{timed + 1} with boxes lc rgb 'black' lw 1.5 fs empty "
                      "title 'expected by the model (beyond 1 thread)'")
-    plots.append(f"{source} {stack}:9:10 with labels rotate by 90 left offset 0,0.4 font ',7' notitle")
+    plots.append(f"{source} {stack}:{timed + 2}:{timed + 3} with labels rotate by 90 left offset 0,0.4 font ',7' "
+                 "notitle")
     return "plot " + ", \\\n     ".join(plots)
 
 
@@ -248,13 +254,14 @@ def plot_files(report):
     ]
     panels = [(picture, bars) for picture, all_bars in part_bars(report).items()
               for bars in readable_groups(all_bars)]
+    colours = report_colours(report)
     for number_of, (picture, bars) in enumerate(panels):
-        data += bars_data(bars) + ["", ""]
+        data += bars_data(bars, colours) + ["", ""]
         tics = ", ".join(f"{quoted(bar['label'])} {slot}" for slot, bar in enumerate(bars))
         versions = " and ".join(dict.fromkeys(bar["version"] for bar in bars))
         body += [f"set title {quoted(f'Where the time goes: {versions}, {picture} picture')}",
                  f"set xtics ({tics}) rotate by 90 right font ',8' nomirror",
-                 bars_plot(bars, len(lines) + number_of)]
+                 bars_plot(bars, len(lines) + number_of, colours)]
     return "\n".join(data) + "\n", drawing("sweep", (1 + math.ceil(len(panels) / 2), 2), PANEL_SIZE, body)
 
 

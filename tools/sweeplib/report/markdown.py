@@ -3,8 +3,8 @@ explained, measured / expected, the regions entered and the medians side by side
 
 import math
 
-from .. import model, results, stats
-from ..record import table_programs, version_name
+from .. import model, stats
+from ..record import part_names, table_programs, version_name
 from .console import environment_lines
 from .content import environment, half_width_words
 
@@ -160,6 +160,7 @@ def parts_lines(report, block):
     lines = [f"- {version_name(row['entry'])} at {row['threads']} "
              f"{'thread' if row['threads'] == 1 else 'threads'}: {model.part_words(row['measured']['parts'])}"
              for row in rows]
+    names = part_names(block["build"]["record"])
     cells, costly = [], False
     for row in rows:
         measured = row["measured"]
@@ -168,11 +169,11 @@ def parts_lines(report, block):
         total = sum(measured["parts"].values())
         cells.append([version_name(row["entry"]), row["threads"], measured["runs"], f"{measured['seconds']:.4f}",
                       "n/a" if cost is None else f"**{cost:.2f}**" if cost > 1 + PARTS_COST else f"{cost:.2f}",
-                      *(f"{measured['parts'][part]:.4f}" for part in results.PARTS),
+                      *(f"{measured['parts'][part]:.4f}" for part in names),
                       f"{total / measured['seconds']:.3f}" if measured["seconds"] > 0 else "n/a"])
     lines += ["", *table(["Version", "Threads", "Runs", "Instrumented (s)", "/ timed",
-                          *(f"{part.capitalize()} (s)" for part in results.PARTS),
-                          "Parts / instrumented"], "l" + "r" * (5 + len(results.PARTS)), cells)]
+                          *(f"{part.capitalize()} (s)" for part in names),
+                          "Parts / instrumented"], "l" + "r" * (5 + len(names)), cells)]
     if costly:
         lines += ["", f"In bold: instrumented runs more than {100 * PARTS_COST:.0f} % slower than the timed cell "
                       "(the measuring's own cost, or the noise between runs)."]
