@@ -269,6 +269,35 @@ class Stopping(unittest.TestCase):
                         self.assertAlmostEqual(estimate, rest, msg=index)
                 self.assertEqual(len(plan), len(spent))
 
+    def test_compared_cells_run_as_often_and_stop_together_on_all_their_runs(self):
+        # Two builds' cells of one program, run in turn in each round: (build -> (printed time of run
+        # n, whole-run seconds)), the runs each gets: until the median's 98 % interval of all their runs
+        # is within 2 %, or the most runs, or 5 s a cell of their whole runs.
+        cases = {
+            "steady beside ±10 % by turns: narrow together once the middle of their 28 runs is steady, at 14":
+                ({"new": (constant(0.1), 0.01), "old": (alternating(0.09, 0.11), 0.01)}, 14),
+            "alike: narrow together at 6, whose 12 runs have a 98 % interval where 6 alone have none":
+                ({"new": (constant(0.1), 0.01), "old": (constant(0.1), 0.01)}, 6),
+            "10 % apart: never narrow together, so the most runs":
+                ({"new": (constant(0.1), 0.01), "old": (constant(0.11), 0.01)}, 20),
+            "the time of both: 0.5 s and 0.3 s runs spend 2 x 5 s after 13":
+                ({"new": (alternating(0.1, 0.2), 0.5), "old": (alternating(0.1, 0.2), 0.3)}, 13),
+        }
+        for name, (builds, runs) in cases.items():
+            with self.subTest(name):
+                steps = [Step(Build(label, Path(label)), "s", "smooth3", 1, 0, "") for label in builds]
+                plan = Plan([], [steps], Repetitions())
+                walked = []
+                for one in plan.walk():
+                    printed, wall = builds[one.build.label]
+                    walked.append(one.build.label)
+                    plan.record(one, wall, printed(one.repetition - 1))
+                self.assertEqual(walked, list(builds) * runs)
+
+    def test_cells_of_one_build_are_not_compared_and_stop_on_their_own(self):
+        walked = self.walk_cells(Repetitions(), {"steady": (constant(0.1), 0.01), "wide": (alternating(0.1, 0.2), 0.01)})
+        self.assertEqual([sum(name == one for one, _, _ in walked) for name in ("steady", "wide")], [7, 20])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -30,6 +30,9 @@ from sweeplib import results, runner, stats  # noqa: E402
 from sweeplib.report import console, gnuplot, markdown  # noqa: E402
 from sweeplib.report.content import Report, half_width_words, verdict_words  # noqa: E402
 
+sys.path.insert(0, str(HERE.parent.parent / "tools" / "benchmarks"))
+import verdict_error_rate  # noqa: E402
+
 ONE, TWO = HERE / "one", HERE / "two"
 REPORT_TOOL = HERE.parent.parent / "tools" / "sweep-report"
 HEADER = "                   \t\tVersion3\tVersion4"
@@ -367,6 +370,41 @@ class Stats(unittest.TestCase):
         # The runs a comparison of many cells needs: 6 against 6 decide among at most 23 verdicts.
         self.assertEqual([stats.least_runs_for(count) for count in (0, 1, 23, 24, 85, 86)], [6, 6, 6, 7, 7, 8])
 
+    def test_holms_step_down_stops_at_the_first_interval_holding_1(self):
+        random = __import__("random").Random(34)
+        draw = lambda runs, ratio, noise: [ratio * math.exp(random.gauss(0, noise)) for _ in range(runs)]  # noqa: E731
+        # x: 1 % slower at 0.05 % noise and 20 runs, the same (its interval wholly above 1 and within
+        # 2 %), of the smaller p-value; y: 10 % slower at 3 %, 12 runs. p and q: 3 % apart by ranks
+        # at 10 and 12 runs, of p-values 0.029 and 0.039, each slower alone.
+        x, y = [(draw(20, 1.01, 0.0005), draw(20, 1.0, 0.0005))], [(draw(12, 1.10, 0.03), draw(12, 1.0, 0.03))]
+        steps = [[1 + 0.01 * rank for rank in range(runs)] for runs in (10, 12)]
+        p, q = ([([value + 0.0305 for value in baseline], baseline)] for baseline in steps)
+        cases = {"y alone": ([y], ["slower"]), "p alone": ([p], ["slower"]), "q alone": ([q], ["slower"]),
+                 "a the same wholly above 1 goes on to the next": ([x, y], ["the same", "slower"]),
+                 "p holds 1 at 97.5 %, which stops the step-down before q": ([p, q], ["undecided", "undecided"])}
+        for name, (family, verdicts) in cases.items():
+            with self.subTest(name):
+                self.assertEqual([one["verdict"] for one in stats.holm_verdicts(family)], verdicts)
+
+    def test_the_family_wise_rate_holds_under_the_sweeps_stopping_rule(self):
+        # Summaries of identical builds whose cells the sweep's plan runs until its rule stops them,
+        # of three laws at 10 to 40 cells: at most 5 % of them name a false difference, and each
+        # comparison alone at 95 % at most 5 % of the time (each within two standard errors of
+        # so few summaries; tools/benchmarks/verdict_error_rate.py simulates 2,000 a law).
+        random = __import__("random").Random(36)
+        decided = (stats.FASTER, stats.SLOWER)
+        for law in list(verdict_error_rate.LAWS)[:3]:
+            summaries, false, cells, alone = 100, 0, 0, 0
+            for _ in range(summaries):
+                family, _ = verdict_error_rate.simulated_summary(verdict_error_rate.LAWS[law](random),
+                                                                 random.randint(10, 40), random)
+                false += any(one["verdict"] in decided for one in stats.holm_verdicts(family))
+                cells += len(family)
+                alone += sum(stats.verdict(stats.pooled_ratio(pairs)[1]) in decided for pairs in family)
+            with self.subTest(law):
+                self.assertLessEqual(false / summaries, 0.05 + 2 * math.sqrt(0.05 * 0.95 / summaries))
+                self.assertLessEqual(alone / cells, 0.05 + 2 * math.sqrt(0.05 * 0.95 / cells))
+
     def test_holm_holds_one_error_rate_per_summary_and_the_adaptive_rule_covers_the_median(self):
         random = __import__("random").Random(26)
         draw = lambda runs, ratio=1.0: [ratio * math.exp(random.gauss(0, 0.05)) for _ in range(runs)]  # noqa: E731
@@ -395,7 +433,7 @@ class Stats(unittest.TestCase):
             trials = 1500
             for _ in range(trials):
                 times = []
-                while not repetitions.finished(cell, times, 0.0):
+                while not repetitions.finished(cell, [(times, 0.0)]):
                     times.append(math.exp(random.gauss(0, spread)))
                 covered["rule"] += stats.median_interval(times)[0] <= 1 <= stats.median_interval(times)[1]
                 times = []

@@ -381,7 +381,8 @@ def describe_difference(got, expected):
 class Repetitions:
     """How many recorded runs a cell gets: a fixed count, or (count None) at least `least`, then
     more until its median's stricter interval (stats.STOPPING_TAIL) is within stats.NOISE, or it has
-    had `most` runs or `seconds` of whole runs. Empty regions get `least`, instrumented runs PARTS_RUNS."""
+    had `most` runs or `seconds` of whole runs; cells compared with each other together, on all
+    their runs. Empty regions get `least`, instrumented runs PARTS_RUNS."""
     count: typing.Optional[int] = None
     least: int = stats.LEAST_RUNS
     most: int = 20
@@ -404,13 +405,21 @@ class Repetitions:
             return max(self.least, min(self.most, math.ceil(self.seconds / seconds_each)))
         return self.most
 
-    def finished(self, step, times, seconds):
-        """Whether a cell of these recorded times, of these whole-run seconds in all, runs no more."""
-        if len(times) >= self.most_runs(step):
+    def finished(self, step, cells):
+        """Whether the step's cell, with the cells compared with it, runs no more: cells holds the
+        recorded times and whole-run seconds in all of each. Compared cells run as many times and
+        stop together, on the rule applied to all their runs as one: a rule that can't tell which
+        build ran which run picks no moment where the builds happen to lie apart or close, so each
+        ratio's interval keeps its level (stopping each cell on its own interval picks the runs that
+        happen to lie close, and the verdicts name false differences more often than they say)."""
+        counts = [len(times) for times, _ in cells]
+        if max(counts) >= self.most_runs(step):
             return True
-        if not self.adaptive or step.measures_parts or len(times) < self.least:
+        if not self.adaptive or step.measures_parts or min(counts) < self.least:
             return False
-        return seconds >= self.seconds or stats.cell_summary(times, stats.STOPPING_TAIL)["flag"] is None
+        pooled = [seconds for times, _ in cells for seconds in times]
+        return (sum(seconds for _, seconds in cells) >= self.seconds * len(cells)
+                or stats.cell_summary(pooled, stats.STOPPING_TAIL)["flag"] is None)
 
     def round_name(self, step, repetition):
         if step.measures_parts:
@@ -424,10 +433,16 @@ def cell_key(step):
     return step.build.label, step.series, step.program, step.threads, step.measures_parts
 
 
+def compared_key(step):
+    """What the cells compared with each other share: all but the build."""
+    return cell_key(step)[1:]
+
+
 class Plan:
     """Steps in the order they run: `first` once each, then per thread count its round's cells
     (builds, series and programs interleaved) round after round, until `repetitions` finishes them
-    by the runs record() tells it of. The steps are made as they run."""
+    by the runs record() tells it of, the builds' cells of one series, program and thread count
+    together. The steps are made as they run."""
 
     def __init__(self, first, rounds=(), repetitions=Repetitions(0)):
         self.first = list(first)
@@ -435,6 +450,9 @@ class Plan:
         self.repetitions = repetitions
         self.first_run = 0
         self.times, self.seconds = {}, {}  # cell key -> its recorded times, its whole runs' seconds
+        self.compared = {}  # compared key -> the keys of its cells, one per build that runs it
+        for step in self.cells():
+            self.compared.setdefault(compared_key(step), {})[cell_key(step)] = None
 
     def record(self, step, wall_seconds, seconds):
         key = cell_key(step)
@@ -448,8 +466,8 @@ class Plan:
         return len(self.times.get(cell_key(step), ()))
 
     def finished(self, step):
-        return self.repetitions.finished(step, self.times.get(cell_key(step), []),
-                                         self.seconds.get(cell_key(step), 0.0))
+        keys = self.compared.get(compared_key(step), {cell_key(step): None})
+        return self.repetitions.finished(step, [(self.times.get(key, []), self.seconds.get(key, 0.0)) for key in keys])
 
     def runs_left(self, step, seconds_each=0.0):
         return 0 if self.finished(step) else max(0, self.repetitions.most_runs(step, seconds_each) - self.runs(step))

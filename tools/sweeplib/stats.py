@@ -59,6 +59,7 @@ def within_tail(count, total, tail=TAIL):
     return count <= total * Fraction(tail)
 
 
+@functools.cache
 def median_interval_rank(count, tail=TAIL):
     """The rank k (from 1) of the lower end of the interval of the median of count runs whose tails
     each hold at most `tail`, whose upper end is rank count + 1 - k, or None when no such interval
@@ -216,6 +217,12 @@ def verdict(interval):
     return SLOWER if low > 1 else UNDECIDED
 
 
+def excludes_one(interval):
+    """Whether the interval lies wholly below or above 1: a rejected equality, "the same" within
+    NOISE of 1 as well as faster or slower."""
+    return interval is not None and (interval[1] < 1 or interval[0] > 1)
+
+
 def holm_verdicts(comparisons, error_rate=ERROR_RATE):
     """The verdicts of one summary's comparisons (each a list of pairs of cells, times and baseline,
     see pooled_ratio), holding the chance of any false faster or slower to error_rate: Holm's
@@ -240,7 +247,7 @@ def holm_verdicts(comparisons, error_rate=ERROR_RATE):
         level = stopped or error_rate / (len(tested) - step)
         ratio, interval = pooled_ratio(comparisons[index], level / 2)
         word = verdict(interval)
-        if stopped is None and word not in (FASTER, SLOWER):
+        if stopped is None and not excludes_one(interval):
             stopped = level
         elif stopped is not None and word in (FASTER, SLOWER):
             word = UNDECIDED  # rank ties can part an interval from the p-value's order
