@@ -32,6 +32,13 @@ def row_pattern():
     return re.compile(r"Numero de hilos: (\d+)" + r"\t\t(\d+\.\d{3})" * len(table_programs()))
 
 
+def measuring_probes(**variables):
+    """The environment with variables set, for a sweep whose probes measure, where a test checks
+    them: the other tests' sweeps take the probes' canned results (the fixture's stand-ins)."""
+    environment = {name: value for name, value in os.environ.items() if name != load_package().record.PROBES_HOOK}
+    return {**environment, **variables}
+
+
 def report_tool():
     return Path(SWEEP).with_name("sweep-report")
 
@@ -431,12 +438,14 @@ class CopiedBuild(unittest.TestCase):
                     change()
                     output = Path(root) / name.replace(" ", "-")
                     result = run_sweep(copy, output, "--threads", "1,2", "--programs", "smooth3,smooth4",
-                                       env=dict(os.environ, FAKE_FAULT="picture"))
+                                       env=measuring_probes(FAKE_FAULT="picture"))
                     self.assertEqual(result.returncode, status, result.stderr)
                     if message:
                         self.assertRegex(result.stderr.splitlines()[-1], r"^sweep: " + message)
                         continue
-                    ran = ["smooth3", "smooth4", "make-picture", "window-path", "region-cost", "model-parts", "core-pairs"]
+                    # The outermost version's program runs too: its picture is the reference.
+                    ran = [*dict.fromkeys(["smooth3", "smooth4", table_programs()[-1]]), "make-picture",
+                           "window-path", "region-cost", "model-parts", "core-pairs"]
                     self.assertIn(f"  Programs:      {copy / 'bin'}/ ({', '.join(ran)})\n", result.stdout)
                     ran_from = json.loads((output / "result.json").read_text())["builds"][0]["ran_from"]
                     self.assertEqual(ran_from, {name: str(copy / "bin" / name) for name in ran})
@@ -850,7 +859,7 @@ class TeamSize(unittest.TestCase):
             for threads, environment, build, status, message in cases:
                 with self.subTest(threads=threads, environment=environment, build=build):
                     result = run_sweep(builds[build], Path(root) / "out", "--threads", threads, "--programs",
-                                       "smooth3,smooth4", env=dict(os.environ, **environment))
+                                       "smooth3,smooth4", env=measuring_probes(**environment))
                     self.assertEqual(result.returncode, status, result.stderr)
                     self.assertRegex(result.stderr.splitlines()[-1], message)
                     self.assertNotIn(header(), result.stdout)
@@ -926,7 +935,7 @@ class ThreadCaps(unittest.TestCase):
             (["--max-threads", "smooth3"], (2, r"error: argument --max-threads: not PROGRAM=N, such as smooth2=8")),
             (["--max-threads", "smooth9=2"],
              (1, rf"^sweep: --max-threads: the build {BUILD.name} has no version program smooth9 "
-                 r"\(it has smooth1, smooth2, smooth3, smooth4\)$")),
+                 rf"\(it has {', '.join(table_programs())}\)$")),
             # A program of the build that no cell runs: the cap would do nothing.
             (["--max-threads", "smooth1-verbose=1"],
              (1, r"^sweep: --max-threads: the build \S+ has no version program smooth1-verbose ")),
@@ -1092,7 +1101,7 @@ class RuntimeSettings(unittest.TestCase):
                                      "--threads", "1,2", "--programs", "smooth4", "--repetitions", "4",
                                      "--setting", "OMP_WAIT_POLICY=active", "--setting", f"{unread}=1",
                                      "--setting", "OMP_WAIT_POLICY=passive", "--setting", f"{unread}=2"],
-                                    capture_output=True, text=True)
+                                    capture_output=True, text=True, env=measuring_probes())
             self.assertEqual(result.returncode, 0, result.stderr[-3000:])
             labels = [f"fake OMP_WAIT_POLICY={policy} {unread}={value}"
                       for policy in ("active", "passive") for value in (1, 2)]
@@ -1247,4 +1256,5 @@ if __name__ == "__main__":
     options, rest = parser.parse_known_args()
     SWEEP = options.sweep
     BUILD = options.build.resolve()
+    os.environ[load_package().record.PROBES_HOOK] = str(Path(__file__).resolve().parent / "sweeplib" / "probes")
     unittest.main(argv=[sys.argv[0], *rest])

@@ -10,6 +10,11 @@ from pathlib import Path
 from . import Refusal, formats
 
 RECORD_NAME = "suite.json"
+# A test hook, for the tools' own tests: the folder this variable names holds stand-ins for the
+# probes, run in place of every build's own, so that a test's sweep takes their canned results
+# instead of measuring (the tests' fixture is tests/sweeplib/probes/). Never set for a measurement.
+PROBES_HOOK = "SWEEP_TEST_PROBES"
+PROBES = ("region_cost", "model_parts", "core_pairs")
 
 
 class RecordError(Refusal):
@@ -124,6 +129,9 @@ class Build:
 
     def tool(self, name):
         path = self.record["tools"].get(name)
+        stand_ins = os.environ.get(PROBES_HOOK)
+        if path and stand_ins and name in PROBES:
+            return Path(stand_ins) / Path(path).name
         return self.located(path) if path else None
 
     def recorded_folder(self):
