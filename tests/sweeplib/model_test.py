@@ -18,7 +18,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(HERE.parent.parent / "tools"))
-from sweeplib import model, results  # noqa: E402
+from sweeplib import model, results, stats  # noqa: E402
 from sweeplib.model import core_pairs, parts as model_parts  # noqa: E402
 from sweeplib.report import markdown  # noqa: E402
 from sweeplib.report.content import Report  # noqa: E402
@@ -114,10 +114,28 @@ class ExpectedTime(unittest.TestCase):
                 self.assertAlmostEqual(cell["work"], arithmetic * busiest / 120)
                 self.assertAlmostEqual(cell["slowest_core"], arithmetic * (slowest - busiest) / 120)
 
-    def test_one_thread_is_the_measurement(self):
-        one = model.explain_cell(RECORD, VERSION4, PICTURE, {1: 1.0}, region_costs(), "b", 1, parts([1, 2]))
-        self.assertAlmostEqual(one["expected"], 1.0)
-        self.assertEqual(one["slowest_core"], 0.0)
+    def test_one_thread_is_the_measurement_even_where_the_probes_take_longer(self):
+        # (one-thread time, region cost, copy-back): the probes' regions and serial parts at one
+        # thread, cut to the time where they take longer, and the work left.
+        cases = [(1.0, 2e-6, 0.01, 1.0, 1e-5, 0.0401),
+                 (0.04, 2e-3, 0.01, 0.04 / 0.0501, 0.01 * 0.04 / 0.0501, 0.0401 * 0.04 / 0.0501),
+                 (0.02, 2e-6, 0.01, 0.02 / 0.04011, 1e-5 * 0.02 / 0.04011, 0.0401 * 0.02 / 0.04011),
+                 (0.0, 2e-6, 0.01, 0.0, 0.0, 0.0)]
+        for one_thread, cost, copy_back, cut, regions_time, serial in cases:
+            with self.subTest(one_thread=one_thread, cost=cost):
+                one = model.explain_cell(RECORD, VERSION4, PICTURE, {1: one_thread}, region_costs(cost), "b", 1,
+                                         parts([1, 2], copy_back=copy_back))
+                self.assertAlmostEqual(one["expected"], one_thread)
+                self.assertAlmostEqual(one["cut"], cut)
+                self.assertAlmostEqual(one["regions_time"], regions_time)
+                self.assertAlmostEqual(one["serial"], serial)
+                self.assertAlmostEqual(one["regions_time"], one["regions"] * one["cost"])
+                self.assertEqual(one["slowest_core"], 0.0)
+                # Beyond one thread the probes stand as measured.
+                two = model.explain_cell(RECORD, VERSION4, PICTURE, {1: one_thread}, region_costs(cost), "b", 2,
+                                         parts([1, 2], copy_back=copy_back))
+                self.assertAlmostEqual(two["regions_time"], 5 * 2 * cost)
+                self.assertAlmostEqual(two["serial"], 4 * copy_back + 1e-4)
 
     def test_serial_parts_longer_than_the_one_thread_time_leave_no_work(self):
         cell = model.explain_cell(RECORD, VERSION4, PICTURE, {1: 0.01}, region_costs(), "b", 2, parts([1, 1]))
@@ -136,6 +154,21 @@ class ExpectedTime(unittest.TestCase):
                                            (1, 0, False)]:
             with self.subTest(measured=measured, expected=expected):
                 self.assertIs(model.explained(measured, {"expected": expected}), inside)
+
+
+class RegionCost(unittest.TestCase):
+    def test_the_region_cost_is_the_quickest_mode_of_its_timings(self):
+        cases = [("two modes", [1.61, 0.64, 1.61, 0.64, 1.62, 0.64], 0.64),
+                 ("one mode", [1.0, 1.02, 1.05, 1.04, 1.08], 1.04),
+                 ("within a tenth of the quickest", [1.0, 1.1, 1.11, 2.0], 1.05),
+                 ("the slower ones left out", [0.651, 0.809, 0.791, 0.653, 0.877, 1.529], 0.652),
+                 ("one timing", [3e-6], 3e-6)]
+        for name, timings, cost in cases:
+            with self.subTest(name):
+                self.assertAlmostEqual(stats.quickest_mode(timings), cost)
+        recorded = [{"build": "b", "kind": "merge", "threads": threads, "seconds": seconds}
+                    for threads, seconds in [(1, 6.4e-7), (1, 1.61e-6), (1, 1.61e-6), (1, 6.5e-7), (2, 2e-6)]]
+        self.assertEqual(stats.region_costs(recorded), {("b", "merge", 1): 6.45e-7, ("b", "merge", 2): 2e-6})
 
 
 class ContradictedByTime(unittest.TestCase):
@@ -234,6 +267,21 @@ class Summary(unittest.TestCase):
                       f"model's {expected:.4f} s with its slowest core of {work / 2:.4f} s; Version4 at 2 threads, "
                       "0.0800 s against the model's 0.1250 s with its slowest core of 0.0350 s\n", summary)
         self.assertNotIn("misses at", summary)
+
+    def test_a_one_thread_cell_shorter_than_its_probed_regions_is_its_time_and_names_the_probe(self):
+        def dear_regions(result):
+            with_parts(result)
+            for timing in result["region_costs"]:
+                if timing["threads"] == 1:
+                    timing["seconds"] = 0.02  # 20 regions of smooth3 take 0.4 s, more than its 0.21 s
+        summary = markdown.summary(one_with(dear_regions), no_plot="none")
+        # At one thread its regions and serial parts cut to its time in the same share: 0.21 s of 0.42.
+        cut = 0.210 / (20 * 0.02 + 0.02)
+        self.assertIn(f"| Version3 | 1 | 2 | 0.2100 | none | **too few runs** | 0.2000 | 0.2200 | 1.00 | 100 % | 20 | "
+                      f"{20000 * cut:.0f} | {0.4 * cut:.4f} | {0.02 * cut:.4f} | 0.0000 | 0.0000 | 0.2100 | 1.00 |",
+                      summary)
+        self.assertIn("- the empty regions' cost (region-cost): Version3 at 1 thread, 0.2100 s against its regions "
+                      "of 0.4000 s alone (cut to the cell's time)", summary)
 
 
 # What model-parts speeds 1 2 4 printed on a 15-core virtual machine under OMP_PLACES='{0},{1},{2},{3}'.

@@ -1,4 +1,4 @@
-"""The statistics of a sweep's recorded runs: each cell's times, the median region costs, the 95 %
+"""The statistics of a sweep's recorded runs: each cell's times, the region costs, the 95 %
 interval of a cell's median and the ratio of two cells' times (or of several pairs of cells pooled)
 with its interval and verdict, the verdicts of one summary held to one family-wise error rate.
 
@@ -33,6 +33,9 @@ MOST_EXACT_POOLED_PAIRS = 2_500
 # interval lies within this share of 1 is the same.
 NOISE = 0.02
 
+# The timings of a probe within this factor of its quickest are of its quickest mode.
+MODE_BAND = 1.1
+
 FASTER, SLOWER, SAME, UNDECIDED = "faster", "slower", "the same", "undecided"
 WIDE, TOO_FEW_RUNS = "wide", "too few runs"
 
@@ -46,12 +49,21 @@ def times_by_cell(runs):
     return times
 
 
-def median_region_costs(region_costs):
-    """The median seconds of one empty region, by (build, kind, threads)."""
+def quickest_mode(timings):
+    """The median of the timings within MODE_BAND of the quickest: the mode of a probe that other
+    work on the machine, or a process that started in a slower state, has not lengthened. Of three
+    timings at 0.64 us and three at 1.61 us it is 0.64 us, where the median of all six, 1.13 us, is
+    a time none of them took."""
+    quickest = min(timings)
+    return statistics.median(sorted(value for value in timings if value <= MODE_BAND * quickest))
+
+
+def region_costs(timings):
+    """The seconds of one empty region, by (build, kind, threads): the quickest mode of its timings."""
     times = {}
-    for cost in region_costs:
+    for cost in timings:
         times.setdefault((cost["build"], cost["kind"], cost["threads"]), []).append(cost["seconds"])
-    return {key: statistics.median(values) for key, values in times.items()}
+    return {key: quickest_mode(values) for key, values in times.items()}
 
 
 def within_tail(count, total, tail=TAIL):

@@ -103,7 +103,8 @@ def speeds_at(parts, threads):
 def explain_cell(record, entry, picture, medians, costs, build, threads, parts):
     """The cell's terms and their sum as the expected time, with the regions entered and their cost;
     None where the region cost, the one-thread time or the parts (measured_parts) were not measured.
-    medians: by thread count; costs: by (build, kind, threads)."""
+    medians: by thread count; costs: by (build, kind, threads). cut: the share of the probes' regions
+    and serial parts at one thread (probed) that the one-thread time holds, 1 where it holds them."""
     kind = entry["region_kind"]
     regions = regions_per_run(record, entry, picture["rows"], picture["cols"])
     cost, one_thread_cost = costs.get((build, kind, threads)), costs.get((build, kind, 1))
@@ -111,14 +112,22 @@ def explain_cell(record, entry, picture, medians, costs, build, threads, parts):
     if cost is None or one_thread_cost is None or one_thread is None or parts is None:
         return None
     serial = (record["passes"] - 1) * parts["copy_back"] + parts["setup"]
-    arithmetic = max(one_thread - regions * one_thread_cost - serial, 0.0)
+    # At one thread the model is the measured time. Where the probes give its regions and serial
+    # parts more than the whole of it, the cell contradicts them: at one thread both are cut to it,
+    # by `cut`, and no arithmetic is left.
+    probed = {"regions_time": regions * one_thread_cost, "serial": serial}
+    cut = min(1.0, one_thread / sum(probed.values())) if sum(probed.values()) > 0 else 1.0
+    arithmetic = max(one_thread - cut * sum(probed.values()), 0.0)
+    if threads == 1:
+        cost, serial = cut * cost, cut * serial
     lengths = loop_lengths(record["shared_loops"][entry["shared_loop"]], picture["rows"], picture["cols"],
                            record["radius"])
     speeds = speeds_at(parts, threads)
     work = arithmetic * share_factor(lengths, threads) * speeds[0]
     slowest_core = arithmetic * slowest_share_factor(lengths, threads, speeds) - work
     terms = {"regions_time": regions * cost, "serial": serial, "work": work, "slowest_core": slowest_core}
-    return {"regions": regions, "cost": cost, **terms, "expected": sum(terms.values())}
+    return {"regions": regions, "cost": cost, **terms, "expected": sum(terms.values()), "cut": cut,
+            "probed": probed}
 
 
 def explained(measured, cell):
@@ -176,6 +185,16 @@ def contradicted_probe(cell, parts):
     return [(probe, words, measured, name, term) for name, words, term, measured, probe in term_pairs(cell, parts)
             if probe and whole > 0 and max(term, measured) >= PROBE_SHARE * whole
             and not low * term <= measured <= high * term]
+
+
+def contradicted_at_one_thread(cell):
+    """For a one-thread cell whose probes give its regions and serial parts more than its time (and
+    were cut to it), [(probe, term's name, its seconds as probed)] of the larger; else []."""
+    if cell["cut"] >= 1:
+        return []
+    term, name, probe = max((cell["probed"][key], TERMS[key], probe) for key, _, probe in TERM_PARTS
+                            if key in cell["probed"])
+    return [(probe, name, term)]
 
 
 def contradicted_by_time(cell, seconds):

@@ -285,7 +285,7 @@ class Report:
         self.blocks = []  # per folder, build and series, in report order
         for index, (name, result) in enumerate(zip(self.names, results)):
             times = stats.times_by_cell(result["runs"])
-            costs = stats.median_region_costs(result["region_costs"])
+            costs = stats.region_costs(result["region_costs"])
             instrumented = {(cell["build"], cell["series"], cell["program"], cell["threads"]): cell
                             for cell in part_cells(result["part_runs"])}
             for build in result["builds"]:

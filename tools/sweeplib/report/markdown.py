@@ -106,18 +106,23 @@ def distance_lines(report, block):
     """Measured / expected per version and thread count beyond one thread (where the model is the
     measurement), the cells the model misses with the measured part off most, and the probes that
     the cells contradict."""
-    ratios = {}
+    ratios, contradicted = {}, {}
     for row in block["rows"]:
         if row["threads"] > 1 and row["model"] and row["model"]["expected"] > 0:
             ratios.setdefault(version_name(row["entry"]), {})[row["threads"]] = row
+        elif row["threads"] == 1 and row["model"]:
+            for probe, term, expected in model.contradicted_at_one_thread(row["model"]):
+                contradicted.setdefault(probe, []).append(
+                    f"{version_name(row['entry'])} at 1 thread, {row['median']:.4f} s against its {term} of "
+                    f"{expected:.4f} s alone (cut to the cell's time)")
     counts = sorted({threads for by_threads in ratios.values() for threads in by_threads})
-    if not counts:
+    if not counts and not contradicted:
         return []
     lines = table(["Version", *(f"{threads} threads" for threads in counts)], "l" + "r" * len(counts),
                   [[version, *(f"{by_threads[threads]['median'] / by_threads[threads]['model']['expected']:.2f}"
                                if threads in by_threads else "-" for threads in counts)]
-                   for version, by_threads in ratios.items()])
-    misses, contradicted = [], {}
+                   for version, by_threads in ratios.items()]) if counts else []
+    misses = []
     for version, by_threads in ratios.items():
         words = []
         for threads, row in by_threads.items():
