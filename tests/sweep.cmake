@@ -31,7 +31,7 @@ endforeach()
 # The cost model: the static schedule's shares on the measured cores' speeds, the expected time from
 # measured parts and the term named where it misses, on synthetic parts; the core out of line among
 # the pairs of cores.
-foreach(case IN ITEMS Schedule ExpectedTime ContradictedByTime Summary CorePairs)
+foreach(case IN ITEMS Schedule ExpectedTime RegionCost ContradictedByTime Summary Speeds CorePairs)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/model_test.py ${case})
 endforeach()

@@ -720,22 +720,25 @@ class Markdown(Scratch):
 
     def test_a_summary_explains_each_cell_from_its_measured_parts(self):
         def with_parts(result):
-            # smooth3 at 2 threads took 0.200 s timed, 0.250 s instrumented: its regions, 0.100 s,
+            # smooth3 at 2 threads took 0.200 s timed, 0.260 s instrumented: its regions, 0.100 s,
             # are far dearer than the empty ones the model takes (20 at 5 us).
             for run in result["runs"]:
                 if run["program"] == "smooth3" and run["threads"] == 2:
                     run["seconds"] = 0.200
             result["part_runs"] = [
                 {"build": "b", "series": "bundled", "program": "smooth3", "threads": 2, "repetition": repetition,
-                 "seconds": 0.250, "parts": {"serial": 0.01, "regions": 0.1, "lock": 0.0, "imbalance": 0.04,
-                                             "work": 0.1}}
+                 "seconds": 0.260, "parts": {"serial": 0.01, "regions": 0.1, "lock": 0.0, "imbalance": 0.04,
+                                             "work": 0.11}}
                 for repetition in (1, 2)]
 
         summary = markdown.summary(report_of(self.changed_copy(ONE, "parts", with_parts)))
-        self.assertIn("- Version3 at 2 threads: 40 % work, 40 % regions, 16 % imbalance, 4 % serial\n", summary)
-        self.assertIn("| Version3 | 2 | 2 | 0.2500 | **1.25** | 0.0100 | 0.1000 | 0.0000 | 0.0400 | 0.1000 | 1.000 |",
+        self.assertIn("- Version3 at 2 threads: 42 % work, 38 % regions, 15 % imbalance, 4 % serial\n", summary)
+        self.assertIn("| Version3 | 2 | 2 | 0.2600 | **1.30** | 0.0100 | 0.1000 | 0.0000 | 0.0400 | 0.1100 | 1.000 |",
                       summary)
-        self.assertIn("In bold: instrumented runs more than 10 % slower than the timed cell", summary)
+        self.assertIn("- warning: instrumented runs outside 0.80-1.25 times the timed median, whose parts tell of "
+                      "other runs than the timed ones (the measuring's own cost, or other work on the cores in the "
+                      "one or the other; in bold above, flagged in sweep.png): Version3 at 2 threads, 0.2600 s "
+                      "against 0.2000 s timed (1.30)", summary)
         self.assertIn("- Version3 misses at 2 threads (1.90; regions 0.1000 s against the model's regions 0.0001 s)",
                       summary)
         self.assertIn("- the empty regions' cost (region-cost): Version3 at 2 threads, regions 0.1000 s against the "
@@ -809,11 +812,15 @@ class Markdown(Scratch):
 class Gnuplot(Scratch):
     def test_the_data_holds_each_programs_medians_speed_up_intervals_and_where_the_time_goes(self):
         data, script = gnuplot.plot_files(report_of(self.changed_copy(ONE, "six", with_times(SIX))))
-        self.assertIn("# b bundled smooth3: threads, median, speed-up, 95 % interval low and high, plotted threads\n"
-                      "1 0.2000 1.0000 0.198 0.202 1.0000\n2 0.1200 1.6667 0.118 0.122 2.0000\n", data)
+        # The speed-up's interval: the one-thread interval's low end over this one's high end, and the
+        # other way round, 0.198 / 0.122 to 0.202 / 0.118.
+        self.assertIn("# b bundled smooth3: threads, median, speed-up, 95 % interval low and high, plotted threads, "
+                      "speed-up's interval low and high\n"
+                      "1 0.2000 1.0000 0.198 0.202 1.0000 0.9802 1.0202\n2 0.1200 1.6667 0.118 0.122 2.0000 1.6230 "
+                      "1.7119\n", data)
         # Version4 at two threads, in a folder without measured parts: its timed median of 80 ms
-        # beside the expected 25 us of regions and 74.995 ms of work.
-        self.assertIn('3 ? ? ? ? ? 0.080000000 0.075020000 0.080000000 "80 ms"\n', data)
+        # beside the expected 25 us of regions and 74.995 ms of work, its words in black.
+        self.assertIn('3 ? ? ? ? ? 0.080000000 0.075020000 0.080000000 "80 ms" ? 0\n', data)
         # Both pictures drawn by the same commands.
         self.assertTrue(script.startswith('do for [picture in "sweep.png sweep.svg"] {\n'))
         self.assertEqual(script.count("\n    plot "), 3)
@@ -822,6 +829,7 @@ class Gnuplot(Scratch):
         self.assertIn("keyentry with lines lc 4 lw 2 title 'Version4'", script)
         self.assertEqual(script.count("keyentry"), 2)
         self.assertIn("'sweep.dat' index 1 using 6:2:4:5 with yerrorbars lc 4 dt 1 pt 5", script)
+        self.assertIn("'sweep.dat' index 1 using 6:3:7:8 with yerrorbars lc 4 dt 1 pt 5", script)
         # Two runs a cell give no interval: no error bars.
         _, script = gnuplot.plot_files(report_of(ONE))
         self.assertNotIn("yerrorbars", script)
@@ -901,13 +909,37 @@ class Gnuplot(Scratch):
                 self.assertIn(" 0.010000000 0.050000000 0.050000000 0.070000000 0.120000000 ? ", data)
                 # At one thread no expected time, which is the measured time there: the cells of one
                 # thread, V3's and V4's, are those of the labels' first slots.
-                bars = [line.split() for line in data.splitlines() if line.endswith('s"')]
+                bars = [line.split() for line in data.splitlines() if '"' in line and line[0].isdigit()]
                 self.assertEqual([fields[7] for fields in bars if fields[0] in ("0", str(2 * len(folders)))],
                                  ["?", "?"])
                 self.assertIn("title 'imbalance'", script)
                 self.assertIn("title 'timed, no parts measured'", script)
                 self.assertIn("title 'expected by the model (beyond 1 thread)'", script)
                 self.assertIn("set ylabel 'seconds'\n    set key outside below", script)
+
+    def test_each_stack_is_marked_with_its_timed_median_and_flagged_outside_the_band(self):
+        def scaled_parts(factor):
+            def change(result):
+                for run in result["part_runs"]:
+                    run["seconds"] *= factor
+                    run["parts"] = {part: seconds * factor for part, seconds in run["parts"].items()}
+            return change
+
+        # smooth3 at 2 threads: timed 120 ms; (instrumented runs' scale, the stack's words, their colour)
+        cases = [(1.0, '"120 ms, timed 120 ms" 0.120000000 0', False),
+                 (1.25, '"150 ms, timed 120 ms" 0.120000000 0', False),
+                 (0.75, '"90 ms, timed 120 ms (0.75x)" 0.120000000 13631488', True),
+                 (5.0, '"600 ms, timed 120 ms (5.00x)" 0.120000000 13631488', True)]
+        for factor, words, flagged in cases:
+            with self.subTest(factor=factor):
+                folder = self.changed_copy(self.measured(f"parts-{factor}"), f"scaled-{factor}", scaled_parts(factor))
+                data, script = gnuplot.plot_files(report_of(folder))
+                self.assertIn(words + "\n", data)
+                self.assertIn(":11:(0.21) with xerrorbars lc rgb 'black' lw 3 pt 0 title 'timed median (the stack: the "
+                              "instrumented runs)'", script)
+                self.assertIs("red words: instrumented outside 0.80-1.25x timed" in script, flagged)
+                # The words stand above the stack or the timed median, whichever is higher.
+                self.assertIn(f" {max(0.12 * factor, 0.12):.9f} {words}", data)
 
     @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
     def test_gnuplot_draws_every_picture_and_finds_nothing_to_warn_of(self):
@@ -931,12 +963,16 @@ class Gnuplot(Scratch):
 
         cases = [  # per version its bars; the versions of each panel
             ("within 30 times", [bars(3, 0.004, 0.01), bars(4, 0.002, 0.001)], [[3, 4]]),
-            ("the lowest bar counts", [bars(1, 0.2, 11.0), bars(2, 0.2, 2.2)], [[1], [2]]),
-            ("an expected box counts", [bars(3, 0.01), bars(4, 0.01, 0.01, expected=0.5)], [[3], [4]]),
+            ("the lowest bar counts", [bars(1, 0.5, 11.0), bars(2, 0.2, 2.2)], [[1], [2]]),
+            ("an expected box counts", [bars(3, 0.01), bars(4, 0.02, 0.02, expected=0.4)], [[3], [4]]),
+            ("a timed median counts", [bars(3, 0.3), [{"order": (4, 1, 0), "parts": {"work": 0.3}, "median": 0.005,
+                                                        "expected": None}]], [[3], [4]]),
             # Each joins the panel of the next higher one, in the order of the versions.
             ("11 s to ms", [bars(4, 0.002, 0.004), bars(1, 1.8, 11), bars(3, 0.004, 0.01), bars(2, 0.2, 2.2)],
              [[1], [2], [3, 4]]),
-            ("a version beyond 30 times alone", [bars(2, 0.001, 1.0)], [[2]]),
+            # A version beyond 30 times is split by its bars' heights, each panel in thread order.
+            ("a version beyond 30 times", [bars(2, 0.001, 1.0)], [[2], [2]]),
+            ("a version's bars by height", [bars(3, 0.002, 0.003, 0.2, 0.004), bars(4, 0.1)], [[3], [3, 4]]),
         ]
         for name, versions, panels in cases:
             with self.subTest(name):
@@ -954,7 +990,7 @@ class Gnuplot(Scratch):
             return change
 
         data, _ = gnuplot.plot_files(report_of(self.changed_copy(ONE, "some", zero({1}))))
-        self.assertIn("\n1 ? ? ? ? 1.0000\n2 0.1200 ? ? ? 2.0000\n", data)
+        self.assertIn("\n1 ? ? ? ? 1.0000 ? ?\n2 0.1200 ? ? ? 2.0000 ? ?\n", data)
         # gnuplot is not run: this one would fail.
         env = fake_gnuplot(self.root / "bin", FAILING_GNUPLOT)
         drawn = self.root / "drawn"

@@ -173,6 +173,22 @@ def environment(result, with_core_pairs=False):
     return sections
 
 
+# A cell whose instrumented runs took outside this band of its timed median is flagged: its parts
+# tell of other runs than its timed ones (the measuring's own cost, or other work on the cores).
+TIMED_BAND = (0.8, 1.25)
+
+
+def instrumented_ratio(row):
+    """The cell's instrumented time over its timed median, or None without instrumented runs or time."""
+    return row["measured"]["seconds"] / row["median"] if row["measured"] and row["median"] > 0 else None
+
+
+def off_timed(row):
+    """Whether the cell's instrumented time lies outside TIMED_BAND of its timed median."""
+    ratio = instrumented_ratio(row)
+    return ratio is not None and not TIMED_BAND[0] <= ratio <= TIMED_BAND[1]
+
+
 def half_width_words(share):
     """A half-width as a share of the median, in per cent with one decimal rounded up, so that a
     wide one never reads as the limit it is above."""

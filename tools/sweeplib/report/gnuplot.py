@@ -12,6 +12,7 @@ import subprocess
 
 from ..record import part_colours, table_programs, version_name
 from ..results import write_atomically
+from .content import TIMED_BAND, instrumented_ratio, off_timed
 
 # Lines of one label (folder and build) share a point shape, those of one series a dash; a
 # version has its colour. Filled shapes: square, circle, triangle, diamond, pentagon.
@@ -23,6 +24,10 @@ DODGE = 0.05
 # their builds' table's order and colours, and beside them the model's expected time, an empty box; a
 # cell whose folder measured no parts gets its timed median in grey instead.
 TIMED_COLOUR = "#909090"
+# The words above a bar, and those of a cell whose instrumented time lies outside TIMED_BAND of its
+# timed median.
+WORDS_COLOUR = "#000000"
+OFF_TIMED_COLOUR = "#d00000"
 # Of a cell's slot on the x axis: the stack's and the expected box's centres, and their width.
 BAR_OFFSET = 0.18
 BAR_WIDTH = 0.34
@@ -109,7 +114,8 @@ def key_entries(report, lines):
 def part_bars(report):
     """Per compared picture (by its name in the report): its cells' bars in the order of version,
     thread count and label, with the parts measured (None without instrumented runs), the timed
-    median and, beyond one thread (where the model is the median), the model's expected time."""
+    median, the instrumented time over it where outside TIMED_BAND (off_timed, else None) and, beyond
+    one thread (where the model is the median), the model's expected time."""
     names = report.picture_names()
     panels = {name: [] for name in names.values()}
     for block in report.compared:
@@ -123,6 +129,7 @@ def part_bars(report):
                 "order": (row["entry"]["version"], row["threads"], report.labels.index(block["label"])),
                 "version": version_name(row["entry"]), "label": label,
                 "parts": row["measured"]["parts"] if row["measured"] else None, "median": row["median"],
+                "off_timed": instrumented_ratio(row) if off_timed(row) else None,
                 "expected": cell["expected"] if cell and row["threads"] > 1 and cell["expected"] > 0 else None})
     return {name: sorted(bars, key=lambda bar: bar["order"]) for name, bars in panels.items() if bars}
 
@@ -132,21 +139,32 @@ def bar_height(bar):
     return sum(bar["parts"].values()) if bar["parts"] is not None else bar["median"]
 
 
-def readable_groups(bars):
-    """A picture's bars (in the order of their versions) in panels of whole versions, each panel's
-    highest bar (stack or expected box) at most READABLE times its lowest where versions allow: the
-    versions from the highest bar down, each joining the panel before while that holds."""
-    def heights(group):
-        return [height for bar in group for height in (bar_height(bar), bar["expected"]) if height]
+def bar_heights(bar):
+    """What a bar's panel must show: its stack, its timed median and its expected box."""
+    return [height for height in (bar_height(bar), bar["median"], bar["expected"]) if height]
 
+
+def readable_groups(bars):
+    """A picture's bars (in the order of their versions) in panels, each panel's highest bar (stack,
+    timed median or expected box) at most READABLE times its lowest where the bars allow: whole
+    versions, or the bars of a version alone where its own exceed that, from the highest down, each
+    joining the panel before while that holds."""
+    def heights(group):
+        return [height for bar in group for height in bar_heights(bar)]
+
+    def readable(group):
+        return max(heights(group), default=0) <= READABLE * min(heights(group), default=0)
+
+    units = []
+    for _, version_bars in itertools.groupby(bars, key=lambda bar: bar["order"][0]):
+        version_bars = list(version_bars)
+        units += [version_bars] if readable(version_bars) else [[bar] for bar in version_bars]
     groups = []
-    by_version = [list(group) for _, group in itertools.groupby(bars, key=lambda bar: bar["order"][0])]
-    for version_bars in sorted(by_version, key=lambda group: -max(heights(group), default=0)):
-        joined = (groups[-1] if groups else []) + version_bars
-        if groups and max(heights(joined), default=0) <= READABLE * min(heights(joined), default=0):
-            groups[-1] = joined
+    for unit in sorted(units, key=lambda group: -max(heights(group), default=0)):
+        if groups and readable(groups[-1] + unit):
+            groups[-1] = groups[-1] + unit
         else:
-            groups.append(version_bars)
+            groups.append(unit)
     return sorted((sorted(group, key=lambda bar: bar["order"]) for group in groups),
                   key=lambda group: group[0]["order"])
 
@@ -161,27 +179,42 @@ def report_colours(report):
     return part_colours(build["record"] for result in report.results for build in result["builds"])
 
 
+def bar_words(bar):
+    """The words above a bar: its stack's height, beside it the timed median where it has parts, and
+    the two's ratio where it lies outside TIMED_BAND."""
+    if bar["parts"] is None:
+        return seconds_words(bar["median"])
+    words = f"{seconds_words(bar_height(bar))}, timed {seconds_words(bar['median'])}"
+    return words + (f" ({bar['off_timed']:.2f}x)" if bar["off_timed"] else "")
+
+
 def bars_data(bars, colours):
     """sweep.dat's block of one panel's bars, a line per bar as the block's first line says; a part
     that a bar's build lacks stands 0 high."""
     lines = ["# per cell: slot; top (s) of " + ", ".join(colours) + "; timed median (s) without parts; "
-             "expected (s); height (s); its words"]
+             "expected (s); the words' height (s); its words; timed median (s) beside parts; the words' colour"]
     for slot, bar in enumerate(bars):
-        tops = (["?"] * len(colours) if bar["parts"] is None else
+        parted = bar["parts"] is not None
+        tops = (["?"] * len(colours) if not parted else
                 [f"{top:.9f}" for top in itertools.accumulate(bar["parts"].get(part, 0.0) for part in colours)])
-        timed = "?" if bar["parts"] is not None else f"{bar['median']:.9f}"
+        timed = "?" if parted else f"{bar['median']:.9f}"
         expected = "?" if bar["expected"] is None else f"{bar['expected']:.9f}"
-        lines.append(f"{slot} {' '.join(tops)} {timed} {expected} {bar_height(bar):.9f} "
-                     f"\"{seconds_words(bar_height(bar))}\"")
+        beside = f"{bar['median']:.9f}" if parted and bar["median"] > 0 else "?"
+        colour = int((OFF_TIMED_COLOUR if bar["off_timed"] else WORDS_COLOUR)[1:], 16)
+        lines.append(f"{slot} {' '.join(tops)} {timed} {expected} {max(bar_height(bar), bar['median']):.9f} "
+                     f"\"{bar_words(bar)}\" {beside} {colour}")
     return lines
 
 
 def bars_plot(bars, index, colours):
     """The plot command of one panel's bars: each part a box up to its top in the stack, the top
-    one first, so that each box hides the lower part of the one before."""
+    one first, so that each box hides the lower part of the one before; the timed median a black
+    line across the stack."""
     source = f"'sweep.dat' index {index} using"
     stack, expected = f"($1-{BAR_OFFSET})", f"($1+{BAR_OFFSET})"
-    timed = 2 + len(colours)  # the column after the parts' tops; then expected, height and its words
+    # The column after the parts' tops; then expected, the words' height, the words, the timed median
+    # beside parts and the words' colour.
+    timed = 2 + len(colours)
     plots = []
     if any(bar["parts"] for bar in bars):
         plots += [f"{source} {stack}:{2 + number} with boxes fc rgb '{colour}' title {quoted(part)}"
@@ -191,9 +224,26 @@ def bars_plot(bars, index, colours):
     if any(bar["expected"] for bar in bars):
         plots.append(f"{source} {expected}:{timed + 1} with boxes lc rgb 'black' lw 1.5 fs empty "
                      "title 'expected by the model (beyond 1 thread)'")
-    plots.append(f"{source} {stack}:{timed + 2}:{timed + 3} with labels rotate by 90 left offset 0,0.4 font ',7' "
+    if any(bar["parts"] for bar in bars):
+        plots.append(f"{source} {stack}:{timed + 4}:({BAR_WIDTH / 2 + 0.04:g}) with xerrorbars lc rgb 'black' lw 3 "
+                     "pt 0 title 'timed median (the stack: the instrumented runs)'")
+    if any(bar["off_timed"] for bar in bars):
+        low, high = TIMED_BAND
+        plots.append(f"keyentry with boxes fc rgb '{OFF_TIMED_COLOUR}' fs solid "
+                     f"title 'red words: instrumented outside {low:.2f}-{high:.2f}x timed'")
+    plots.append(f"{source} {stack}:{timed + 2}:{timed + 3}:{timed + 5} with labels rotate by 90 left offset 0,0.4 "
+                 "font ',7' tc rgb variable "
                  "notitle")
     return "plot " + ", \\\n     ".join(plots)
+
+
+def speed_up_interval(one, row):
+    """The speed-up's interval that the one-thread cell's and this cell's median intervals allow: from
+    the low end of the one-thread interval over the high end of this one's to the other way round;
+    None twice without both."""
+    if one is None or not one["interval"] or not row["interval"] or min(*one["interval"], *row["interval"]) <= 0:
+        return None, None
+    return one["interval"][0] / row["interval"][1], one["interval"][1] / row["interval"][0]
 
 
 IDEAL = "x with lines lc rgb '#606060' dt 2 title 'ideal'"
@@ -206,13 +256,15 @@ def plot_files(report):
     for index, line in enumerate(lines):
         block, entry = line["block"], line["entry"]
         data.append(f"# {block['label']} {block['series']['name']} {entry['name']}: threads, median, "
-                    "speed-up, 95 % interval low and high, plotted threads")
-        speed_ups = []
+                    "speed-up, 95 % interval low and high, plotted threads, speed-up's interval low and high")
+        speed_ups, bounded, one = [], False, next((row for row in line["points"] if row["threads"] == 1), None)
         for row in line["points"]:
             speed_ups.append(row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None)
             low, high = row["interval"] or (None, None)
+            slow, fast = speed_up_interval(one, row) if speed_ups[-1] else (None, None)
+            bounded |= slow is not None
             data.append(f"{row['threads']} {number(row['median'], 4)} {number(speed_ups[-1], 4)} {number(low, 3)} "
-                        f"{number(high, 3)} {row['threads'] * line['dodge']:.4f}")
+                        f"{number(high, 3)} {row['threads'] * line['dodge']:.4f} {number(slow, 4)} {number(fast, 4)}")
         data += ["", ""]
         plotted = f"'sweep.dat' index {index} using 6"
         # The error bars first, so that the points are drawn over them; gnuplot refuses a plot of
@@ -221,6 +273,8 @@ def plot_files(report):
             time_plots.append(f"{plotted}:2:4:5 with yerrorbars {line['style']} ps 0 notitle")
         if any(row["median"] > 0 for row in line["points"]):
             time_plots.append(f"{plotted}:2 with linespoints {line['style']} notitle")
+        if bounded:
+            speed_up_plots.append(f"{plotted}:3:7:8 with yerrorbars {line['style']} ps 0 notitle")
         if any(speed_ups):
             speed_up_plots.append(f"{plotted}:3 with linespoints {line['style']} notitle")
 
@@ -234,7 +288,7 @@ def plot_files(report):
         # The versions in the key's first column, then the series and labels, under the panel.
         f"set key outside below center vertical maxrows {versions} Left reverse samplen 4",
         f"plot {', '.join(time_plots + key)}",
-        "set title 'Speed-up against one thread (medians)'",
+        "set title 'Speed-up against one thread: medians, with the interval their 95 % intervals allow'",
         "set ylabel 'speed-up'",
         # Above the ideal line's start, where no speed-up of a few threads reaches.
         "set key inside top left Left reverse",

@@ -6,10 +6,7 @@ import math
 from .. import model, stats
 from ..record import part_names, table_programs, version_name
 from .console import environment_lines
-from .content import environment, half_width_words
-
-# The instrumented runs' time above the timed cell's that the summary flags.
-PARTS_COST = 0.10
+from .content import TIMED_BAND, environment, half_width_words, instrumented_ratio, off_timed
 
 
 def three_digits(value):
@@ -157,8 +154,7 @@ def distance_lines(report, block):
 
 def parts_lines(report, block):
     """Per cell with instrumented runs: its measured parts in words, then the table of their medians
-    and of the instrumented time against the timed cell, flagged where the measuring cost more than
-    PARTS_COST."""
+    and of the instrumented time against the timed cell, flagged where outside TIMED_BAND."""
     rows = [row for row in block["rows"] if row["measured"]]
     if not rows:
         return []
@@ -166,22 +162,26 @@ def parts_lines(report, block):
              f"{'thread' if row['threads'] == 1 else 'threads'}: {model.part_words(row['measured']['parts'])}"
              for row in rows]
     names = part_names(block["build"]["record"])
-    cells, costly = [], False
+    cells = []
     for row in rows:
-        measured = row["measured"]
-        cost = measured["seconds"] / row["median"] if row["median"] > 0 else None
-        costly |= cost is not None and cost > 1 + PARTS_COST
+        measured, ratio = row["measured"], instrumented_ratio(row)
         total = sum(measured["parts"].values())
         cells.append([version_name(row["entry"]), row["threads"], measured["runs"], f"{measured['seconds']:.4f}",
-                      "n/a" if cost is None else f"**{cost:.2f}**" if cost > 1 + PARTS_COST else f"{cost:.2f}",
+                      "n/a" if ratio is None else f"**{ratio:.2f}**" if off_timed(row) else f"{ratio:.2f}",
                       *(f"{measured['parts'][part]:.4f}" for part in names),
                       f"{total / measured['seconds']:.3f}" if measured["seconds"] > 0 else "n/a"])
     lines += ["", *table(["Version", "Threads", "Runs", "Instrumented (s)", "/ timed",
                           *(f"{part.capitalize()} (s)" for part in names),
                           "Parts / instrumented"], "l" + "r" * (5 + len(names)), cells)]
-    if costly:
-        lines += ["", f"In bold: instrumented runs more than {100 * PARTS_COST:.0f} % slower than the timed cell "
-                      "(the measuring's own cost, or the noise between runs)."]
+    off = [row for row in rows if off_timed(row)]
+    if off:
+        low, high = TIMED_BAND
+        named = "; ".join(f"{version_name(row['entry'])} at {row['threads']} "
+                          f"{'thread' if row['threads'] == 1 else 'threads'}, {row['measured']['seconds']:.4f} s "
+                          f"against {row['median']:.4f} s timed ({instrumented_ratio(row):.2f})" for row in off)
+        lines += ["", f"- warning: instrumented runs outside {low:.2f}-{high:.2f} times the timed median, whose "
+                      "parts tell of other runs than the timed ones (the measuring's own cost, or other work on "
+                      f"the cores in the one or the other; in bold above, flagged in sweep.png): {named}"]
     return lines
 
 
