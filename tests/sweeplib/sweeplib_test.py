@@ -813,10 +813,10 @@ class Gnuplot(Scratch):
     def test_the_data_holds_each_programs_medians_speed_up_intervals_and_where_the_time_goes(self):
         data, script = gnuplot.plot_files(report_of(self.changed_copy(ONE, "six", with_times(SIX))))
         # The speed-up's interval: the one-thread interval's low end over this one's high end, and the
-        # other way round, 0.198 / 0.122 to 0.202 / 0.118.
+        # other way round, 0.198 / 0.122 to 0.202 / 0.118; none at one thread, the cell against itself.
         self.assertIn("# b bundled smooth3: threads, median, speed-up, 95 % interval low and high, plotted threads, "
                       "speed-up's interval low and high\n"
-                      "1 0.2000 1.0000 0.198 0.202 1.0000 0.9802 1.0202\n2 0.1200 1.6667 0.118 0.122 2.0000 1.6230 "
+                      "1 0.2000 1.0000 0.198 0.202 1.0000 ? ?\n2 0.1200 1.6667 0.118 0.122 2.0000 1.6230 "
                       "1.7119\n", data)
         # Version4 at two threads, in a folder without measured parts: its timed median of 80 ms
         # beside the expected 25 us of regions and 74.995 ms of work, its words in black.

@@ -31,6 +31,9 @@ OFF_TIMED_COLOUR = "#d00000"
 # Of a cell's slot on the x axis: the stack's and the expected box's centres, and their width.
 BAR_OFFSET = 0.18
 BAR_WIDTH = 0.34
+# A panel of bars reaches this many times its highest bar, so that the words above it, turned
+# upright, stay within the panel.
+WORDS_ROOM = 1.8
 # The versions of a picture share a panel of bars while its highest bar is at most this many times
 # its lowest, which then still stands a few pixels high and its parts can be told apart.
 READABLE = 30
@@ -261,7 +264,8 @@ def plot_files(report):
         for row in line["points"]:
             speed_ups.append(row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None)
             low, high = row["interval"] or (None, None)
-            slow, fast = speed_up_interval(one, row) if speed_ups[-1] else (None, None)
+            # At one thread the speed-up is 1, the cell set against itself.
+            slow, fast = speed_up_interval(one, row) if speed_ups[-1] and row is not one else (None, None)
             bounded |= slow is not None
             data.append(f"{row['threads']} {number(row['median'], 4)} {number(speed_ups[-1], 4)} {number(low, 3)} "
                         f"{number(high, 3)} {row['threads'] * line['dodge']:.4f} {number(slow, 4)} {number(fast, 4)}")
@@ -279,8 +283,9 @@ def plot_files(report):
             speed_up_plots.append(f"{plotted}:3 with linespoints {line['style']} notitle")
 
     key, versions = key_entries(report, lines)
+    threads = sorted({row["threads"] for line in lines for row in line["points"]})
     body = [
-        *thread_axis(sorted({row["threads"] for line in lines for row in line["points"]})),
+        *thread_axis(threads),
         "set grid",
         "set logscale y",
         "set title 'Filter time: median and its 95 % interval'",
@@ -290,15 +295,17 @@ def plot_files(report):
         f"plot {', '.join(time_plots + key)}",
         "set title 'Speed-up against one thread: medians, with the interval their 95 % intervals allow'",
         "set ylabel 'speed-up'",
+        # A tic at every doubling, where the powers of ten would leave a few threads' axis bare.
+        f"set ytics ({', '.join(f'{2.0 ** power:g}' for power in range(-4, max(threads).bit_length() + 2))})",
         # Above the ideal line's start, where no speed-up of a few threads reaches.
         "set key inside top left Left reverse",
         f"plot {', '.join([IDEAL, *speed_up_plots])}",
-        # Stacked parts on a linear axis from 0, where each part's height is its time, with room
-        # above the highest bar for its time.
+        # Stacked parts on a linear axis from 0, where each part's height is its time, each panel's
+        # own, with room above the highest bar for its words.
         "unset logscale",
         "set autoscale x",
-        "set yrange [0:*]",
-        "set offsets 0.6, 0.6, graph 0.15, 0",
+        "set ytics autofreq",
+        "set offsets 0.6, 0.6, 0, 0",
         f"set boxwidth {BAR_WIDTH} absolute",
         "set style fill solid 0.85 border -1",
         "set grid noxtics ytics",
@@ -313,7 +320,9 @@ def plot_files(report):
         data += bars_data(bars, colours) + ["", ""]
         tics = ", ".join(f"{quoted(bar['label'])} {slot}" for slot, bar in enumerate(bars))
         versions = " and ".join(dict.fromkeys(bar["version"] for bar in bars))
+        top = WORDS_ROOM * max(height for bar in bars for height in bar_heights(bar))
         body += [f"set title {quoted(f'Where the time goes: {versions}, {picture} picture')}",
+                 f"set yrange [0:{top:.9g}]",
                  f"set xtics ({tics}) rotate by 90 right font ',8' nomirror",
                  bars_plot(bars, len(lines) + number_of, colours)]
     return "\n".join(data) + "\n", drawing("sweep", (1 + math.ceil(len(panels) / 2), 2), PANEL_SIZE, body)
