@@ -592,13 +592,14 @@ class History(unittest.TestCase):
             first, second = sorted(path for path in history.iterdir() if path.name[0].isdigit())
             self.assertRegex(first.name, r"^\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-20x12")
             self.assertEqual(os.readlink(history / "latest"), second.name)
-            # Each sweep keeps its programs, each content once.
+            # Each sweep keeps its programs, a copy of its own of each content, stored once.
             for folder in (first, second):
                 kept_build = json.loads((folder / "result.json").read_text())["builds"][0]
                 kept = kept_build["kept"]
                 self.assertEqual(sorted(kept), sorted(Path(path).name for path in kept_build["ran_from"].values()))
-                self.assertEqual((folder / "bin" / "smooth4").stat().st_ino,
-                                 (history / "programs" / kept["smooth4"]).stat().st_ino)
+                self.assertEqual((folder / "bin" / "smooth4").read_bytes(),
+                                 (history / "programs" / kept["smooth4"]).read_bytes())
+                self.assertEqual((folder / "bin" / "smooth4").stat().st_nlink, 1)
             self.assertEqual(len(list((history / "programs").iterdir())), len(kept))
             self.assertIsNone(json.loads((first / "result.json").read_text())["baseline"])
             # The second ran the first's programs as a build of its own, interleaved with its own.

@@ -1,10 +1,12 @@
 """A build's history of sweeps: a folder per sweep under BUILD/sweep/, named by its start and
-picture, `latest` linking to the newest, each keeping the programs it ran in its bin/ (hard links
-into BUILD/sweep/programs/, one file per content); and a new sweep's baseline, the last whole one
-of the same build under the same conditions on the same picture, whose programs run again beside
-the new one's or, where they can't run here, whose figures are recalled."""
+picture, `latest` linking to the newest, each keeping the programs it ran in its bin/ (read-only
+copies of BUILD/sweep/programs/, one file per content); and a new sweep's baseline, the last whole
+one of the same build under the same conditions on the same picture, whose programs run again beside
+the new one's or, where they can't run here or no longer hold what was kept, whose figures are
+recalled."""
 
 import datetime
+import fcntl
 import hashlib
 import itertools
 import os
@@ -24,6 +26,9 @@ STORE = "programs"
 STAMP = "%Y-%m-%dT%H-%M-%S"
 # The label of the earlier sweep's programs when they run again in a new sweep.
 EARLIER_LABEL = "before"
+# Linux's ioctl that makes a file share another's blocks until either is written (linux/fs.h).
+FICLONE = 0x40049409
+KEPT_MODE = 0o555
 
 
 def picture_word(picture):
@@ -65,10 +70,27 @@ def release(folder):
         pass  # something was written into it (a differing picture): it stays
 
 
+def sha256_of(path):
+    with open(path, "rb") as file:
+        return hashlib.file_digest(file, "sha256").hexdigest()
+
+
+def clone(source, target):
+    """target, new, as a file of its own with source's content: sharing its blocks where the file
+    system can (a reflink), else a copy; never a link, so that writing one leaves the other."""
+    with open(source, "rb") as reading, open(target, "xb") as writing:
+        try:
+            fcntl.ioctl(writing.fileno(), FICLONE, reading.fileno())
+        except OSError:
+            shutil.copyfileobj(reading, writing)
+    target.chmod(KEPT_MODE)
+
+
 def keep_programs(root, folder, paths):
-    """Keeps the programs and tools at paths in folder/bin, each a hard link to its content in
-    root/programs (a copy where the file system takes no link): a copy of the content first, since
-    a rebuild may write over the build's own file. Returns {file name: sha256}."""
+    """Keeps the programs and tools at paths in folder/bin, each a read-only copy (a reflink where
+    the file system takes one) of its content in root/programs, stored once under its sha256: read
+    from the build first, since a rebuild may write over the build's own file, and stored again
+    where the stored file no longer holds it. Returns {file name: sha256}."""
     store, kept = root / STORE, {}
     try:
         (folder / "bin").mkdir(parents=True, exist_ok=True)
@@ -77,19 +99,31 @@ def keep_programs(root, folder, paths):
             content = path.read_bytes()
             sha256 = hashlib.sha256(content).hexdigest()
             stored = store / sha256
-            if not stored.exists():
+            if not stored.is_file() or sha256_of(stored) != sha256:
                 temporary = store / f".{sha256}-{os.getpid()}"
+                temporary.unlink(missing_ok=True)
                 temporary.write_bytes(content)
-                temporary.chmod(0o755)
+                temporary.chmod(KEPT_MODE)
                 os.replace(temporary, stored)
-            try:
-                os.link(stored, folder / "bin" / path.name)
-            except OSError:
-                shutil.copy2(stored, folder / "bin" / path.name)
+            clone(stored, folder / "bin" / path.name)
             kept[path.name] = sha256
     except OSError as error:
         raise results.ResultError(f"cannot keep the programs in {folder / 'bin'}: {error.strerror or error}") from None
     return kept
+
+
+def changed_program(folder, kept):
+    """The first of the kept programs in folder/bin whose content is no longer the one recorded for
+    it, with what it is now, or None."""
+    for name, sha256 in kept.items():
+        path = folder / "bin" / name
+        try:
+            now = sha256_of(path)
+        except OSError as error:
+            return f"{path} can't be read ({error.strerror})"
+        if now != sha256:
+            return f"{path} has changed since it was kept (sha256 {now[:12]}..., kept as {sha256[:12]}...)"
+    return None
 
 
 def point_latest(root, folder):
@@ -187,6 +221,9 @@ def earlier_build(folder, earlier, host, taken):
     gone = [name for name in build.get("kept", {}) if not (folder / "bin" / name).is_file()]
     if not build.get("kept") or gone:
         return None, f"its programs are gone ({folder / 'bin' / gone[0] if gone else 'none were kept'})"
+    changed = changed_program(folder, build["kept"])
+    if changed:
+        return None, f"its programs are not those it ran: {changed}"
     earlier = Build(EARLIER_LABEL if EARLIER_LABEL not in taken else folder.name, folder, build["record"])
     if earlier.recorded_folder() is None:  # its paths would not lead into the kept bin/
         return None, "its record names programs outside one bin/ folder"
