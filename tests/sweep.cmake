@@ -41,5 +41,11 @@ foreach(case IN ITEMS Settings Variants Options CompilerFolders Estimate)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/variants_test.py ${case})
 endforeach()
+# What the tools start and keep, on fixture folders: every child's group ended on an interrupt, a
+# file that can't be started refused in one line, the kept programs checked by their content, and
+# bench-speed's refusals and programs.
+add_test(NAME sweeplib.Children COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/children_test.py)
+add_test(NAME sweeplib.KeptPrograms COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/history_test.py)
+add_test(NAME sweeplib.BenchSpeed COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/bench_speed_test.py)
 # The machine facts, on lscpu's outputs for an Arm node and on this machine.
 add_test(NAME sweeplib.Machine COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/machine_test.py)

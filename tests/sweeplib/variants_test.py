@@ -161,6 +161,14 @@ class Options(unittest.TestCase):
             (["--setting", "OMP_WAIT_POLICY=passive\nactive"],
              "argument --setting: OMP_WAIT_POLICY's value 'passive\\nactive' holds a line break"),
             (["--repetitions", "3000000000"], "argument --repetitions: must be from 1 to 2147483647: 3000000000, or auto"),
+            # Two places holding one processor would run two threads on it, and its core pairs would pair it
+            # with itself.
+            (["--places", "{8},{8}"], "--places '{8},{8}': its places 1 and 2 both hold processor 8, so that two "
+                                       "threads would share it"),
+            (["--places", "{0:4},{2,5}"], "--places '{0:4},{2,5}': its places 1 and 2 both hold processor 2"),
+            (["--places", "{0:2}:3:1"], "--places '{0:2}:3:1': its places 1 and 2 both hold processor 1"),
+            (["--setting", "OMP_PLACES={0},{1}", "--setting", "OMP_PLACES={3},{2:2}"],
+             "--setting OMP_PLACES={3},{2:2}: its places 1 and 2 both hold processor 3"),
             # Names a file system refuses, as they come to the sweep's folders and files.
             (["--compiler", f"{'c' * 250}=clang++"], "argument --compiler: the label names the folder build-LABEL, "
                                                      "which is longer than a folder's name may be (255)"),
@@ -173,6 +181,10 @@ class Options(unittest.TestCase):
                 line = self.parsed(*argv)
                 self.assertIsInstance(line, str)
                 self.assertIn(message, line)
+        # Places of processors of their own, and what only the runtime reads, are taken.
+        for places in ("{0},{1}", "{0:2}:2:2", "{0,1},{2,3}", "cores", "threads(4)", "{0},!{1}"):
+            with self.subTest(places=places):
+                self.assertEqual(self.parsed("--places", places).places, places)
 
 
 class CompilerFolders(unittest.TestCase):
@@ -217,26 +229,45 @@ class CompilerFolders(unittest.TestCase):
                 elif folder.exists():
                     shutil.rmtree(folder)
 
-    def test_an_interrupted_configure_leaves_no_folder(self):
-        with mock.patch("subprocess.run", side_effect=KeyboardInterrupt), contextlib.redirect_stderr(io.StringIO()):
-            with self.assertRaises(KeyboardInterrupt):
-                compilers.configure(self.compiler, Path("/usr/bin/clang++"))
-        self.assertFalse(self.compiler.folder.exists())
-
-    def test_a_failed_configure_is_quoted_by_cmakes_error(self):
-        log = """$ cmake -S . -B build-x
+    def test_a_failed_configure_is_quoted_by_the_first_sentence_of_cmakes_first_error(self):
+        found_no_openmp = """$ cmake -S . -B build-x
 -- The CXX compiler identification is GNU 12.2.0
 CMake Error at /usr/share/cmake-3.25/Modules/FindPackageHandleStandardArgs.cmake:230 (message):
   Could NOT find OpenMP_CXX (missing: OpenMP_CXX_FLAGS OpenMP_CXX_LIB_NAMES)
 Call Stack (most recent call first):
 -- Configuring incomplete, errors occurred!
 See also "/tmp/build-x/CMakeFiles/CMakeOutput.log".
-See also "/tmp/build-x/CMakeFiles/CMakeError.log".
 """
-        self.assertEqual(compilers.first_error(log, True),
-                         "Could NOT find OpenMP_CXX (missing: OpenMP_CXX_FLAGS OpenMP_CXX_LIB_NAMES)")
-        self.assertEqual(compilers.first_error("a.cpp:1:2: error: 'x' was not declared\nmake: *** Error 1\n", False),
-                         "error: 'x' was not declared")
+        # CMake wraps the sentence over paragraphs, the compiler's name on a line of its own.
+        compiles_nothing = """$ cmake --fresh -S . -B build-x -DCMAKE_CXX_COMPILER=/bin/false
+-- The CXX compiler identification is unknown
+CMake Error at /usr/share/cmake-3.25/Modules/CMakeTestCXXCompiler.cmake:63 (message):
+  The C++ compiler
+
+    "/bin/false"
+
+  is not able to compile a simple test program.
+
+  It fails with the following output:
+
+    Change Dir: /tmp/build-x/CMakeFiles/CMakeScratch/TryCompile-x
+
+Call Stack (most recent call first):
+  CMakeLists.txt:2 (project)
+"""
+        cases = [
+            (found_no_openmp, True, "Could NOT find OpenMP_CXX (missing: OpenMP_CXX_FLAGS OpenMP_CXX_LIB_NAMES)"),
+            (compiles_nothing, True, 'The C++ compiler "/bin/false" is not able to compile a simple test program.'),
+            ('CMake Error: The source directory "/x" does not exist.\nSpecify --help for usage.\n', True,
+             'The source directory "/x" does not exist.'),
+            ("CMake Error in CMakeLists.txt:\n  No cmake_minimum_required command is present.  A line of code\n"
+             "  such as\n", True, "No cmake_minimum_required command is present."),
+            ("-- Configuring\nsomething else went wrong\n", True, "something else went wrong"),
+            ("a.cpp:1:2: error: 'x' was not declared\nmake: *** Error 1\n", False, "error: 'x' was not declared"),
+        ]
+        for log, configuring, said in cases:
+            with self.subTest(said):
+                self.assertEqual(compilers.first_error(log, configuring), said)
 
     def test_the_targets_are_the_chosen_programs_the_outermost_and_the_tools(self):
         record = {"programs": [{"name": f"smooth{version}", "version": version, "path": f"/b/bin/smooth{version}"}

@@ -219,6 +219,12 @@ def check_sweep_args(parser, args):
                                            ("--no-pin", args.no_pin)) if given]
     if placement and chosen:
         parser.error(f"--setting {placement[0]} and {chosen[0]} both choose the threads' placement: give one")
+    places = [("--places", args.places)] if args.places else []
+    places += [(f"--setting OMP_PLACES={value}", value) for name, value in args.settings if name == "OMP_PLACES"]
+    for option, value in places:
+        shared = settings.shared_place(value)
+        if shared:
+            parser.error(f"{option}: {shared}" if option.startswith("--setting") else f"{option} '{value}': {shared}")
     try:
         args.combinations = settings.combinations(args.settings)
     except ValueError as error:

@@ -13,7 +13,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from . import TOOLS, Refusal
+from . import TOOLS, Refusal, children
 from .cli import EXIT_FAILED, EXIT_INTERRUPTED, check_sweep_args, path_argument, positive_int, sweep_parser
 from .results import check_output_folder, make_output_folder
 
@@ -198,9 +198,9 @@ def batch_script(args, node):
 
 def slurm(*command):
     try:
-        return subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL)
-    except FileNotFoundError:
-        raise ClusterError(f"{command[0]} not found: this machine is not a Slurm submit host")
+        return children.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    except children.Unstartable:
+        raise ClusterError(f"{command[0]} not found: this machine is not a Slurm submit host") from None
 
 
 def nodes_of_partition(partition, count):
@@ -236,20 +236,16 @@ class Job:
 def submit(node, script):
     """node's job, submitted; sbatch --wait prints its id at once and ends when the job ends."""
     try:
-        # A session of its own: Ctrl-C reaches this tool, which cancels the job, not sbatch.
-        sbatch = subprocess.Popen(["sbatch", "--wait", "--parsable"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, text=True, start_new_session=True)
-    except FileNotFoundError:
-        raise ClusterError("sbatch not found: this machine is not a Slurm submit host")
-    try:
-        with contextlib.suppress(BrokenPipeError):
-            sbatch.stdin.write(script)
-            sbatch.stdin.close()
-        job_id = sbatch.stdout.readline().strip().split(";")[0]
-    except BaseException:
-        sbatch.terminate()
-        sbatch.wait()
-        raise
+        # A process group of its own: Ctrl-C reaches this tool, which cancels the job, not sbatch; one
+        # that comes before the job's id is read ends sbatch.
+        with children.started(["sbatch", "--wait", "--parsable"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True) as sbatch:
+            with contextlib.suppress(BrokenPipeError):
+                sbatch.stdin.write(script)
+                sbatch.stdin.close()
+            job_id = sbatch.stdout.readline().strip().split(";")[0]
+    except children.Unstartable:
+        raise ClusterError("sbatch not found: this machine is not a Slurm submit host") from None
     if not job_id:
         status = sbatch.wait()
         raise ClusterError(f"{node}: sbatch refused the job: {sbatch.stderr.read().strip() or f'status {status}'}")
@@ -304,7 +300,7 @@ def report(args, jobs):
         print("\n".join("    " + line for line in log_tail(log)), file=sys.stderr, flush=True)
     folders = [str(args.output / job.node) for job in jobs if job.done]
     if folders:
-        if subprocess.run([str(SWEEP_REPORT), "--output", str(args.output)] + folders).returncode != 0:
+        if children.run([str(SWEEP_REPORT), "--output", str(args.output)] + folders).returncode != 0:
             return EXIT_FAILED
     else:
         print("sweep-cluster: no job succeeded, nothing to report", file=sys.stderr)

@@ -1,7 +1,8 @@
 """The build folders of --compiler LABEL=CXX: build-LABEL beside the default build folder, configured
 afresh (`cmake --fresh`) with CMAKE_CXX_COMPILER=CXX and built for the targets the sweep runs; CMake
 does the checking. A folder the sweep made holds a mark (sweep-configure.txt); one that holds
-anything else is refused, and a configure that fails or is interrupted leaves no new folder."""
+anything else is refused, and a configure that fails or is interrupted leaves no new folder, its log
+kept beside it."""
 
 import dataclasses
 import os
@@ -12,7 +13,7 @@ import sys
 from argparse import ArgumentTypeError
 from pathlib import Path
 
-from . import REPO
+from . import REPO, children
 from .record import load, table_programs
 from .runner import SweepError, excerpt
 
@@ -22,6 +23,10 @@ NAME_MAX = 255
 CONFIGURE_NAME = "sweep-configure.txt"
 LOG_NAME = "sweep-build.log"
 BUILD_ERROR = re.compile(r"undefined reference.*|(?:fatal )?error: .*")
+# CMake's error: "CMake Error at FILE:LINE (COMMAND):" or "CMake Error in FILE:" with its message in
+# the indented lines under it, or "CMake Error: MESSAGE", which may go on in indented lines.
+CMAKE_ERROR = re.compile(r"CMake Error(?: at .*| in .*)?:(?P<message>.*)")
+SENTENCE_END = re.compile(r"[.!?](?=\s|$)")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -86,14 +91,32 @@ def check(compilers):
     return checked
 
 
+def cmake_message(output):
+    """The first sentence of CMake's first error, its words joined from the lines CMake wraps it in
+    (a quoted name alone on a line of its own among them), or None where CMake gave no error."""
+    raw = output.splitlines()
+    for number, line in enumerate(raw):
+        found = CMAKE_ERROR.match(line)
+        if found is None:
+            continue
+        words = found["message"].split()
+        for following in raw[number + 1:]:
+            if following.strip() and not following.startswith(" "):
+                break  # the message ends where CMake's next unindented line starts
+            words += following.split()
+        text = " ".join(words)
+        end = SENTENCE_END.search(text)
+        return text[:end.end()] if end else text or None
+    return None
+
+
 def first_error(output, configuring):
-    """What a failed step says is wrong: CMake's first error message, or the compiler's or
-    linker's first error, else its last line."""
+    """What a failed step says is wrong: the first sentence of CMake's first error message, or the
+    compiler's or linker's first error, else its last line."""
     lines = [line.strip() for line in output.splitlines() if line.strip() and not line.startswith("$ ")]
-    if configuring:
-        for number, line in enumerate(lines[:-1]):
-            if line.startswith("CMake Error"):
-                return excerpt(lines[number + 1])
+    message = cmake_message(output) if configuring else None
+    if message:
+        return excerpt(message)
     for line in lines:
         found = BUILD_ERROR.search(line)
         if found:
@@ -101,22 +124,22 @@ def first_error(output, configuring):
     return excerpt(lines[-1]) if lines else "no message"
 
 
-def run_logged(command, log, what, kept_log=None):
-    """Runs a CMake step, its output appended to the log; a failure is one line naming the log,
-    moved to kept_log when given (a failed configure's folder goes)."""
+def run_logged(command, log, what, named_log=None):
+    """Runs a CMake step, its output appended to the log; a failure is one line naming the log, or
+    named_log, where the log goes when its folder does."""
     with log.open("a") as file:
         file.write(f"$ {' '.join(command)}\n")
         file.flush()
-        result = subprocess.run(command, stdout=file, stderr=subprocess.STDOUT)
+        result = children.run(command, stdout=file, stderr=subprocess.STDOUT)
     if result.returncode != 0:
         said = first_error(log.read_text(errors="replace"), command[1] != "--build")
-        if kept_log:
-            log = log.replace(kept_log)
-        raise SweepError(f"{what} failed (status {result.returncode}): {said} (the whole output in {log})")
+        raise SweepError(f"{what} failed (status {result.returncode}): {said} (the whole output in "
+                         f"{named_log or log})")
 
 
 def configure(compiler, path):
-    """Configures the compiler's folder afresh; a new one whose configure fails goes, its log kept."""
+    """Configures the compiler's folder afresh; a new one whose configure fails or is interrupted
+    goes, its log kept beside it as build-LABEL.log."""
     folder = compiler.folder
     new = not folder.exists()
     print(f"{compiler.label}: configuring {folder} with {path}", file=sys.stderr)
@@ -124,13 +147,15 @@ def configure(compiler, path):
     (folder / CONFIGURE_NAME).write_text(f"{compiler.option}\n")
     log = folder / LOG_NAME
     log.write_text("")
+    kept = folder.with_name(f"{folder.name}.log") if new else None
     command = ["cmake", "--fresh", "-S", str(REPO), "-B", str(folder), f"-DCMAKE_CXX_COMPILER={path}"]
     try:
-        run_logged(command, log, f"{compiler.option}: configuring {folder}",
-                   kept_log=folder.with_name(f"{folder.name}.log") if new else None)
+        run_logged(command, log, f"{compiler.option}: configuring {folder}", kept)
     except BaseException:
         if new:
-            shutil.rmtree(folder, ignore_errors=True)
+            with children.held_signals():  # a second Ctrl-C leaves neither the folder nor the log half done
+                log.replace(kept)
+                shutil.rmtree(folder, ignore_errors=True)
         raise
 
 

@@ -4,7 +4,8 @@ by its designer's and part's numbers itself), and the OpenMP variables in force.
 
 import json
 import os
-import subprocess
+
+from . import children
 
 LSCPU_OPTIONS = (["--json"], ["--parse=CORE,SOCKET,NODE"], ["--caches", "--json", "--bytes"])
 
@@ -35,10 +36,14 @@ def topology_of(summary, cpus, caches):
 def read_topology():
     """This machine's topology as lscpu reads it, or the reason there is none."""
     try:
-        outputs = [subprocess.run(["lscpu", *options], capture_output=True, text=True, check=True).stdout
-                   for options in LSCPU_OPTIONS]
+        outputs = []
+        for options in LSCPU_OPTIONS:
+            result = children.run(["lscpu", *options], capture_output=True, text=True)
+            if result.returncode != 0:
+                raise ValueError(f"lscpu {' '.join(options)} exited with status {result.returncode}")
+            outputs.append(result.stdout)
         return topology_of(*outputs), None
-    except (OSError, subprocess.CalledProcessError, ValueError, KeyError, IndexError) as error:
+    except (children.Unstartable, ValueError, KeyError, IndexError) as error:
         return None, f"lscpu gave no topology: {error}"
 
 

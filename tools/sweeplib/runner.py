@@ -11,13 +11,12 @@ import os
 import re
 import shutil
 import statistics
-import subprocess
 import sys
 import time
 import typing
 from pathlib import Path
 
-from . import Refusal, stats
+from . import Refusal, children, stats
 from .record import Build, cell_pattern, part_names, table_programs
 from .settings import words
 
@@ -137,12 +136,18 @@ def program_problem(path):
     return None
 
 
+def run_child(command, where, **options):
+    """children.run's result of command; a file that the system won't start stops the sweep in one
+    line naming the run."""
+    try:
+        return children.run(command, **options)
+    except children.Unstartable as error:
+        raise SweepError(f"{where}: {error}") from None
+
+
 def run_tool(command, what, settings=()):
     """A tool's standard output, run under these settings; anything amiss is an error."""
-    try:
-        result = subprocess.run(command, capture_output=True, text=True, env={**os.environ, **dict(settings)})
-    except OSError as error:
-        raise SweepError(f"cannot run {command[0]}: {error.strerror}")
+    result = run_child(command, what, capture_output=True, text=True, env={**os.environ, **dict(settings)})
     if result.returncode != 0 or result.stderr:
         said = excerpt((result.stdout + result.stderr).strip())
         raise SweepError(f"{what}: {said or f'{command[0]} exited with status {result.returncode}'}")
@@ -232,10 +237,9 @@ class Runner:
         picture.unlink(missing_ok=True)
         where = (f"{step.program} at {threads_word(step.threads)} ({step.build.label}, "
                  f"{step.series} picture, {step.round_name})")
-        # subprocess.run kills the program when an interruption arrives while it waits.
         environment = {**self.environment(step.threads, step.build), **(PARTS_REPORT if step.measures_parts else {})}
-        result = subprocess.run([step.build.program(step.program)], cwd=workdir, env=environment,
-                                capture_output=True)
+        result = run_child([step.build.program(step.program)], where, cwd=workdir, env=environment,
+                           capture_output=True)
         printed, seconds = split_time(where, check_run(where, result, step.threads))
         printed, parts = (split_parts(where, printed, seconds, step.build.record) if step.measures_parts
                           else (printed, None))
@@ -253,8 +257,8 @@ class Runner:
 
     def time_region(self, step):
         where = f"region-cost {step.series} at {threads_word(step.threads)} ({step.build.label})"
-        result = subprocess.run([step.build.tool("region_cost"), step.series],
-                                env=self.environment(step.threads, step.build), capture_output=True)
+        result = run_child([step.build.tool("region_cost"), step.series], where,
+                           env=self.environment(step.threads, step.build), capture_output=True)
         printed = check_run(where, result, step.threads)
         seconds = REGION_COST_OUTPUT.fullmatch(printed)
         if seconds is None:

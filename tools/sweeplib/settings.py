@@ -22,6 +22,11 @@ PLACEMENT = ("OMP_PROC_BIND", "OMP_PLACES")
 # The variables the programs read themselves: no runtime's, and not warned of.
 PROGRAM_VARIABLES = ("SMOOTHING_WINDOW_PATH",)
 NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+# An OMP_PLACES list of explicit places: {RES[:COUNT[:STRIDE]],...}[:LENGTH[:STRIDE]], comma-separated.
+PLACE = re.compile(r"\{([^{}]*)\}(?::(\d+)(?::(-?\d+))?)?")
+PROCESSORS = re.compile(r"(\d+)(?::(\d+)(?::(-?\d+))?)?")
+# A list that names more processors than this is left to the runtime unread.
+MOST_PLACED = 1 << 16
 
 
 def parse_setting(text):
@@ -36,6 +41,43 @@ def parse_setting(text):
     if name in SET_BY_THE_SWEEP:
         raise ArgumentTypeError(f"the sweep sets {name} itself, to {SET_BY_THE_SWEEP[name]}")
     return name, value
+
+
+def place_sets(text):
+    """The processors of each place of an OMP_PLACES list of explicit places, in order, or None for
+    what it is not (an abstract name such as cores, or exclusions), which the runtime reads alone."""
+    places = []
+    for item in re.split(r",(?![^{]*\})", text):
+        place = PLACE.fullmatch(item.strip())
+        if place is None:
+            return None
+        processors = set()
+        for interval in place[1].split(","):
+            found = PROCESSORS.fullmatch(interval.strip())
+            if found is None:
+                return None
+            first, count, stride = int(found[1]), int(found[2] or 1), int(found[3] or 1)
+            if count > MOST_PLACED:
+                return None
+            processors.update(first + number * stride for number in range(count))
+        length, shift = int(place[2] or 1), int(place[3] or 1)
+        if length * len(processors) > MOST_PLACED:
+            return None
+        places += [frozenset(processor + number * shift for processor in processors) for number in range(length)]
+    return places
+
+
+def shared_place(text):
+    """Where an OMP_PLACES list gives one processor to two places, on which two threads would share
+    it: the words that say so, or None."""
+    holder = {}
+    for number, place in enumerate(place_sets(text) or [], 1):
+        for processor in sorted(place):
+            if processor in holder:
+                return (f"its places {holder[processor]} and {number} both hold processor {processor}, so that "
+                        "two threads would share it: give each place processors of its own")
+            holder[processor] = number
+    return None
 
 
 def combinations(settings):

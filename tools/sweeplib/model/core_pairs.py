@@ -9,10 +9,9 @@ import itertools
 import math
 import re
 import statistics
-import subprocess
 import sys
 
-from ..runner import SweepError, check_exit, quoted
+from ..runner import SweepError, check_exit, quoted, run_child
 
 CPUS = r"(\d+(?:,\d+)*|any)"
 CORE_LINE = re.compile(rf"{CPUS} (0\.\d{{4}}|1\.0000)")
@@ -33,7 +32,7 @@ def measure(runner, build, team):
     if tool is None or team < 2:
         return None
     where = f"core-pairs {team} ({build.label})"
-    result = subprocess.run([tool, str(team)], env=runner.environment(team, build), capture_output=True)
+    result = run_child([tool, str(team)], where, env=runner.environment(team, build), capture_output=True)
     printed = result.stdout.decode(errors="replace")
     if result.returncode == 1 and printed.startswith("core-pairs: "):
         # No team of two on two cores, under a thread limit say: the runs' own checks tell why.

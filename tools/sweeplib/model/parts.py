@@ -5,10 +5,9 @@ and the serial parts of a call on each series' picture."""
 
 import itertools
 import re
-import subprocess
 import sys
 
-from ..runner import SweepError, check_exit, quoted
+from ..runner import SweepError, check_exit, quoted, run_child
 
 CORE_LINE = re.compile(r"(\d+(?:,\d+)*|any) (\d+\.\d{9})")
 TEAM_LINE = re.compile(r"(\d+) at once((?: \d+\.\d{9})+)")
@@ -17,8 +16,8 @@ SERIAL_OUTPUT = re.compile(r"copy_back (\d+\.\d{9})\nsetup (\d+\.\d{9})\n")
 
 def run_tool(runner, build, team, arguments):
     where = f"model-parts {' '.join(arguments)} ({build.label})"
-    result = subprocess.run([build.tool("model_parts"), *arguments], env=runner.environment(team, build),
-                            capture_output=True)
+    result = run_child([build.tool("model_parts"), *arguments], where, env=runner.environment(team, build),
+                       capture_output=True)
     printed = result.stdout.decode(errors="replace")
     check_exit(where, result, printed)
     return where, printed

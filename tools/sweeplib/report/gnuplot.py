@@ -8,8 +8,8 @@ import hashlib
 import itertools
 import math
 import shutil
-import subprocess
 
+from .. import children
 from ..record import part_colours, table_programs, version_name
 from ..results import write_atomically
 from .content import TIMED_BAND, instrumented_ratio, off_timed
@@ -433,13 +433,13 @@ def draw_plots(report, folder, earlier=None):
         write_atomically(folder / name, text)
     why_not = None
     try:
-        result = subprocess.run(["gnuplot"], input=files["sweep.gp"], cwd=folder, capture_output=True, text=True,
-                                errors="replace")
+        result = children.run(["gnuplot"], input=files["sweep.gp"], cwd=folder, capture_output=True, text=True,
+                              errors="replace")
         if result.returncode != 0:
             said = [line.strip() for line in result.stderr.splitlines() if line.strip()]
             why_not = f"gnuplot failed: {said[-1][:200] if said else f'exit status {result.returncode}'}"
-    except OSError as error:
-        why_not = f"gnuplot can't be run: {error.strerror or error}"
+    except children.Unstartable as error:
+        why_not = f"gnuplot can't be run: {error.why}"
     if why_not:
         for name in pictures:
             (folder / name).unlink(missing_ok=True)
