@@ -569,10 +569,13 @@ class AdaptiveRepetitions(unittest.TestCase):
 
 
 def sweep_history(build, *options, env=None):
-    """A sweep of build into its history of sweeps."""
-    return subprocess.run([sys.executable, SWEEP, "--build", build, "--picture", "20x12", "--threads", "1",
+    """A sweep of build into its history of sweeps, which returns in the second after the one it
+    ended in: a sweep's start is recorded to the second, and a baseline is the last by its start."""
+    made = subprocess.run([sys.executable, SWEEP, "--build", build, "--picture", "20x12", "--threads", "1",
                            "--programs", "smooth4", "--repetitions", "2", *options], capture_output=True, text=True,
                           env=env)
+    time.sleep(1 - time.time() % 1)
+    return made
 
 
 def newest(history):
