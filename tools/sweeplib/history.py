@@ -184,8 +184,15 @@ def earlier_sweeps(root, new):
             found.append((folder, results.load_result(folder)))
         except results.ResultError as error:
             print(f"sweep: skipping an earlier sweep: {error}", file=sys.stderr)
-    # By the start with its offset: folder names are local time, which a TZ changes.
-    return sorted(found, key=lambda pair: datetime.datetime.fromisoformat(pair[1]["started"]), reverse=True)
+    # By the start with its offset: folder names are local time, which a TZ changes. The start is
+    # in whole seconds, so that of two sweeps started in one second the one written last is newer.
+    def start(pair):
+        try:
+            written = (pair[0] / results.RESULT_NAME).stat().st_mtime_ns
+        except OSError:
+            written = 0
+        return datetime.datetime.fromisoformat(pair[1]["started"]), written
+    return sorted(found, key=start, reverse=True)
 
 
 def baseline(root, new, result):
