@@ -55,7 +55,9 @@ set(SUITE_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 # that the tools compute by name (tools/sweeplib/record.py, REGION_COUNTS).
 # span and axis: what the loop runs along, which caps how many threads get a
 # share: the taps of one window (window) or the whole picture (output), along
-# its rows or its columns.
+# its rows or its columns. A version whose loop spans the output computes its
+# pixels by the stretch routine, and only such a version's pass loop makes the
+# rows that routine keeps for each thread (smoothing/CMakeLists.txt).
 function(suite_shared_loop loop region_kind regions_per_pass span axis)
   if(NOT span MATCHES "^(window|output)$" OR NOT axis MATCHES "^(rows|columns)$")
     message(FATAL_ERROR "suite_shared_loop(${loop}): span is window or output, axis rows or columns")
@@ -220,7 +222,8 @@ function(suite_write_record)
   set(program_items "")
   foreach(program IN LISTS SUITE_PROGRAMS)
     list(APPEND program_items
-         "{\"${program}\", ${SUITE_PROGRAM_${program}_VERSION}, \"${SUITE_PROGRAM_${program}_REPORT}\"}")
+         "{\"${program}\", ${SUITE_PROGRAM_${program}_VERSION}, \"${SUITE_PROGRAM_${program}_REPORT}\", \
+\"${SUITE_VERSION_${SUITE_PROGRAM_${program}_VERSION}_SPAN}\"}")
   endforeach()
   list(JOIN program_items ",\n    " program_items)
   file(CONFIGURE OUTPUT ${SUITE_GENERATED_DIR}/suite_table.h @ONLY CONTENT [[
@@ -243,12 +246,13 @@ inline constexpr std::string_view row_start = @row_start_json@;
 inline constexpr std::string_view cell_start = @cell_start_json@;
 inline constexpr int cell_decimals = @SUITE_CELL_DECIMALS@;
 
-// The programs in the list's order, with their versions and their reports
-// (named as in programs/report.h).
+// The programs in the list's order, with their versions, their reports
+// (named as in programs/report.h) and the span of their version's loop.
 struct SuiteProgram {
   const char* name;
   int version;
   std::string_view report;
+  std::string_view span;
 };
 inline constexpr SuiteProgram suite_programs[] = {
     @program_items@};

@@ -44,7 +44,7 @@ void copy_back(Sample* to, const Sample* from, std::size_t bytes) {
 }
 
 int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int cols,
-               PassBody compute_pass, WindowPath path) {
+               PassBody compute_pass, LoopSpan span, WindowPath path) {
   // The measuring, when asked for, starts first: the setup, the runtime's
   // own included where this call starts it, is serial time.
   FilterParts* const asked = requested_parts();
@@ -58,17 +58,20 @@ int run_passes(int passes, int radius, RowTable src, RowTable dst, int rows, int
 
   // Allocated here, not in a region: a thread of a team larger than this one
   // goes without.
-  std::unique_ptr<KeptRows[]> kept(new (std::nothrow) KeptRows[threads]);
-  if (kept == nullptr) {
-    free_kernel(kernel);
-    return filtro_no_memory;
+  std::unique_ptr<KeptRows[]> kept;
+  if (span == LoopSpan::output) {
+    kept.reset(new (std::nothrow) KeptRows[threads]);
+    if (kept == nullptr) {
+      free_kernel(kernel);
+      return filtro_no_memory;
+    }
   }
 
   std::atomic<bool> out_of_memory{false};
   PassFrame frame{
       src, dst, kernel, radius, rows, cols, window_path_routines(path, kernel[radius][radius])};
   frame.kept = kept.get();
-  frame.kept_threads = threads;
+  frame.kept_threads = kept != nullptr ? threads : 0;
   frame.out_of_memory = &out_of_memory;
   frame.parts = asked != nullptr ? &meter : nullptr;
   const std::size_t picture_bytes = rows > 0 && cols > 0 ? pixel_bytes(rows, cols) : 0;

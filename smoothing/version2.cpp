@@ -6,6 +6,7 @@
 #include "filtro.h"
 #include "merge.h"
 #include "passes.h"
+#include "shared_loop.h"
 #include "window.h"
 
 namespace {
@@ -36,5 +37,5 @@ void compute_pass(const PassFrame& frame) {
 }  // namespace
 
 int Filtro(int passes, int radius, RowTable src, RowTable dst, int rows, int cols) {
-  return run_passes(passes, radius, src, dst, rows, cols, compute_pass);
+  return run_passes(passes, radius, src, dst, rows, cols, compute_pass, shared_loop_span);
 }

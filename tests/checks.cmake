@@ -25,7 +25,8 @@ if(SMOOTHING_SANITIZE MATCHES "thread")
   # merge that takes no lock.
   add_library(smoothing_version2_unlocked ${PROJECT_SOURCE_DIR}/${SUITE_VERSION_2_SOURCE}
                                           ${CMAKE_CURRENT_LIST_DIR}/racy/unlocked_merge.cpp)
-  target_link_libraries(smoothing_version2_unlocked PUBLIC smoothing_frame OpenMP::OpenMP_CXX)
+  target_link_libraries(smoothing_version2_unlocked PUBLIC smoothing_frame OpenMP::OpenMP_CXX
+                        PRIVATE smoothing_version2_loop)
   add_smoothing_program(smooth2-unlocked smoothing_version2_unlocked middle_cell)
 
   add_custom_target(race-check-programs)

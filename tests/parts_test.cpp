@@ -32,7 +32,7 @@ struct Measured {
   double seconds;  // the call's time around it
 };
 
-Measured measure(int passes, int rows, int cols, PassBody body) {
+Measured measure(int passes, int rows, int cols, PassBody body, LoopSpan span) {
   const Picture picture = random_picture(rows, cols, 3);
   RasterHandle src(to_raster(picture));
   RasterHandle dst(to_raster(picture));
@@ -40,7 +40,7 @@ Measured measure(int passes, int rows, int cols, PassBody body) {
   Measured measured{};
   const PartsRequest measuring(&measured.parts);
   const double t0 = omp_get_wtime();
-  EXPECT_EQ(run_passes(passes, 8, src.table, dst.table, rows, cols, body), filtro_ok);
+  EXPECT_EQ(run_passes(passes, 8, src.table, dst.table, rows, cols, body, span), filtro_ok);
   measured.seconds = omp_get_wtime() - t0;
   return measured;
 }
@@ -92,13 +92,14 @@ TEST(Parts, ThePlantedPartIsTheLargestAndThePartsAddUp) {
     int rows;
     int cols;
     PassBody body;
+    LoopSpan span;
   } cases[] = {
-      {"serial", 9, 2000, 3000, one_pixel},
-      {"imbalance", 1, 20, 20, last_thread_sleeps},
-      {"lock", 1, 20, 20, thread_0_holds_the_lock},
+      {"serial", 9, 2000, 3000, one_pixel, LoopSpan::output},
+      {"imbalance", 1, 20, 20, last_thread_sleeps, LoopSpan::window},
+      {"lock", 1, 20, 20, thread_0_holds_the_lock, LoopSpan::window},
   };
   for (const auto& c : cases) {
-    const auto [parts, seconds] = measure(c.passes, c.rows, c.cols, c.body);
+    const auto [parts, seconds] = measure(c.passes, c.rows, c.cols, c.body, c.span);
     const std::array<std::pair<std::string, double>, 5> named = {{{"serial", parts.serial},
                                                                    {"regions", parts.regions},
                                                                    {"lock", parts.lock},
@@ -140,7 +141,7 @@ TEST(Parts, AreMeasuredOnlyWhileAsked) {
   const Picture picture = random_picture(4, 4, 1);
   RasterHandle src(to_raster(picture));
   RasterHandle dst(to_raster(picture));
-  EXPECT_EQ(run_passes(1, 8, src.table, dst.table, 4, 4, one_pixel), filtro_ok);
+  EXPECT_EQ(run_passes(1, 8, src.table, dst.table, 4, 4, one_pixel, LoopSpan::output), filtro_ok);
   EXPECT_EQ(parts.work, -1);
 }
 

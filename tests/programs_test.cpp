@@ -339,8 +339,6 @@ TEST_F(Programs, ReportMemoryThatCannotBeHad) {
       {"source pixels", "273", "1", 1, "Error al leer el fichero Zelbo.ppm\n"},
       {"destination pixels", "273", "2", 2, "Error al aplicar el filtro\n"},
       {"weights", "1156", "1", 2, "Error al aplicar el filtro\n"},
-      // One thread's, for a run of one thread.
-      {"kept rows", std::to_string(sizeof(KeptRows)), "1", 2, "Error al aplicar el filtro\n"},
       // The longest text of 7 rows of 13 pixels and its header: 7 x (13 x 12 + 1) + 32.
       {"writer's buffer", "1131", "1", 3, "Error al escribir la imagen\n"},
   };
@@ -362,6 +360,28 @@ TEST_F(Programs, ReportMemoryThatCannotBeHad) {
       EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), earlier) << where;
       EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"Zelbo.ppm", "zelbo-fil.ppm"}))
           << where;
+    }
+  }
+
+  // The stretch routine's kept rows, one thread's for a run of one thread,
+  // are made only by a version whose loop spans output pixels: the others
+  // never ask for them, and run whole when they can't be had.
+  const std::string smoothed = p3_text(reference_smooth(input, 5, 8));
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const Program& program = programs[i];
+    const bool keeps_rows = suite_programs[i].span == "output";
+    write_file(dir / "zelbo-fil.ppm", earlier);
+    const ProgramRun result = run(program.name, 1,
+                                  {preload, "FAIL_MALLOC_SIZE=" + std::to_string(sizeof(KeptRows)),
+                                   "FAIL_MALLOC_NTH=1"});
+    EXPECT_EQ(result.status, keeps_rows ? 2 : 0) << program.name;
+    if (keeps_rows) {
+      EXPECT_EQ(result.out, "Error al aplicar el filtro\n") << program.name;
+      EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), earlier) << program.name;
+    } else {
+      EXPECT_TRUE(std::regex_match(result.out, expected_output(program, 7, 13, 1)))
+          << program.name << ": " << result.out;
+      EXPECT_EQ(read_file(dir / "zelbo-fil.ppm"), smoothed) << program.name;
     }
   }
 }

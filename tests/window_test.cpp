@@ -462,7 +462,7 @@ TEST_P(EveryPath, KeepsRowsOnlyForTheCallsThatFollowThem) {
     row_by_row_case = &c;
     omp_set_num_threads(c.planned);
     const int status = run_passes(c.passes, c.radius, src.table, dst.table, c.rows, c.cols,
-                                  row_by_row_in_bands, GetParam());
+                                  row_by_row_in_bands, LoopSpan::output, GetParam());
     omp_set_num_threads(default_team);
     const std::string where = std::to_string(c.rows) + " x " + std::to_string(c.cols) +
                               ", radius " + std::to_string(c.radius) + ", team " +

@@ -30,7 +30,7 @@ void WindowRoutine(benchmark::State& state) {
   const BenchmarkPictures pictures(filter_rows, filter_cols);
   for (auto _ : state)
     run_passes(5, 8, pictures.src.table, pictures.dst.table, pictures.rows, pictures.cols,
-               serial_pass);
+               serial_pass, LoopSpan::output);
 }
 
 // Rows one at a time, as Version 3 computes them at one thread: one call per
@@ -136,7 +136,7 @@ void WindowPathPasses(benchmark::State& state, WindowPath path, PassBody pass) {
     counter.start();
     state.ResumeTiming();
     run_passes(5, 8, pictures.src.table, pictures.dst.table, pictures.rows, pictures.cols, pass,
-               path);
+               LoopSpan::output, path);
     state.PauseTiming();
     cycles += counter.stop();
     clock += counter.clock();
@@ -184,7 +184,8 @@ void WindowRoutineInEveryThread(benchmark::State& state) {
       const auto thread = static_cast<std::size_t>(omp_get_thread_num());
       const BenchmarkPictures& own = *pictures[thread];
       const double start = omp_get_wtime();
-      run_passes(5, 8, own.src.table, own.dst.table, own.rows, own.cols, serial_pass);
+      run_passes(5, 8, own.src.table, own.dst.table, own.rows, own.cols, serial_pass,
+                 LoopSpan::output);
       seconds[thread] = omp_get_wtime() - start;
     }
     const auto [fastest, slowest] = std::minmax_element(seconds.begin(), seconds.end());
