@@ -49,3 +49,6 @@ add_test(NAME sweeplib.KeptPrograms COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURREN
 add_test(NAME sweeplib.BenchSpeed COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/bench_speed_test.py)
 # The machine facts, on lscpu's outputs for an Arm node and on this machine.
 add_test(NAME sweeplib.Machine COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/machine_test.py)
+# The sample folders in docs/ against the report of their result.json today, and the README's blocks
+# quoted from them.
+add_test(NAME sweeplib.Samples COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/samples_test.py)
