@@ -44,10 +44,10 @@ class Command(unittest.TestCase):
         before = fixture_build(root / "before", FULL_TIME)
         cells_only = fixture_build(root / "cells-only", "")
         cases = [
-            ([build, "--widths", "--rounds", "0"], 2, r"^bench-speed: argument --rounds: must be from 1 to \d+: 0 \("),
-            ([build, "--threads", ""], 2, r"^bench-speed: argument --threads: not a comma-separated list of thread counts"),
+            ([build, "--widths", "--rounds", "0"], 2, r"^tools/bench-speed: error: argument --rounds: must be from 1 to \d+: 0$"),
+            ([build, "--threads", ""], 2, r"^tools/bench-speed: error: argument --threads: not a comma-separated list of thread counts"),
             ([build, "--off-cost", before, "--max-threads", "smooth3"], 2,
-             r"^bench-speed: argument --max-threads: not PROGRAM=N"),
+             r"^tools/bench-speed: error: argument --max-threads: not PROGRAM=N"),
             ([root / "nowhere"], 1, rf"^bench-speed: no suite.json in {root / 'nowhere'}"),
             ([build, "--off-cost", cells_only, "--threads", "1", "--rounds", "1"], 1,
              rf"^bench-speed: {cells_only / 'bin' / 'smooth3'} printed no filter time at full resolution"),

@@ -109,9 +109,16 @@ def parse_build(text):
     return Build(label, Path(path_argument(folder)).resolve())
 
 
+class OneLineParser(argparse.ArgumentParser):
+    """Refuses what doesn't fit in one line, as argparse's last, without the usage, which --help gives."""
+
+    def error(self, message):
+        self.exit(2, f"{self.prog}: error: {message}\n")
+
+
 def sweep_parser(add_help=True):
     """The parser of tools/sweep's options, and sweep-cluster's parent without -h."""
-    parser = argparse.ArgumentParser(
+    parser = OneLineParser(
         prog="tools/sweep", add_help=add_help,
         description="Runs the smoothing programs across thread counts, checks every run and records the results.",
         formatter_class=argparse.RawDescriptionHelpFormatter,
