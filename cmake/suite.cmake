@@ -100,11 +100,13 @@ function(suite_part name word colour)
 endfunction()
 
 #          name      word          colour
+suite_part(startup   arranque      "#f0d890")
 suite_part(serial    secuencial    "#e0a030")
 suite_part(regions   regiones      "#c04040")
 suite_part(lock      cerrojo       "#8040b0")
 suite_part(imbalance desequilibrio "#40a0a0")
 suite_part(work      trabajo       "#4060c0")
+suite_part(taken     tomado        "#505050")
 
 set(part_members "")
 set(part_items "")
@@ -324,7 +326,7 @@ inline constexpr SuiteProgram suite_programs[] = {
   },
   \"header\": ${header_json},
   \"row_start\": ${row_start_json}, \"cell_start\": ${cell_start_json}, \"cell_decimals\": ${SUITE_CELL_DECIMALS},
-  \"reports_time\": true, \"reports_parts\": true,
+  \"reports_time\": true, \"reports_parts\": true, \"reports_taken\": true,
   \"parts\": [
     ${parts}
   ],

@@ -24,6 +24,16 @@
 // 9 decimals. They add up to the call's time as the filter measures it, within
 // t1 - t0 by the call itself.
 //
+// The measured parts include "tomado", the time that others took from the
+// call's threads (taken_time.h): the most that one thread waited for its
+// processor, or had it taken by the host, over the call, taken out of the
+// parts it lengthened; and "arranque", the runtime's own start where the call
+// is the process's first. With SMOOTHING_REPORT_TAKEN set and not empty,
+// "Tiempo tomado por otros: cpuC=S ...\n" comes right after the filter's time:
+// per thread that ran in the call, the processor it ran on and the seconds
+// taken from it, read outside the timed interval; nothing after the colon where
+// the kernel doesn't give them.
+//
 // SMOOTHING_WINDOW_PATH, when set and not empty, names the stretch routine's
 // path to take instead of the best one; a name that this build doesn't carry
 // or the processor can't run ends the run before anything else, with one line
@@ -37,18 +47,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "filter_parts.h"
 #include "filtro.h"
 #include "ppm.h"
 #include "report.h"
 #include "suite_table.h"
+#include "taken_time.h"
 #include "window_path_choice.h"
 
 namespace {
 
 constexpr char input_path[] = "Zelbo.ppm";
 constexpr char output_path[] = "zelbo-fil.ppm";
+
+// Whether the variable is set and not empty.
+bool asked(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
 
 // The default team size, as a parallel region of the runtime's default size
 // sees it.
@@ -84,21 +102,28 @@ int run() {
     return 2;
   }
 
-  const char* parts_request = std::getenv("SMOOTHING_REPORT_PARTS");
-  const bool reports_parts = parts_request != nullptr && parts_request[0] != '\0';
+  const bool reports_parts = asked("SMOOTHING_REPORT_PARTS");
+  const bool reports_taken = asked("SMOOTHING_REPORT_TAKEN");
   FilterParts parts;
   const PartsRequest measuring(reports_parts ? &parts : nullptr);
 
+  // The threads' clocks are read outside the timed interval, and without a
+  // region of their own: one before the call would start the runtime and the
+  // team's threads there instead of in the call. The team's threads begun in
+  // the call are read from their start.
+  const TakenReading before = reports_parts || reports_taken ? read_taken() : TakenReading{};
   const double t0 = omp_get_wtime();
   const int filtered = Filtro(suite_passes, suite_radius, source.table, destination.table, rows, cols);
   const double t1 = omp_get_wtime();
+  const TakenReading after = reports_parts || reports_taken ? read_taken() : TakenReading{};
   if (filtered != 0) {
     std::puts("Error al aplicar el filtro");
     return 2;
   }
+  const std::vector<ThreadTaken> taken = taken_between(before, after);
+  if (reports_parts) take_out(parts, most_taken(taken));
 
-  const char* team_request = std::getenv("SMOOTHING_REPORT_TEAM");
-  const bool reports_team = team_request != nullptr && team_request[0] != '\0';
+  const bool reports_team = asked("SMOOTHING_REPORT_TEAM");
   const int thread_count =
       !report.header_line.empty() || reports_team ? probe_thread_count() : 0;
   if (!report.header_line.empty())
@@ -109,9 +134,12 @@ int run() {
     std::puts("Error al escribir la imagen");
     return 3;
   }
-  if (const char* time_request = std::getenv("SMOOTHING_REPORT_TIME");
-      time_request != nullptr && time_request[0] != '\0')
-    std::printf("Tiempo del filtro: %.9f\n", t1 - t0);
+  if (asked("SMOOTHING_REPORT_TIME")) std::printf("Tiempo del filtro: %.9f\n", t1 - t0);
+  if (reports_taken) {
+    std::fputs("Tiempo tomado por otros:", stdout);
+    for (const ThreadTaken& thread : taken) std::printf(" cpu%d=%.9f", thread.cpu, thread.seconds);
+    std::putchar('\n');
+  }
   if (reports_parts) {
     std::fputs("Partes del filtro:", stdout);
     for (const SuitePart& part : suite_parts) std::printf(" %s=%.9f", part.word, parts.*part.seconds);

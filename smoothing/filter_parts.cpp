@@ -70,13 +70,14 @@ FilterParts* requested_parts() { return asked_parts; }
 
 bool start_parts(PartsMeter& meter) {
   // Read first: a call's first OpenMP routine may start the runtime (libomp
-  // does so in the lock's making, about a millisecond), serial time that
-  // the call itself takes.
+  // does so in the lock's making, about a millisecond), time that the call
+  // itself takes, once a process: the start-up part.
   meter.call_seconds = omp_get_wtime();
   meter.call_ticks = part_ticks();
   meter.merge_lock.emplace();
   // As the pass loop sizes the kept rings: no region's team is larger.
   const int threads = omp_get_max_threads();
+  meter.started_ticks = part_ticks();
   meter.threads = threads;
   const std::size_t bytes =
       static_cast<std::size_t>(threads) * (sizeof(ShareClock) + sizeof(ShareRecords));
@@ -113,8 +114,23 @@ FilterParts finish_parts(PartsMeter& meter) {
   parts.regions = (static_cast<double>(meter.inside) - static_cast<double>(meter.stores) -
                    static_cast<double>(meter.slowest)) *
                   per_tick;
-  parts.serial = seconds - parts.regions - parts.lock - parts.imbalance - parts.work;
+  parts.startup = static_cast<double>(meter.started_ticks - meter.call_ticks) * per_tick;
+  parts.serial = seconds - parts.startup - parts.regions - parts.lock - parts.imbalance - parts.work;
   return parts;
+}
+
+void take_out(FilterParts& parts, double seconds) {
+  // Where in the call its threads waited is not known (a share, a wake-up for
+  // a region, the calling thread between regions or as the runtime starts):
+  // the parts it lengthened shrink in proportion.
+  double FilterParts::*const lengthened[] = {&FilterParts::startup, &FilterParts::serial, &FilterParts::regions,
+                                             &FilterParts::lock, &FilterParts::imbalance, &FilterParts::work};
+  double sum = 0;
+  for (double FilterParts::*part : lengthened) sum += parts.*part;
+  const double taken = std::clamp(seconds, 0.0, sum);
+  if (taken <= 0) return;
+  for (double FilterParts::*part : lengthened) parts.*part -= parts.*part * (taken / sum);
+  parts.taken += taken;
 }
 
 ShareClock* open_share(PartsMeter& meter) {

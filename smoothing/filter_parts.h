@@ -125,6 +125,7 @@ struct PartsMeter {
   // The calling thread's, between regions and as each region's thread 0.
   alignas(64) int teams[kept_regions] = {};  // the team size of the kept regions
   std::uint64_t call_ticks = 0;              // when the call began
+  std::uint64_t started_ticks = 0;           // when its first OpenMP routines had run
   // The same on the clock that the driver times the call by, whose readings
   // within its own keep the parts within the call's time at any resolution
   // (libomp's ticks in microseconds).
@@ -149,6 +150,11 @@ bool start_parts(PartsMeter& meter);
 
 // Ends the measuring of the call, by its calling thread after its last region.
 FilterParts finish_parts(PartsMeter& meter);
+
+// Moves `seconds` that others took from the call's threads (taken_time.h) out
+// of the parts they lengthened into the taken part, up to those parts' sum, so
+// that the parts still add up to the call's time.
+void take_out(FilterParts& parts, double seconds);
 
 // Opens the calling thread's share of the region it is in, unless it is open;
 // returns its clock, or null for a thread beyond the meter's.

@@ -2,8 +2,11 @@
 // planted part: serial time, a slow thread, a long hold of the merge's lock.
 // The planted part must come out the largest and the parts must add up to the
 // call's time; nothing here depends on how fast the machine is. Planted waits
-// sleep, so that a team larger than the cores doesn't compete for them.
+// sleep, so that a team larger than the cores doesn't compete for them. Then
+// the time that others took from a call's threads, as read from the kernel's
+// files and taken out of the parts.
 #include <omp.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +17,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "filter_parts.h"
 #include "merge.h"
 #include "passes.h"
 #include "picture.h"
+#include "taken_time.h"
 #include "window.h"
 
 namespace {
@@ -100,11 +105,8 @@ TEST(Parts, ThePlantedPartIsTheLargestAndThePartsAddUp) {
   };
   for (const auto& c : cases) {
     const auto [parts, seconds] = measure(c.passes, c.rows, c.cols, c.body, c.span);
-    const std::array<std::pair<std::string, double>, 5> named = {{{"serial", parts.serial},
-                                                                   {"regions", parts.regions},
-                                                                   {"lock", parts.lock},
-                                                                   {"imbalance", parts.imbalance},
-                                                                   {"work", parts.work}}};
+    std::vector<std::pair<std::string, double>> named;
+    for (const SuitePart& part : suite_parts) named.emplace_back(part.name, parts.*part.seconds);
     double sum = 0;
     for (const auto& [name, part] : named) {
       EXPECT_GE(part, 0.0) << c.planted << ": " << name;
@@ -143,6 +145,102 @@ TEST(Parts, AreMeasuredOnlyWhileAsked) {
   RasterHandle dst(to_raster(picture));
   EXPECT_EQ(run_passes(1, 8, src.table, dst.table, 4, 4, one_pixel, LoopSpan::output), filtro_ok);
   EXPECT_EQ(parts.work, -1);
+}
+
+TEST(Parts, TakenTimeComesOutOfThePartsItLengthenedInProportion) {
+  const auto parts = [](double startup, double serial, double regions, double imbalance, double work,
+                        double taken) {
+    FilterParts made;
+    made.startup = startup;
+    made.serial = serial;
+    made.regions = regions;
+    made.imbalance = imbalance;
+    made.work = work;
+    made.taken = taken;
+    return made;
+  };
+  const struct {
+    const char* label;
+    FilterParts before;
+    double taken;
+    FilterParts after;
+  } cases[] = {
+      {"nothing taken", parts(1, 1, 2, 0, 4, 0), 0, parts(1, 1, 2, 0, 4, 0)},
+      {"half of the lengthened", parts(2, 1, 2, 1, 4, 0), 5, parts(1, 0.5, 1, 0.5, 2, 5)},
+      {"more than all of them", parts(1, 1, 2, 1, 4, 0), 10, parts(0, 0, 0, 0, 0, 9)},
+      {"a reading behind the clock", parts(0, 1, 0, 0, 1, 0), -1, parts(0, 1, 0, 0, 1, 0)},
+  };
+  for (const auto& c : cases) {
+    FilterParts taken_out = c.before;
+    take_out(taken_out, c.taken);
+    for (const SuitePart& part : suite_parts)
+      EXPECT_DOUBLE_EQ(taken_out.*part.seconds, c.after.*part.seconds) << c.label << ": " << part.name;
+  }
+}
+
+TEST(TakenTime, ReadsTheKernelsFields) {
+  EXPECT_EQ(parse_schedstat("5000 1200 7\n").value().waited, 1200u);
+  EXPECT_EQ(parse_schedstat("5000 1200 7\n").value().slices, 7u);
+  // Fields 3 to 38 of a task's stat, then its processor; the command may hold
+  // spaces and parentheses of its own.
+  std::string stat = "4242 (a) b (c) R";
+  for (int field = 4; field < 39; ++field) stat.append(" ").append(std::to_string(field));
+  EXPECT_EQ(parse_task_stat(stat + " 13 0 0\n").value().cpu, 13);
+  EXPECT_TRUE(parse_task_stat(stat + " 13 0 0\n").value().running);
+  std::string sleeping = "4243 (b) S";
+  for (int field = 4; field < 40; ++field) sleeping.append(" ").append(std::to_string(field));
+  EXPECT_EQ(parse_task_stat(sleeping).value().cpu, 39);
+  EXPECT_FALSE(parse_task_stat(sleeping).value().running);
+  EXPECT_EQ(parse_steal("cpu12 10 0 5 900 1 0 2 37 0 0").value().cpu, 12);
+  EXPECT_EQ(parse_steal("cpu12 10 0 5 900 1 0 2 37 0 0").value().ticks, 37u);
+  for (const char* spoilt : {"", "5000", "5000 x 7", "5000 1200"})
+    EXPECT_FALSE(parse_schedstat(spoilt).has_value()) << spoilt;
+  for (const std::string& spoilt : {std::string("4242 (a) R 1 2"), stat, std::string("4242 a R 1")})
+    EXPECT_FALSE(parse_task_stat(spoilt).has_value()) << spoilt;
+  // The sum of every processor, a line of fewer fields, and the next lines.
+  for (const char* spoilt : {"cpu  10 0 5 900 1 0 2 37 0 0", "cpu3 10 0 5", "intr 1 2 3 4 5 6 7 8 9", "cpux 1"})
+    EXPECT_FALSE(parse_steal(spoilt).has_value()) << spoilt;
+}
+
+TEST(TakenTime, IsEachThreadsWaitSinceTheFirstReadingOrItsStartAndItsProcessorsSteal) {
+  const auto reading = [](std::vector<ThreadClocks> threads, std::vector<double> steal) {
+    TakenReading made;
+    made.threads.assign(threads.begin(), threads.end());
+    made.steal.assign(steal.begin(), steal.end());
+    made.read = true;
+    return made;
+  };
+  // Thread 10 waited 3 ms on processor 0, whose steal time grew by 20 ms;
+  // thread 11 slept throughout on processor 1, whose steal time grew by half
+  // a second; thread 12 began in between, on processor 2; thread 13 ran on
+  // processor 2 throughout; thread 9 ended.
+  const TakenReading before = reading(
+      {{9, 1, 0, 1}, {10, 0, 1'000'000, 5}, {11, 1, 7'000'000, 2}, {13, 2, 0, 1, true}}, {1.0, 2.0, 3.0});
+  const TakenReading after = reading(
+      {{10, 0, 4'000'000, 9}, {11, 1, 7'000'000, 2}, {12, 2, 500'000, 1}, {13, 2, 0, 1, true}}, {1.02, 2.5, 3.25});
+  const std::vector<ThreadTaken> taken = taken_between(before, after);
+  ASSERT_EQ(taken.size(), 4u);
+  const double expected[] = {0.023, 0.0, 0.2505, 0.25};
+  for (std::size_t thread = 0; thread < taken.size(); ++thread) {
+    EXPECT_EQ(taken[thread].cpu, after.threads[thread].cpu) << thread;
+    EXPECT_NEAR(taken[thread].seconds, expected[thread], 1e-12) << thread;
+  }
+  EXPECT_NEAR(most_taken(taken), 0.2505, 1e-12);
+  TakenReading unread = reading({}, {});
+  unread.read = false;
+  EXPECT_TRUE(taken_between(unread, after).empty());
+  EXPECT_TRUE(taken_between(before, unread).empty());
+  EXPECT_EQ(most_taken({}), 0.0);
+}
+
+// The process's own threads, this one among them, where the kernel keeps
+// scheduler statistics (a kernel without them reads nothing).
+TEST(TakenTime, ReadsThisProcesssThreads) {
+  const TakenReading now = read_taken();
+  if (!now.read) GTEST_SKIP() << "no /proc/self/task/TID/schedstat";
+  EXPECT_TRUE(std::ranges::any_of(now.threads, [](const ThreadClocks& thread) { return thread.tid == gettid(); }));
+  EXPECT_TRUE(std::ranges::is_sorted(now.threads, {}, &ThreadClocks::tid));
+  EXPECT_FALSE(now.steal.empty());
 }
 
 }  // namespace

@@ -200,6 +200,9 @@ TEST_F(Programs, ReportTheirTimeAndRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
   std::string parts_line = "Partes del filtro:";
   for (const SuitePart& part : suite_parts) parts_line += std::string(" ") + part.word + "=" + seconds;
   parts_line += "\n";
+  const auto taken_line = [&](int threads) {
+    return "Tiempo tomado por otros:( cpu[0-9]+=" + seconds + "){" + std::to_string(threads) + ",}\n";
+  };
   const Picture input = random_picture(6, 5, 14);
   const std::string smoothed = p3_text(reference_smooth(input, 5, 8));
   const struct {
@@ -228,6 +231,14 @@ TEST_F(Programs, ReportTheirTimeAndRegionsTeamSizeOnlyWhenAskedAndSuccessful) {
       {"the parts, an empty value", {"SMOOTHING_REPORT_PARTS="}, 2, true, ""},
       {"the parts asked, the picture unwritable", {"SMOOTHING_REPORT_PARTS=1"}, 2, false,
        "Error al escribir la imagen\n"},
+      // A processor and the seconds taken from it for each thread of the team
+      // at least, all of which began in the call.
+      {"the taken time asked", {"SMOOTHING_REPORT_TAKEN=1"}, 2, true, taken_line(2)},
+      {"every report asked",
+       {"SMOOTHING_REPORT_TEAM=1", "SMOOTHING_REPORT_PARTS=1", "SMOOTHING_REPORT_TIME=1", "SMOOTHING_REPORT_TAKEN=1"},
+       3, true, std::string("Tiempo del filtro: [0-9]+\\.[0-9]{9}\n") + taken_line(3) + parts_line +
+       "Hilos por region: 3\n"},
+      {"the taken time, an empty value", {"SMOOTHING_REPORT_TAKEN="}, 2, true, ""},
   };
   write_file(dir / "Zelbo.ppm", p3_text(input));
   for (const auto& c : cases) {

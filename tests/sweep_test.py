@@ -206,7 +206,7 @@ class TinySweep(unittest.TestCase):
         cells = {}
         for line in summary.splitlines():
             columns = [column.strip() for column in line.strip("|").split("|")]
-            if len(columns) == 18 and re.fullmatch(r"Version\d", columns[0]):
+            if len(columns) == 19 and re.fullmatch(r"Version\d", columns[0]):
                 cells[columns[0], int(columns[1])] = columns[2:]
         record = json.loads((BUILD / "suite.json").read_text())
         versions = sorted(entry["version"] for entry in load_package().record.table_programs(record))
@@ -470,7 +470,8 @@ times = {times!r}
 seconds = float(times[run % len(times)])
 output = re.sub(rb"\\d+\\.\\d{{3}}", f"{{seconds:.3f}}".encode(), result.stdout, count=1)
 output = re.sub(rb"Tiempo del filtro: \\S+", f"Tiempo del filtro: {{seconds:.9f}}".encode(), output)
-# The parts of an instrumented run, scaled to add up to that time.
+# Nothing taken from its threads, and the parts of an instrumented run scaled to add up to that time.
+output = re.sub(rb"(cpu\\d+)=\\d+\\.\\d{{9}}", rb"\\1=0.000000000", output)
 parts = [float(part) for part in re.findall(rb"=(\\d+\\.\\d{{9}})", output)]
 scale = seconds / max(sum(parts), 1e-9)
 output = re.sub(rb"=(\\d+\\.\\d{{9}})", lambda part: f"={{float(part[1]) * scale:.9f}}".encode(), output)
@@ -807,7 +808,7 @@ class FailedChecks(unittest.TestCase):
             ("no time", where + r" printed no filter time \("),
             ("other time", where + r" printed a cell of \d\.\d{3} s but a filter time of 7\.\d{9} s"),
             ("spoilt parts", r"smooth2 at 2 threads \(fake, chosen picture, instrumented run 1/1\) printed no "
-                             r"parts, or spoilt ones \(not \"Partes del filtro: secuencial=S"),
+                             r"parts, or spoilt ones \(not \"Partes del filtro: arranque=S secuencial=S"),
             ("parts beyond the time", r"smooth2 at 2 threads \(fake, chosen picture, instrumented run 1/1\) "
                                       r"printed parts that add up to 9\.\d{9} s but a filter time of"),
             ("parts short of the time", r"smooth2 at 2 threads \(fake, chosen picture, instrumented run 1/1\) "

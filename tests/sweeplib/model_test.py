@@ -277,7 +277,7 @@ class Summary(unittest.TestCase):
         summary = markdown.summary(one_with(dear_regions), no_plot="none")
         # At one thread its regions and serial parts cut to its time in the same share: 0.21 s of 0.42.
         cut = 0.210 / (20 * 0.02 + 0.02)
-        self.assertIn(f"| Version3 | 1 | 2 | 0.2100 | none | **too few runs** | 0.2000 | 0.2200 | 1.00 | 100 % | 20 | "
+        self.assertIn(f"| Version3 | 1 | 2 | 0.2100 | none | **too few runs** | - | 0.2000 | 0.2200 | 1.00 | 100 % | 20 | "
                       f"{20000 * cut:.0f} | {0.4 * cut:.4f} | {0.02 * cut:.4f} | 0.0000 | 0.0000 | 0.2100 | 1.00 |",
                       summary)
         self.assertIn("- the empty regions' cost (region-cost): Version3 at 1 thread, 0.2100 s against its regions "

@@ -11,6 +11,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tools"))
+from sweeplib import taken  # noqa: E402
 from sweeplib.record import Build  # noqa: E402
 from sweeplib.runner import Durations, Plan, Repetitions, Step  # noqa: E402
 from sweeplib.runner import (SweepError, check_run, describe_difference, output_shape, split_parts,  # noqa: E402
@@ -83,6 +84,52 @@ class Checks(unittest.TestCase):
                         split_parts("p", printed, 0.010, table)
         with self.assertRaisesRegex(SweepError, r'\(not "Partes del filtro: secuencial=S trabajo=S" before'):
             split_parts("p", "", 0.010, table)
+
+    def test_the_time_taken_is_read_per_processor_where_the_build_measures_it(self):
+        measures = {"reports_taken": True}
+        cases = [
+            # The most of the threads on a processor; the rest of the output as it was.
+            (measures, "\t\t0.010Tiempo del filtro: 0.010000000\nTiempo tomado por otros: cpu3=0.001000000 "
+                       "cpu3=0.002000000 cpu12=0.000000000\nHilos", ("\t\t0.010Tiempo del filtro: 0.010000000\nHilos",
+                                                                     {"3": 0.002, "12": 0.0})),
+            (measures, "\t\t0.010Tiempo tomado por otros:\n", ("\t\t0.010", {})),  # a kernel without the clocks
+            ({}, "\t\t0.010", ("\t\t0.010", None)),  # a build from before
+            ({"reports_taken": False}, "\t\t0.010", ("\t\t0.010", None)),
+            (measures, "\t\t0.010", "no line"),
+            (measures, "Tiempo tomado por otros: cpu3=0.001\n", "no line"),
+            (measures, "Tiempo tomado por otros: 3=0.001000000\n", "no line"),
+            (measures, "Tiempo tomado por otros:\nTiempo tomado por otros:\n", "more than one line"),
+        ]
+        for record, printed, expected in cases:
+            with self.subTest(printed=printed):
+                if isinstance(expected, tuple):
+                    self.assertEqual(taken.split_taken("p", printed, record, SweepError), expected)
+                else:
+                    with self.assertRaisesRegex(SweepError, f"^p printed {expected} of time taken by others"):
+                        taken.split_taken("p", printed, record, SweepError)
+
+    def test_a_run_that_lost_more_than_2_percent_of_its_call_is_disturbed_and_so_is_its_cell(self):
+        def run(seconds, **taken_by_cpu):
+            return {"seconds": seconds, "taken": {cpu.removeprefix("cpu"): lost for cpu, lost in taken_by_cpu.items()}}
+
+        cases = [
+            ("nothing measured", [{"seconds": 0.1}], None),
+            ("nothing lost", [run(0.1, cpu0=0.0, cpu1=0.0)], None),
+            ("2 % exactly: not more", [run(0.1, cpu0=0.002, cpu1=0.002)], None),
+            ("one thread's 3 %", [run(0.1, cpu0=0.0, cpu3=0.003), run(0.1, cpu0=0.0, cpu3=0.0)],
+             {"runs": 1, "of": 2, "share": 0.03, "cores": ["3"]}),
+            # Each thread's own share counts, not their sum; the cores of every disturbed run, in order.
+            ("1.5 % each of two threads", [run(0.1, cpu0=0.0015, cpu1=0.0015)], None),
+            ("two runs, other cores", [run(0.2, cpu11=0.1, cpu2=0.0), run(0.1, cpu2=0.01, cpu11=0.0)],
+             {"runs": 2, "of": 2, "share": 0.5, "cores": ["2", "11"]}),
+        ]
+        for name, runs, expected in cases:
+            with self.subTest(name):
+                found = taken.disturbance(runs)
+                if expected is None:
+                    self.assertIsNone(found)
+                else:
+                    self.assertEqual({**found, "share": round(found["share"], 9)}, expected)
 
     def test_a_team_smaller_than_asked_is_named_before_what_the_runtime_said_of_it(self):
         class Result:
@@ -187,16 +234,17 @@ class Stopping(unittest.TestCase):
     """Adaptive repetitions: at least 6 runs, for a 95 % interval of the median; then more until
     its half-width is within 2 % of the median, or 20 runs, or 5 s of the cell's whole runs."""
 
-    def walk_cells(self, repetitions, cells, counts=(1,)):
+    def walk_cells(self, repetitions, cells, counts=(1,), disturbed=frozenset()):
         """Walks a plan of these cells (name -> (printed time of run n, whole-run seconds)) at each
-        thread count, recording every run; returns the steps walked, as (name, threads, repetition)."""
+        thread count, recording every run, those numbered in disturbed as disturbed; returns the steps
+        walked, as (name, threads, repetition)."""
         rounds = [[step("s", name, threads) for name in cells] for threads in counts]
         plan = Plan([], rounds, repetitions)
         walked = []
         for one in plan.walk():
             printed, wall = cells[one.program]
             walked.append((one.program, one.threads, one.repetition))
-            plan.record(one, wall, printed(one.repetition - 1))
+            plan.record(one, wall, printed(one.repetition - 1), one.repetition in disturbed)
         return walked
 
     def test_each_cell_stops_at_the_first_run_its_rule_allows(self):
@@ -216,10 +264,15 @@ class Stopping(unittest.TestCase):
             "0.000 printed: a median of 0 is never narrow": (constant(0.0), 0.005, Repetitions(), 20),
             "a fixed count, however wide": (alternating(0.1, 0.2), 0.1, Repetitions(3), 3),
             "a fixed count, however narrow": (constant(0.1), 0.1, Repetitions(8), 8),
+            # A run that others disturbed keeps its cell running to its budget, however narrow.
+            "steady, its third run disturbed: the most runs": (constant(0.100), 0.1, Repetitions(), 20, {3}),
+            "steady, its third run disturbed, 0.4 s runs: 5 s spent after 13": (
+                constant(0.100), 0.4, Repetitions(), 13, {3}),
+            "steady, a disturbed run at a fixed count": (constant(0.1), 0.1, Repetitions(8), 8, {1}),
         }
-        for name, (printed, wall, repetitions, runs) in cases.items():
+        for name, (printed, wall, repetitions, runs, *disturbed) in cases.items():
             with self.subTest(name):
-                walked = self.walk_cells(repetitions, {"smooth3": (printed, wall)})
+                walked = self.walk_cells(repetitions, {"smooth3": (printed, wall)}, disturbed=set(*disturbed))
                 self.assertEqual([repetition for _, _, repetition in walked], list(range(1, runs + 1)))
 
     def test_an_empty_regions_timings_stop_at_the_least_runs(self):

@@ -204,7 +204,7 @@ class Results(Scratch):
         results.write_result_files(output, result)
         self.assertEqual((output / results.RUNS_NAME).read_text(), (ONE / results.RUNS_NAME).read_text())
         written = results.load_result(output)
-        derived = ("cells", "part_cells", "warnings")
+        derived = ("cells", "part_cells", "taken_from", "warnings")
         self.assertEqual({key: value for key, value in written.items() if key not in derived}, result)
         self.assertEqual(written["warnings"], [])
 
@@ -216,7 +216,8 @@ class Results(Scratch):
                  for cell in json.loads((output / results.RESULT_NAME).read_text())["cells"]}
         self.assertEqual(cells["smooth3", 1], {"build": "b", "series": "bundled", "program": "smooth3",
                                                "threads": 1, "runs": 6, "median": 0.2, "interval": [0.198, 0.202],
-                                               "half_width": cells["smooth3", 1]["half_width"], "flag": None})
+                                               "half_width": cells["smooth3", 1]["half_width"], "flag": None,
+                                               "disturbed": None})
         self.assertAlmostEqual(cells["smooth3", 1]["half_width"], 0.01)
         self.assertEqual(cells["smooth4", 2]["flag"], "wide")
         self.assertEqual((cells["smooth3", 2]["interval"], cells["smooth3", 2]["flag"]), (None, "too few runs"))
@@ -709,7 +710,7 @@ class Markdown(Scratch):
     def test_one_folders_summary_explains_every_cell(self):
         summary = markdown.summary(report_of(ONE), no_plot="gnuplot is not installed")
         self.assertIn("```text\nEnvironment\n", summary)
-        self.assertIn("| Version3 | 2 | 2 | 0.1200 | none | **too few runs** | 0.1100 | 0.1300 | 1.75 | 87.5 % | 20 "
+        self.assertIn("| Version3 | 2 | 2 | 0.1200 | none | **too few runs** | - | 0.1100 | 0.1300 | 1.75 | 87.5 % | 20 "
                       "| 5.00 | 0.0001 | 0.0000 | 0.1050 | 0.0000 | 0.1051 | 1.14 |", summary)
         self.assertIn("- warning: too few runs for a 95 % interval of the median: every cell", summary)
         self.assertIn("| Version | 2 threads |\n|---|---:|\n| Version3 | 1.14 |\n| Version4 | 1.00 |", summary)
@@ -773,10 +774,10 @@ class Markdown(Scratch):
                               "  Cache line:    each core's pairs' median, ns: 0 50, 1 50, 2 50\n"
                               f"  Out of line:   {words}\n"
                               "  Running share: a thread pinned to each core at once ran: 0 97.0 %, 1 51.0 %, 2 99.9 %\n"
-                              f"  Taken from:    {taken_words}\n```", summary)
+                              f"  Taken before:  {taken_words}\n```", summary)
                 side_by_side = markdown.summary(report_of(folder, TWO))
                 self.assertIn(f"| Core pairs out of line | {words} | |", side_by_side)
-                self.assertIn(f"| Core pairs taken from | {taken_words} | |", side_by_side)
+                self.assertIn(f"| Core pairs taken before | {taken_words} | |", side_by_side)
 
     def test_several_folders_stand_side_by_side(self):
         summary = markdown.summary(report_of(ONE, TWO))
@@ -790,10 +791,39 @@ class Markdown(Scratch):
         self.assertIn("| Series | Version | Threads | beta b / alpha b |\n|---|---|---:|---|\n"
                       "| bundled | Version3 | 1 | 2.00 (too few runs) undecided |", summary)
 
+    def test_a_disturbed_cell_is_flagged_in_its_table_entry_summary_and_result_and_its_cores_named(self):
+        def taken_from_core_3(result):
+            with_times(SIX)(result)
+            for run in result["runs"]:
+                lost = 0.3 * run["seconds"] if (run["program"], run["threads"], run["repetition"]) == ("smooth4", 2, 2) else 0
+                run["taken"] = {"0": 0.0, "3": lost} if run["threads"] == 2 else {"0": 0.001 * run["seconds"]}
+
+        folder = self.changed_copy(ONE, "disturbed", taken_from_core_3)
+        summary = markdown.summary(report_of(folder))
+        self.assertIn("| Version4 | 2 | 6 | 0.08000 | 0.07200-0.08800 | **10.0 % wide** | **1 of 6 runs, up to 30.0 %, "
+                      "core 3** |", summary)
+        self.assertIn("| Version3 | 2 | 6 | 0.1200 | 0.1180-0.1220 | 1.7 % | - |", summary)
+        self.assertIn("- warning: other processes or the host took more than 2.0 % of the call from runs of Version4 at "
+                      "2 (1 of 6 runs, up to 30.0 %, core 3) threads (b, bundled): these cells are disturbed, and no "
+                      "verdict is drawn from them\n", summary)
+        self.assertIn("  Taken from:    core 3: 1 run lost more than 2.0 % of the call there, up to 30.0 % (of 24 runs "
+                      "measured)\n", summary)
+        output = self.root / "written"
+        results.write_result_files(output, results.load_result(folder))
+        written = json.loads((output / results.RESULT_NAME).read_text())
+        self.assertEqual({(cell["program"], cell["threads"]): cell["disturbed"] for cell in written["cells"]
+                          if cell["disturbed"]}, {("smooth4", 2): {"runs": 1, "of": 6, "share": 0.3, "cores": ["3"]}})
+        self.assertEqual(written["taken_from"], {"measured": 24, "cores": [{"core": "3", "runs": 1, "share": 0.3}]})
+        quiet = self.changed_copy(ONE, "quiet", lambda result: [with_times(SIX)(result)] + [
+            run.update(taken={"0": 0.0}) for run in result["runs"]])
+        self.assertIn("  Taken from:    none: no thread of the 24 runs lost more than 2.0 % of its call to other "
+                      "processes or the host\n", markdown.summary(report_of(quiet)))
+        self.assertNotIn("Taken from:", markdown.summary(report_of(self.changed_copy(ONE, "older", with_times(SIX)))))
+
     def test_intervals_and_verdicts_are_in_the_tables_the_wide_ones_marked(self):
         six = self.changed_copy(ONE, "six", with_times(SIX))
         summary = markdown.summary(report_of(six))
-        self.assertIn("| Version3 | 2 | 6 | 0.1200 | 0.1180-0.1220 | 1.7 % | 0.1180 | 0.1220 |", summary)
+        self.assertIn("| Version3 | 2 | 6 | 0.1200 | 0.1180-0.1220 | 1.7 % | - | 0.1180 | 0.1220 |", summary)
         self.assertIn("| Version4 | 2 | 6 | 0.08000 | 0.07200-0.08800 | **10.0 % wide** |", summary)
         self.assertIn("- warning: the 95 % interval of the median is wider than ±2 % for Version4 at 2", summary)
         twice = self.changed_copy(TWO, "twice", with_times({key: scaled(cell, 2) for key, cell in SIX.items()}))

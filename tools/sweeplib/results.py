@@ -7,7 +7,7 @@ import os
 import tempfile
 from pathlib import Path
 
-from . import Refusal, formats, record, settings, stats
+from . import Refusal, formats, record, settings, stats, taken
 
 RESULT_FORMAT = formats.FORMAT  # the one the sweep writes
 RESULT_NAME = "result.json"
@@ -16,8 +16,11 @@ RUNS_NAME = "runs.csv"
 # where the build prints it), printed its cell as the program printed it.
 RUN_FIELDS = ("build", "series", "program", "threads", "repetition", "seconds", "printed")
 # runs.csv's rows are of two kinds: a run, and a cell's summary after them, whose seconds are the
-# median, low and high its 95 % interval and flag why it is marked; a run leaves those empty.
+# median, low and high its 95 % interval and flag why it is marked; a run leaves those empty. Then
+# the share of its call that a run lost to others (its most-waiting thread's) and, where that made it
+# disturbed, the cores; a summary row gives its most disturbed run's share and every disturbed core.
 SUMMARY_FIELDS = ("kind", "runs", "low", "high", "flag")
+TAKEN_FIELDS = ("lost", "disturbed")
 RUN_KIND, SUMMARY_KIND = "run", "median"
 # Then the instrumented runs, each with its parts (a column each, those of the builds' tables of
 # parts), and each cell's median run of them; the timed rows leave the parts empty.
@@ -54,28 +57,36 @@ def warnings(result):
     return busy + settings.warnings(result["builds"])
 
 
+def runs_by_cell(runs):
+    """The runs by cell: (build, series, program, threads), in the order of each cell's first run."""
+    cells = {}
+    for run in runs:
+        cells.setdefault((run["build"], run["series"], run["program"], run["threads"]), []).append(run)
+    return cells
+
+
 def cell_summaries(runs):
-    """Every cell's median with its 95 % interval and flag, in the order of its first run."""
+    """Every cell's median with its 95 % interval and flag, and whether others disturbed its runs
+    (sweeplib.taken.disturbance: None where they didn't), in the order of its first run."""
     summaries = []
-    for (build, series, program, threads), times in stats.times_by_cell(runs).items():
-        summary = stats.cell_summary(times)
+    for (build, series, program, threads), cell_runs in runs_by_cell(runs).items():
+        summary = stats.cell_summary([run["seconds"] for run in cell_runs])
         summaries.append({"build": build, "series": series, "program": program, "threads": threads,
-                          **summary, "interval": list(summary["interval"]) if summary["interval"] else None})
+                          **summary, "interval": list(summary["interval"]) if summary["interval"] else None,
+                          "disturbed": taken.disturbance(cell_runs)})
     return summaries
 
 
 def part_cells(part_runs):
-    """Every cell's instrumented runs, in the order of its first: how many, and the time and parts of
-    its median run by time (the lower middle one), whose parts add up to its time as medians taken
-    part by part would not."""
-    by_cell = {}
-    for run in part_runs:
-        by_cell.setdefault((run["build"], run["series"], run["program"], run["threads"]), []).append(run)
+    """Every cell's instrumented runs, in the order of its first: how many, the time and parts of its
+    median run by time (the lower middle one), whose parts add up to its time as medians taken part
+    by part would not, and whether others disturbed them."""
     cells = []
-    for (build, series, program, threads), runs in by_cell.items():
+    for (build, series, program, threads), runs in runs_by_cell(part_runs).items():
         middle = sorted(runs, key=lambda run: run["seconds"])[(len(runs) - 1) // 2]
         cells.append({"build": build, "series": series, "program": program, "threads": threads, "runs": len(runs),
-                      "seconds": middle["seconds"], "parts": dict(middle["parts"])})
+                      "seconds": middle["seconds"], "parts": dict(middle["parts"]),
+                      "disturbed": taken.disturbance(runs)})
     return cells
 
 
@@ -84,22 +95,31 @@ def runs_csv_text(runs, part_runs=(), part_names=()):
     with a column for each of the parts named (a part that a run's build lacks left empty)."""
     buffer = io.StringIO()
     writer = csv.writer(buffer, lineterminator="\n")
-    writer.writerow(RUN_FIELDS + SUMMARY_FIELDS + tuple(part_names))
+    writer.writerow(RUN_FIELDS + SUMMARY_FIELDS + TAKEN_FIELDS + tuple(part_names))
 
-    def row(item, kind, seconds, runs="", low="", high="", flag="", parts=None):
+    def row(item, kind, seconds, runs="", low="", high="", flag="", lost=None, cores=(), parts=None):
         writer.writerow([item["build"], item["series"], item["program"], item["threads"], item.get("repetition", ""),
                          f"{seconds:.9f}", item.get("printed", ""), kind, runs, low, high, flag,
+                         "" if lost is None else f"{lost:.6f}", " ".join(cores),
                          *(f"{parts[part]:.9f}" if parts and part in parts else "" for part in part_names)])
 
+    def run_row(run, kind, parts=None):
+        lost = taken.lost_share(run) if run.get("taken") is not None else None
+        row(run, kind, run["seconds"], lost=lost, cores=taken.disturbed_cores(run), parts=parts)
+
+    def disturbance(cell):
+        found = cell["disturbed"]
+        return {"lost": found["share"], "cores": found["cores"]} if found else {}
+
     for run in runs:
-        row(run, RUN_KIND, run["seconds"])
+        run_row(run, RUN_KIND)
     for cell in cell_summaries(runs):
         low, high = (f"{bound:.9f}" for bound in cell["interval"]) if cell["interval"] else ("", "")
-        row(cell, SUMMARY_KIND, cell["median"], cell["runs"], low, high, cell["flag"] or "")
+        row(cell, SUMMARY_KIND, cell["median"], cell["runs"], low, high, cell["flag"] or "", **disturbance(cell))
     for run in part_runs:
-        row(run, PARTS_RUN_KIND, run["seconds"], parts=run["parts"])
+        run_row(run, PARTS_RUN_KIND, parts=run["parts"])
     for cell in part_cells(part_runs):
-        row(cell, PARTS_SUMMARY_KIND, cell["seconds"], cell["runs"], parts=cell["parts"])
+        row(cell, PARTS_SUMMARY_KIND, cell["seconds"], cell["runs"], parts=cell["parts"], **disturbance(cell))
     return buffer.getvalue()
 
 
@@ -109,7 +129,7 @@ def write_result_files(output, result):
     part_names = record.result_parts(build["record"] for build in result["builds"])
     write_atomically(output / RUNS_NAME, runs_csv_text(result["runs"], result["part_runs"], part_names))
     result = dict(result, cells=cell_summaries(result["runs"]), part_cells=part_cells(result["part_runs"]),
-                  warnings=warnings(result))
+                  taken_from=taken.taken_from(result), warnings=warnings(result))
     write_atomically(output / RESULT_NAME, json.dumps(result, indent=1) + "\n")
 
 

@@ -16,7 +16,7 @@ import time
 import typing
 from pathlib import Path
 
-from . import Refusal, children, stats
+from . import Refusal, children, stats, taken
 from .record import Build, cell_pattern, part_names, table_programs
 from .settings import words
 
@@ -25,8 +25,9 @@ OUTPUT_NAME = "zelbo-fil.ppm"
 REGION_COST_OUTPUT = re.compile(r"(\d+\.\d{9})\n")
 # Set for every run: a program (and region-cost) ends its output with the team size its regions got,
 # and before it the filter's time at the clock's resolution, which the statistics reckon with (a
-# cell's decimals round a run of a few milliseconds by tens of per cent).
-PROGRAM_REPORTS = {"SMOOTHING_REPORT_TEAM": "1", "SMOOTHING_REPORT_TIME": "1"}
+# cell's decimals round a run of a few milliseconds by tens of per cent), and the time that others
+# took from each of its threads over the call (sweeplib.taken).
+PROGRAM_REPORTS = {"SMOOTHING_REPORT_TEAM": "1", "SMOOTHING_REPORT_TIME": "1", "SMOOTHING_REPORT_TAKEN": "1"}
 TEAM_LINE = re.compile(r"Hilos por region: (\d+)\n\Z")
 TIME_LINE = re.compile(r"Tiempo del filtro: ([^\n]*)\n")
 FULL_TIME = re.compile(r"\d+\.\d{9}")
@@ -219,11 +220,12 @@ class Runner:
                 **dict(getattr(build, "settings", ()))}
 
     def run(self, step):
-        """Runs the step's program once and returns its filter's seconds, its cell as printed and, for
-        an instrumented run, its parts (else None), or for a region-cost step the median seconds of
-        one region and None twice."""
+        """Runs the step's program once and returns its filter's seconds, its cell as printed, for an
+        instrumented run its parts (else None) and the time taken from its threads per processor
+        (None where its build doesn't measure it), or for a region-cost step the median seconds of
+        one region and None three times."""
         if step.times_a_region:
-            return self.time_region(step), None, None
+            return self.time_region(step), None, None, None
         for tries_left in reversed(range(PARTS_TRIES if step.measures_parts else 1)):
             try:
                 return self.run_program(step)
@@ -241,6 +243,7 @@ class Runner:
         result = run_child([step.build.program(step.program)], where, cwd=workdir, env=environment,
                            capture_output=True)
         printed, seconds = split_time(where, check_run(where, result, step.threads))
+        printed, taken_seconds = taken.split_taken(where, printed, step.build.record, SweepError)
         printed, parts = (split_parts(where, printed, seconds, step.build.record) if step.measures_parts
                           else (printed, None))
         shape = output_shape(step.build, step.program).fullmatch(printed)
@@ -253,7 +256,7 @@ class Runner:
         # The cell is the same clock reading rounded; anything further off is not this program's.
         if abs(float(cell) - seconds) > 0.5 * 10.0 ** -step.build.record["cell_decimals"] + 1e-9:
             raise SweepError(f"{where} printed a cell of {cell} s but a filter time of {seconds:.9f} s")
-        return seconds, cell, parts
+        return seconds, cell, parts, taken_seconds
 
     def time_region(self, step):
         where = f"region-cost {step.series} at {threads_word(step.threads)} ({step.build.label})"
@@ -386,7 +389,8 @@ class Repetitions:
     """How many recorded runs a cell gets: a fixed count, or (count None) at least `least`, then
     more until its median's stricter interval (stats.STOPPING_TAIL) is within stats.NOISE, or it has
     had `most` runs or `seconds` of whole runs; cells compared with each other together, on all
-    their runs. Empty regions get `least`, instrumented runs PARTS_RUNS."""
+    their runs, and those with a disturbed run on to the latter. Empty regions get `least`,
+    instrumented runs PARTS_RUNS."""
     count: typing.Optional[int] = None
     least: int = stats.LEAST_RUNS
     most: int = 20
@@ -409,13 +413,15 @@ class Repetitions:
             return max(self.least, min(self.most, math.ceil(self.seconds / seconds_each)))
         return self.most
 
-    def finished(self, step, cells):
+    def finished(self, step, cells, disturbed=False):
         """Whether the step's cell, with the cells compared with it, runs no more: cells holds the
         recorded times and whole-run seconds in all of each. Compared cells run as many times and
         stop together, on the rule applied to all their runs as one: a rule that can't tell which
         build ran which run picks no moment where the builds happen to lie apart or close, so each
         ratio's interval keeps its level (stopping each cell on its own interval picks the runs that
-        happen to lie close, and the verdicts name false differences more often than they say)."""
+        happen to lie close, and the verdicts name false differences more often than they say).
+        Disturbed cells (a run of one of them, sweeplib.taken) run on until their budget is spent,
+        however narrow their interval."""
         counts = [len(times) for times, _ in cells]
         if max(counts) >= self.most_runs(step):
             return True
@@ -423,7 +429,7 @@ class Repetitions:
             return False
         pooled = [seconds for times, _ in cells for seconds in times]
         return (sum(seconds for _, seconds in cells) >= self.seconds * len(cells)
-                or stats.cell_summary(pooled, stats.STOPPING_TAIL)["flag"] is None)
+                or not disturbed and stats.cell_summary(pooled, stats.STOPPING_TAIL)["flag"] is None)
 
     def round_name(self, step, repetition):
         if step.measures_parts:
@@ -457,11 +463,14 @@ class Plan:
         self.compared = {}  # compared key -> the keys of its cells, one per build that runs it
         for step in self.cells():
             self.compared.setdefault(compared_key(step), {})[cell_key(step)] = None
+        self.disturbed = set()  # the keys of cells with a disturbed run
 
-    def record(self, step, wall_seconds, seconds):
+    def record(self, step, wall_seconds, seconds, disturbed=False):
         key = cell_key(step)
         self.times.setdefault(key, []).append(seconds)
         self.seconds[key] = self.seconds.get(key, 0.0) + wall_seconds
+        if disturbed:
+            self.disturbed.add(key)
 
     def cells(self):
         return (step for steps in self.rounds for step in steps)
@@ -471,7 +480,8 @@ class Plan:
 
     def finished(self, step):
         keys = self.compared.get(compared_key(step), {cell_key(step): None})
-        return self.repetitions.finished(step, [(self.times.get(key, []), self.seconds.get(key, 0.0)) for key in keys])
+        return self.repetitions.finished(step, [(self.times.get(key, []), self.seconds.get(key, 0.0)) for key in keys],
+                                         any(key in self.disturbed for key in keys))
 
     def runs_left(self, step, seconds_each=0.0):
         return 0 if self.finished(step) else max(0, self.repetitions.most_runs(step, seconds_each) - self.runs(step))
@@ -575,12 +585,13 @@ class Sweep:
         try:
             for step in plan.walk():
                 started = time.monotonic()
-                seconds, printed, parts = self.runner.run(step)
+                seconds, printed, parts, taken_seconds = self.runner.run(step)
                 wall = time.monotonic() - started
                 self.durations.add(step, wall)
                 if step.repetition:
-                    self.record(step, seconds, printed, parts)
-                    plan.record(step, wall, seconds)
+                    self.record(step, seconds, printed, parts, taken_seconds)
+                    plan.record(step, wall, seconds, bool(taken.disturbed_cores(
+                        {"seconds": seconds, "taken": taken_seconds})))
                 self.progress.total = done_before + len(plan)
                 self.progress.report(step, wall, seconds, printed, plan.seconds_left(self.durations.guess))
                 measured.append(seconds)
@@ -588,10 +599,11 @@ class Sweep:
             self.progress.finish()
         return measured
 
-    def record(self, step, seconds, printed, parts=None):
-        """A run keeps its cell as printed; an instrumented run its parts, apart from the timed runs."""
+    def record(self, step, seconds, printed, parts=None, taken_seconds=None):
+        """A run keeps its cell as printed and the time taken from its threads where measured; an
+        instrumented run its parts, apart from the timed runs."""
         row = {"build": step.build.label, "threads": step.threads, "repetition": step.repetition,
-               "seconds": seconds}
+               "seconds": seconds, **({"taken": taken_seconds} if taken_seconds is not None else {})}
         if step.measures_parts:
             self.part_runs.append({**row, "series": step.series, "program": step.program, "printed": printed,
                                    "parts": parts})

@@ -113,7 +113,7 @@ def share_facts(matrix):
     if "shares" not in matrix:
         return []
     return [("Running share", f"{SHARES_HEADING}: {shares_text(matrix['shares'])}"),
-            ("Taken from", taken_words(matrix["taken"]) if matrix["taken"] else
+            ("Taken before", taken_words(matrix["taken"]) if matrix["taken"] else
              f"none (every core gave a thread pinned there {TAKEN_BELOW * 100:g} % of the time or more)")]
 
 

@@ -7,10 +7,10 @@ import math
 import statistics
 from pathlib import Path
 
-from .. import model, stats
+from .. import model, stats, taken
 from ..model import core_pairs
 from ..record import table_programs, version_name
-from ..results import ResultError, part_cells, warnings as result_warnings
+from ..results import ResultError, part_cells, runs_by_cell, warnings as result_warnings
 
 
 def folder_names(folders, results):
@@ -107,6 +107,9 @@ def run_facts(result):
                or "no OMP_*, GOMP_* or KMP_* variable"),
               ("Set per run", " ".join(f"{k}={v}" for k, v in environment["per_run"].items())),
               ("Pinning", environment["pinning"])]
+    taken_words = taken.taken_from_words(taken.taken_from(result))
+    if taken_words:
+        facts.append(("Taken from", taken_words))
     if result["interrupted"]:
         facts.append(("Interrupted", "yes: the tables hold only the runs that were done"))
     return facts
@@ -268,9 +271,10 @@ def by_version(rows):
     return grouped
 
 
-def block_rows(block, times, costs, instrumented):
-    """Per version and thread count: its times, their statistics, the model's explanation and the
-    parts its instrumented runs measured (each None where not measured)."""
+def block_rows(block, times, costs, instrumented, cell_runs):
+    """Per version and thread count: its times, their statistics, the model's explanation, the
+    parts its instrumented runs measured (each None where not measured) and whether others disturbed
+    its runs (sweeplib.taken.disturbance)."""
     record, build, series = block["build"]["record"], block["build"]["label"], block["series"]["name"]
     rows = []
     for entry in table_programs(record):
@@ -282,6 +286,7 @@ def block_rows(block, times, costs, instrumented):
                          "model": model.explain_cell(record, entry, block["series"]["picture"], medians, costs, build,
                                                      threads, block["parts"]),
                          "measured": instrumented.get((build, series, entry["name"], threads)),
+                         "disturbed": taken.disturbance(cell_runs[build, series, entry["name"], threads]),
                          **stats.cell_summary(cells[threads])})
     return rows
 
@@ -304,13 +309,14 @@ class Report:
             costs = stats.region_costs(result["region_costs"])
             instrumented = {(cell["build"], cell["series"], cell["program"], cell["threads"]): cell
                             for cell in part_cells(result["part_runs"])}
+            cell_runs = runs_by_cell(result["runs"])
             for build in result["builds"]:
                 label = f"{name} {build['label']}" if self.several else build["label"]
                 for series in result["series"]:
                     block = {"result": result, "label": label, "build": build, "series": series,
                              "parts": model.measured_parts(result, build["label"], series["name"]),
                              "compared": (index, series["name"]) not in left_out}
-                    block["rows"] = block_rows(block, times, costs, instrumented)
+                    block["rows"] = block_rows(block, times, costs, instrumented, cell_runs)
                     self.blocks.append(block)
         # What the side-by-side tables and the plot hold.
         self.compared = [block for block in self.blocks if block["compared"]]
@@ -365,6 +371,15 @@ class Report:
             lines.append(f"warning: the 95 % interval of the median is wider than ±{100 * stats.NOISE:.0f} % "
                          f"for {cells} threads ({where}; load average "
                          f"{load_words(block['result']['machine']['load_average'])})")
+        disturbed = by_version(row for row in block["rows"] if row["disturbed"])
+        if disturbed:
+            cells = "; ".join(f"{version} at " + ", ".join(
+                f"{row['threads']} ({row['disturbed']['runs']} of {row['disturbed']['of']} runs, up to "
+                f"{taken.percent(row['disturbed']['share'])}, {taken.cores_words(row['disturbed']['cores'])})"
+                for row in rows) for version, rows in disturbed.items())
+            lines.append(f"warning: other processes or the host took more than {taken.percent(taken.DISTURBED)} of "
+                         f"the call from runs of {cells} threads ({where}): these cells are disturbed, and no "
+                         "verdict is drawn from them")
         few = [row for row in block["rows"] if row["flag"] == stats.TOO_FEW_RUNS]
         if few:
             counts = sorted({row["runs"] for row in few})

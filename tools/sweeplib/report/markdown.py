@@ -3,7 +3,7 @@ explained, measured / expected, the regions entered and the medians side by side
 
 import math
 
-from .. import model, stats
+from .. import model, stats, taken
 from ..record import part_names, table_programs, version_name
 from .console import environment_lines
 from .content import TIMED_BAND, environment, half_width_words, instrumented_ratio, off_timed
@@ -51,13 +51,17 @@ def cell_table(report, block):
                       *(f"{cell[key]:.4f}" for key in model.TERMS),
                       f"{cell['expected']:.4f}", f"{row['median'] / cell['expected']:.2f}" if cell["expected"] > 0
                       else "n/a"] if cell else ["n/a"] * 8)
+        found = row["disturbed"]
         rows.append([version_name(row["entry"]), row["threads"], len(row["times"]), f"{row['median']:.{decimals}f}",
-                     *interval_cells(row, decimals), f"{min(row['times']):.{decimals}f}",
+                     *interval_cells(row, decimals),
+                     f"**{found['runs']} of {found['of']} runs, up to {taken.percent(found['share'])}, "
+                     f"{taken.cores_words(found['cores'])}**" if found else "-",
+                     f"{min(row['times']):.{decimals}f}",
                      f"{max(row['times']):.{decimals}f}", f"{ratio:.2f}" if ratio else "n/a",
                      three_digits(100 * ratio / row["threads"]) + " %" if ratio else "n/a", *explained])
-    return table(["Version", "Threads", "Runs", "Median (s)", "95 % interval (s)", "±", "Min (s)", "Max (s)",
-                  "Speed-up", "Efficiency", "Regions", "µs per region", "Regions (s)", "Serial (s)", "Work (s)",
-                  "Slowest core (s)", "Expected (s)", "Measured / expected"], "l" + "r" * 17, rows)
+    return table(["Version", "Threads", "Runs", "Median (s)", "95 % interval (s)", "±", "Disturbed", "Min (s)",
+                  "Max (s)", "Speed-up", "Efficiency", "Regions", "µs per region", "Regions (s)", "Serial (s)",
+                  "Work (s)", "Slowest core (s)", "Expected (s)", "Measured / expected"], "l" + "r" * 18, rows)
 
 
 def interval_cells(row, decimals):
