@@ -45,6 +45,7 @@ set(x86_64_processors "^(x86_64|AMD64|amd64)$")
 window_path(avx512-vnni ARCHITECTURE ${x86_64_processors} SOURCE window_avx512_vnni.cpp
             FLAGS -mavx512f -mavx512bw -mavx512vnni)
 window_path(avx2 ARCHITECTURE ${x86_64_processors} SOURCE window_avx2.cpp FLAGS -mavx2)
+window_path(avx2-pairs ARCHITECTURE ${x86_64_processors} SOURCE window_avx2_pairs.cpp FLAGS -mavx2)
 window_path(sse2 ARCHITECTURE ${x86_64_processors} SOURCE window_sse2.cpp)
 window_path(avx2-unpacked ARCHITECTURE ${x86_64_processors} SOURCE window_avx2_unpacked.cpp
             FLAGS -mavx2)

@@ -52,6 +52,7 @@ constexpr int max_terms = max_side * max_groups;
 // Two rows' terms: one window row more, and for byte weights, of the small
 // radii, each row's heavy parts.
 constexpr int max_term_pairs = (max_side + 1) * max_groups;
+static_assert(max_term_pairs <= max_sum_terms);
 // The sums of a strip's row: its samples rounded up to the widest chunk.
 constexpr std::ptrdiff_t strip_sums = samples_per_pixel * max_strip_pixels + 128;
 
@@ -81,6 +82,7 @@ struct CallRoom {
   std::array<std::int32_t, max_strip_pixels> weight;
   std::array<TapTerm, max_terms> terms;
   std::array<TapTermPair, max_term_pairs> term_pairs;
+  TermPlan plan;
   std::array<Sample, max_row_elements + rearrange_reach> padded;
   Layout layout;
 };
@@ -207,7 +209,8 @@ TermPairs make_term_pairs(const Layout& layout, int y, WindowExtent rows, Window
                           const std::uint8_t* ring, TapTermPair* terms) {
   // The source rows of each output row's window, and what they share.
   const int first_begin = y + rows.first, first_end = std::max(y + rows.last, first_begin);
-  const int second_begin = y + 1 + second_rows.first;
+  // A second row without window rows shares none of the first's.
+  const int second_begin = second_rows.count() > 0 ? y + 1 + second_rows.first : first_end;
   const int second_end = std::max(y + 1 + second_rows.last, second_begin);
   const int shared_begin = std::max(first_begin, second_begin);
   const int shared_end = std::max(std::min(first_end, second_end), shared_begin);
@@ -312,6 +315,8 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
     for (int x = inner_end; x < strip_end; ++x) clip(x);
   };
 
+  // The windows' rows of the last pair of rows summed; none yet.
+  WindowExtent planned{0, -1}, planned_second{0, -1};
   for (int strip_begin = x_begin; strip_begin < x_end; strip_begin += layout.strip_pixels) {
     const int strip_end = std::min(strip_begin + layout.strip_pixels, x_end);
     const std::ptrdiff_t first =
@@ -335,7 +340,7 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
         rearrange_row(layout, frame.src[k], row_samples, first,
                       ring + k % layout.side * layout.row_bytes, room);
       next_row = std::max(next_row, last_row);
-      if (!second) {
+      if (!second && layout.routines.sum_terms != nullptr) {
         if (rows.count() > 0) {
           const int count = make_terms(layout, y, rows.first, rows.last, ring, room.terms.data());
           layout.routines.sum_terms(room.terms.data(), count, summed, room.channel.data());
@@ -345,19 +350,29 @@ void sum_rows(const PassFrame& frame, int y_begin, int y_end, int x_begin, int x
         ++y;
         continue;
       }
-      const TermPairs terms =
-          make_term_pairs(layout, y, rows, second_rows, ring, room.term_pairs.data());
+      // Two rows; or one, as the first of two whose second has no window
+      // rows, where the path sums no row alone.
+      const WindowExtent paired = second ? second_rows : WindowExtent{0, 0};
+      TermPairs terms = make_term_pairs(layout, y, rows, paired, ring, room.term_pairs.data());
+      // Pairs of rows with the same windows' rows have the same terms' weights
+      // in the same order, whatever the strip.
+      room.plan.same_weights = planned.first == rows.first && planned.last == rows.last &&
+                               planned_second.first == paired.first &&
+                               planned_second.last == paired.last;
+      planned = rows;
+      planned_second = paired;
+      terms.plan = &room.plan;
       layout.routines.sum_term_pairs(terms, summed, room.channel.data(),
                                      room.second_channel.data());
       if (rows.count() > 0) {
         weigh(rows);
         sink(y, strip_begin, strip_end, room.channel.data(), room.weight.data());
       }
-      if (second_rows.count() > 0) {
-        weigh(second_rows);
+      if (paired.count() > 0) {
+        weigh(paired);
         sink(y + 1, strip_begin, strip_end, room.second_channel.data(), room.weight.data());
       }
-      y += 2;
+      y += second ? 2 : 1;
     }
   }
 }

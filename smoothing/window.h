@@ -115,7 +115,7 @@ struct KeptRows {
   static constexpr std::size_t ahead_bytes = (block_rows - 1) * 3 * 16384;
   // A call's room: its ring, and the layout, terms and sums of a strip
   // (window.cpp checks that they fit).
-  static constexpr std::size_t call_bytes = 320 * 1024;
+  static constexpr std::size_t call_bytes = 448 * 1024;
 
   Key key;
   int first = 0;  // the kept averages are those of rows [first, last)

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -162,6 +163,39 @@ TEST_P(EveryPath, SmoothsABlockOfRowsAndNothingElse) {
   }
 }
 
+// A picture of one sample throughout takes every 16-bit part of a byte
+// path's sums to its extreme at once: 0, which a signed byte holds as -128,
+// to the least, and 255 to the greatest. Each row's sums and the averages of
+// every pixel, in windows inside the picture and clipped at its edges and
+// corners, for radii of byte weights and of 16-bit ones, are those of the
+// taps one by one.
+TEST_P(EveryPath, SumsPicturesOfExtremeSamplesExactly) {
+  for (const int radius : {1, 8, 11, 12})
+    for (const Sample value : {Sample{0}, Sample{255}}) {
+      const int rows = 2 * radius + 6, cols = 2 * radius + 70;
+      Frame frame(rows, cols, radius, 1, GetParam());
+      std::fill(frame.source.samples.begin(), frame.source.samples.end(), value);
+      for (int y = 0; y < rows; ++y) std::fill_n(frame.src.table[y], 3 * cols, value);
+      const std::string where =
+          "radius " + std::to_string(radius) + ", sample " + std::to_string(value);
+      for (int y = 0; y < rows; ++y) {
+        std::vector<std::int32_t> weight(static_cast<std::size_t>(cols), 0);
+        std::vector<std::int32_t> channel(static_cast<std::size_t>(3 * cols), 0);
+        add_stretch_taps(frame.pass, y, 0, cols, whole_window(radius), weight.data(),
+                         channel.data());
+        for (int x = 0; x < cols; ++x) {
+          const WindowSums expected = tap_by_tap(frame, y, x, whole_window(radius));
+          for (int s = 0; s < 3; ++s)
+            ASSERT_EQ(channel[3 * static_cast<std::size_t>(x) + s], expected.channel[s])
+                << where << ": y " << y << " x " << x;
+        }
+      }
+      smooth_rows(frame.pass, 0, rows, 0, cols);
+      Picture expected = frame.source;
+      EXPECT_EQ(from_raster(frame.dst.table, rows, cols), expected) << where;
+    }
+}
+
 // A one-row picture of more samples than an int counts, mapped but never
 // touched except near its end, where the routines are asked for the last
 // pixels: every sample offset there lies beyond 2^31.
@@ -258,14 +292,25 @@ TEST_P(EveryPath, SumsTermsWhereverTheirElementsStart) {
                        << 32 / routines.taps_per_group * k;
     }
     std::vector<std::int32_t> sums(static_cast<std::size_t>(samples), -1);
-    routines.sum_terms(terms.data(), count, samples, sums.data());
+    if (routines.sum_terms != nullptr) {
+      routines.sum_terms(terms.data(), count, samples, sums.data());
+    } else {
+      // A path that sums no row alone sums it as the first of two.
+      std::vector<TapTermPair> pairs;
+      for (const TapTerm& term : terms) pairs.push_back({term.at, term.weight, 0});
+      const auto plan = std::make_unique<TermPlan>();
+      std::vector<std::int32_t> second(static_cast<std::size_t>(samples));
+      routines.sum_term_pairs({pairs.data(), count, 0, 0, plan.get()}, samples, sums.data(),
+                              second.data());
+    }
     for (std::ptrdiff_t i = 0; i < samples; ++i) {
       std::int64_t expected = 0;
       for (const TapTerm& term : terms) {
         const std::uint8_t* element = term.at + routines.element_bytes * i;
         const std::uint32_t low = term.weight & 0xFFFF, high = term.weight >> 16;
         if (quads)
-          for (int k = 0; k < 4; ++k) expected += (term.weight >> 8 * k & 0xFF) * element[k];
+          for (int k = 0; k < 4; ++k)
+            expected += (term.weight >> 8 * k & 0xFF) * (element[k] ^ routines.sample_bias);
         else if (pairs)
           expected += low * element[0] + high * element[2];
         else
@@ -306,7 +351,8 @@ TEST_P(EveryPath, SumsTheTermsOfTwoRowsAtOnce) {
   const auto weighed = [&](std::uint32_t weight, const std::uint8_t* element) {
     std::int64_t sum = 0;
     if (quads)
-      for (int k = 0; k < 4; ++k) sum += (weight >> 8 * k & 0xFF) * element[k];
+      for (int k = 0; k < 4; ++k)
+        sum += (weight >> 8 * k & 0xFF) * (element[k] ^ routines.sample_bias);
     else
       sum = (weight & 0xFFFF) * element[0] + (weight >> 16) * element[2];
     return sum;
@@ -321,7 +367,8 @@ TEST_P(EveryPath, SumsTheTermsOfTwoRowsAtOnce) {
                          kind < 2 ? weights() : 0u, kind > 0 ? weights() : 0u});
     // The path may reorder them.
     const std::vector<TapTermPair> given = terms;
-    const TermPairs pairs{terms.data(), mix[0], mix[1], mix[2]};
+    const auto plan = std::make_unique<TermPlan>();
+    const TermPairs pairs{terms.data(), mix[0], mix[1], mix[2], plan.get()};
     std::vector<std::int32_t> first(static_cast<std::size_t>(samples), -1), second = first;
     routines.sum_term_pairs(pairs, samples, first.data(), second.data());
     for (std::ptrdiff_t i = 0; i < samples; ++i) {

@@ -44,11 +44,33 @@ struct TapTermPair {
 // The terms of two output rows, by the rows they weigh: terms[0, first_only)
 // the first row's alone, the next `both` both rows', the next `second_only`
 // the second row's alone.
+struct TermPlan;
 struct TermPairs {
   TapTermPair* terms;
   int first_only;
   int both;
   int second_only;
+  // Where the path keeps what it works out from the terms' weights alone,
+  // which the byte paths need; the others take none.
+  TermPlan* plan = nullptr;
+};
+
+// The most terms that sum_terms and sum_term_pairs take at once.
+inline constexpr int max_sum_terms = 4096;
+
+// What a path works out from the weights of two rows' terms alone, kept by
+// the caller from one call of sum_term_pairs to the next, as most pairs of
+// rows of a block have the same weights in the same order: the caller sets
+// `same_weights` where the terms' weights and order are those of the last
+// call's. The rest is the path's own, on the heap with the caller's room, as
+// a thread's stack may be small.
+struct TermPlan {
+  bool same_weights = false;
+  std::array<std::uint16_t, max_sum_terms> order;  // the terms in the path's order
+  std::array<std::uint32_t, max_sum_terms> keys;
+  std::array<std::uint8_t, max_sum_terms> bytes;
+  std::array<int, 32> numbers;
+  std::array<TapTermPair, max_sum_terms> terms;  // the terms of the call, in that order
 };
 
 // Instructions per round of a path's probes of the core's rates.
@@ -70,21 +92,25 @@ struct WindowPathRoutines {
   void (*rearrange)(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
   // Sets out[i] for i < samples to the sum over the terms of the weights
   // times the taps' samples of the element at term.at + i element_bytes. May
-  // reorder the terms.
+  // reorder the terms. Null where the path sums one row as the first of two
+  // rows, by sum_term_pairs with the first row's terms alone.
   void (*sum_terms)(TapTerm* terms, int count, std::ptrdiff_t samples, std::int32_t* out);
   // Sets out[3 i + s] to channel[3 i + s] / weight[i], for i < pixels, for
   // the sums of the radii the path takes; null for the portable division.
   void (*divide)(const std::int32_t* channel, const std::int32_t* weight, int pixels,
                  std::uint8_t* out);
   // For quads, the heaviest weight that one byte of a term holds: 127 where
-  // sum_terms takes the bytes as signed, 255 where as unsigned. A heavier
-  // weight's rest goes to a second term.
+  // sum_terms takes the bytes as signed, 128 where two products of signed
+  // samples must fit 16 bits. A heavier weight's rest goes to a second term.
   int byte_weight_max = 0;
   // As sum_terms, for two consecutive output rows at once: their sums into
   // first_out and second_out. May reorder the terms of each kind. Null where
   // the path sums one row at a time.
   void (*sum_term_pairs)(const TermPairs& terms, std::ptrdiff_t samples, std::int32_t* first_out,
                          std::int32_t* second_out) = nullptr;
+  // What the rearrangement subtracts from each sample, modulo 256, so that
+  // sum_terms takes it as a signed byte; sum_terms adds it back.
+  std::uint8_t sample_bias = 0;
 };
 
 // Everything about one path, as its source defines it under the name
@@ -156,12 +182,16 @@ inline constexpr int term_places = 5;
 void sort_terms_by_place(TapTerm* terms, int count, std::array<int, term_places + 1>& run);
 void sort_terms_by_place(TapTermPair* terms, int count, std::array<int, term_places + 1>& run);
 
+// The AVX2 paths' division (window_avx2_pairs.cpp).
+void divide_avx2(const std::int32_t* channel, const std::int32_t* weight, int pixels,
+                 std::uint8_t* out);
+
 // The 16-bit paths' rearrangement into pairs, compiled for the x86-64
 // baseline (window_sse2.cpp).
 void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
 
-// The AVX2 path's probes, which every path of 256-bit 16-bit multiply-adds
-// takes (window_avx2.cpp).
+// The AVX2 16-bit path's probes, which every path of 256-bit 16-bit
+// multiply-adds takes (window_avx2_pairs.cpp).
 void probe_multiply_adds_avx2(long rounds);
 void probe_loads_avx2(long rounds, const std::uint8_t* lines);
 
