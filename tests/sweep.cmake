@@ -22,9 +22,9 @@ foreach(case IN ITEMS Results Stats Content Console Markdown Gnuplot Writing)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/sweeplib_test.py ${case})
 endforeach()
-# A run's checks, and the sweep's plan, its stopping rule and time-left estimate, on synthetic times
-# and durations.
-foreach(case IN ITEMS Checks TimeLeft Lazy Stopping)
+# A run's checks (a failed run's message, on a stand-in program), and the sweep's plan, its stopping
+# rule and time-left estimate, on synthetic times and durations.
+foreach(case IN ITEMS Checks FailedRuns TimeLeft Lazy Stopping)
   add_test(NAME sweeplib.${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sweeplib/runner_test.py ${case})
 endforeach()

@@ -343,7 +343,8 @@ class Report(unittest.TestCase):
 
 FAKE_SMOOTH2 = """\
 #!{python}
-# Runs the real smooth2 and, at two threads, spoils what FAKE_FAULT names.
+# Runs the real smooth2 and, at two threads, spoils what FAKE_FAULT names: its picture, its parts
+# (short of the time once) or its end (it hangs).
 import os
 import re
 import subprocess
@@ -354,24 +355,9 @@ from pathlib import Path
 result = subprocess.run([{real!r}], capture_output=True)
 output = result.stdout
 fault = os.environ.get("FAKE_FAULT") if os.environ["OMP_NUM_THREADS"] == "2" else None
-if fault == "status":
-    sys.exit(3)
-if fault == "shape":
-    output += b"\\n"
-if fault == "stderr":
-    sys.stderr.write("libgomp: a warning\\n")
-if fault == "no time":
-    output = re.sub(rb"Tiempo del filtro: .*\\n", b"", output)
-if fault == "other time":
-    output = re.sub(rb"Tiempo del filtro: \\d+", b"Tiempo del filtro: 7", output)
-if fault == "spoilt parts":
-    output = output.replace(b" cerrojo=", b" candado=")
-if fault == "parts beyond the time":
-    output = re.sub(rb"trabajo=\\d+", b"trabajo=9", output)
-# Parts short of the time in every instrumented run, or in the first only, as a run that lost its
-# core outside the call has them.
-short = fault == "parts short of the time" or fault == "parts short once" and not Path("short").exists()
-if short and os.environ.get("SMOOTHING_REPORT_PARTS"):
+# Parts short of the time in the first instrumented run only, as a run that lost its core outside the
+# call has them.
+if fault == "parts short once" and not Path("short").exists() and os.environ.get("SMOOTHING_REPORT_PARTS"):
     Path("short").touch()
     output = re.sub(rb"=(\\d+\\.\\d+)", lambda part: b"=%.9f" % (float(part[1]) / 10), output)
 if fault == "picture":
@@ -797,37 +783,23 @@ class History(unittest.TestCase):
 
 
 class FailedChecks(unittest.TestCase):
+    """A run's checks, each fault's message, are the runner's unit tests' (runner_test.py FailedRuns);
+    here a sweep that one fails, and one that runs an instrumented run again."""
+
     def test_a_failed_check_stops_the_sweep_naming_the_program_and_thread_count(self):
-        where = r"smooth2 at 2 threads \(fake, chosen picture, repetition 1/1\)"
-        faults = [
-            ("picture", where + r" wrote a picture that differs from the reference run's: first "
-                                r"differing pixel at row 2, column 3"),
-            ("status", where + r" exited with status 3"),
-            ("shape", where + r" printed an unexpected output"),
-            ("stderr", where + r" wrote on standard error: 'libgomp: a warning\\n'"),
-            ("no time", where + r" printed no filter time \("),
-            ("other time", where + r" printed a cell of \d\.\d{3} s but a filter time of 7\.\d{9} s"),
-            ("spoilt parts", r"smooth2 at 2 threads \(fake, chosen picture, instrumented run 1/1\) printed no "
-                             r"parts, or spoilt ones \(not \"Partes del filtro: arranque=S secuencial=S"),
-            ("parts beyond the time", r"smooth2 at 2 threads \(fake, chosen picture, instrumented run 1/1\) "
-                                      r"printed parts that add up to 9\.\d{9} s but a filter time of"),
-            ("parts short of the time", r"smooth2 at 2 threads \(fake, chosen picture, instrumented run 1/1\) "
-                                        r"printed parts that add up to 0\.\d{9} s but a filter time of"),
-        ]
         with tempfile.TemporaryDirectory() as root:
-            build = FakeBuild(Path(root))
-            for fault, message in faults:
-                with self.subTest(fault=fault):
-                    result = run_sweep(build.folder, Path(root) / fault, "--threads", "1,2",
-                                       env=dict(os.environ, FAKE_FAULT=fault))
-                    self.assertEqual(result.returncode, 1)
-                    self.assertRegex(result.stderr, r"(?m)^sweep: " + message)
-                    self.assertNotIn(header(), result.stdout)
+            result = run_sweep(FakeBuild(Path(root)).folder, Path(root) / "out", "--threads", "1,2", "--programs",
+                               "smooth2", env=dict(os.environ, FAKE_FAULT="picture"))
+            self.assertEqual(result.returncode, 1)
+            self.assertRegex(result.stderr, r"(?m)^sweep: smooth2 at 2 threads \(fake, chosen picture, repetition "
+                                            r"1/1\) wrote a picture that differs from the reference run's: first "
+                                            r"differing pixel at row 2, column 3")
+            self.assertNotIn(header(), result.stdout)
 
     def test_an_instrumented_run_that_lost_its_core_outside_the_call_runs_again(self):
         with tempfile.TemporaryDirectory() as root:
-            result = run_sweep(FakeBuild(Path(root)).folder, Path(root) / "out", "--threads", "1,2",
-                               env=dict(os.environ, FAKE_FAULT="parts short once"))
+            result = run_sweep(FakeBuild(Path(root)).folder, Path(root) / "out", "--threads", "1,2", "--programs",
+                               "smooth2", env=dict(os.environ, FAKE_FAULT="parts short once"))
             self.assertEqual(result.returncode, 0, result.stderr[-3000:])
             self.assertIn(header(), result.stdout)
 

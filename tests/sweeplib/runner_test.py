@@ -1,11 +1,14 @@
-"""Tests of the sweep's plan, its stopping rule and time-left estimate (sweeplib.runner) on
-synthetic times and durations.
+"""Tests of a run's checks, on outputs and on a stand-in program, and of the sweep's plan, its
+stopping rule and time-left estimate (sweeplib.runner) on synthetic times and durations.
 
 Usage: runner_test.py [unittest arguments]
 """
 
 import itertools
+import re
+import shlex
 import sys
+import tempfile
 import unittest
 from pathlib import Path
 
@@ -13,7 +16,8 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tools"))
 from sweeplib import taken  # noqa: E402
 from sweeplib.record import Build  # noqa: E402
-from sweeplib.runner import Durations, Plan, Repetitions, Step  # noqa: E402
+from sweeplib.runner import (INPUT_NAME, OUTPUT_NAME, Durations, Picture, Plan, Repetitions, Runner,  # noqa: E402
+                             Series, Step)
 from sweeplib.runner import (SweepError, check_run, describe_difference, output_shape, split_parts,  # noqa: E402
                              split_time)
 
@@ -170,6 +174,90 @@ class Checks(unittest.TestCase):
         for got, message in cases:
             with self.subTest(message):
                 self.assertEqual(describe_difference(got, expected), message)
+
+
+# A run of the middle version at two threads as a program of this checkout prints it, instrumented.
+GOOD_RUN = ("\t\t0.041Tiempo del filtro: 0.040697513\nPartes del filtro: secuencial=0.000070125 "
+            "regiones=0.040469441 cerrojo=0.000000526 desequilibrio=0.000015125 trabajo=0.000141326\n"
+            "Hilos por region: 2\n")
+PICTURE = "P3\n4 3\n255\n" + " ".join(str(sample) for sample in range(36)) + "\n"
+PARTS = [{"name": name, "word": word} for name, word in (("serial", "secuencial"), ("regions", "regiones"),
+                                                         ("lock", "cerrojo"), ("imbalance", "desequilibrio"),
+                                                         ("work", "trabajo"))]
+
+
+def fake_build(folder, printed, status=0, errors="", picture=PICTURE, faulty="*"):
+    """A build whose smooth2, on its runs that the shell pattern faulty matches (counted from 1),
+    prints what it is given (its parts line only when asked), writes picture and exits with status;
+    on the others it runs as GOOD_RUN. The other programs are never run."""
+    (folder / "bin").mkdir()
+    program = folder / "bin" / "smooth2"
+    program.write_text(
+        "#!/bin/sh\n"
+        "run=$(($(cat runs 2>/dev/null || echo 0) + 1)); echo $run > runs\n"
+        f"out={shlex.quote(GOOD_RUN)} status=0 picture={shlex.quote(PICTURE)}\n"
+        f"case $run in {faulty}) out={shlex.quote(printed)} status={status} picture={shlex.quote(picture)}\n"
+        f"  printf %s {shlex.quote(errors)} >&2 ;; esac\n"
+        "[ -n \"$SMOOTHING_REPORT_PARTS\" ] || out=$(printf '%s.' \"$out\" | sed '/^Partes del filtro: /d')\n"
+        f"printf %s \"$picture\" > {OUTPUT_NAME}\nprintf %s \"${{out%.}}\"\nexit $status\n")
+    program.chmod(0o755)
+    programs = [{"name": f"smooth{version}", "version": version, "path": str(folder / "bin" / f"smooth{version}")}
+                for version in (1, 2, 3)]
+    record = {"header": "H", "row_start": "Numero de hilos: ", "cell_start": "\t\t", "cell_decimals": 3,
+              "programs": programs, "parts": PARTS, "tools": {}}
+    return Build("fake", folder, record)
+
+
+class FailedRuns(unittest.TestCase):
+    def test_a_failed_check_names_the_program_thread_count_build_series_and_run(self):
+        where = r"^smooth2 at 2 threads \(fake, chosen picture, repetition 1/1\)"
+        instrumented = r"^smooth2 at 2 threads \(fake, chosen picture, instrumented run 1/1\)"
+        spoilt = PICTURE.replace(" 34 ", " 35 ")  # row 2, column 3: its green
+        short = re.sub(r"=(\d+\.\d+)", lambda part: f"={float(part[1]) / 10:.9f}", GOOD_RUN)
+        # (name, how the run goes wrong, whether it is instrumented, the message or None where it
+        # passes, and the runs it takes): the first run of each is the series' reference picture.
+        cases = [
+            ("picture", {"printed": GOOD_RUN, "picture": spoilt, "faulty": "2"}, False,
+             where + r" wrote a picture that differs from the reference run's: first differing pixel at row 2, "
+                     r"column 3", 2),
+            ("status", {"printed": GOOD_RUN, "status": 3}, False, where + r" exited with status 3", 1),
+            ("shape", {"printed": GOOD_RUN.replace("0.041", "0.041\n")}, False,
+             where + r" printed an unexpected output", 1),
+            ("stderr", {"printed": GOOD_RUN, "errors": "libgomp: a warning\n"}, False,
+             where + r" wrote on standard error: 'libgomp: a warning\\n'", 1),
+            ("no time", {"printed": re.sub(r"Tiempo del filtro: .*\n", "", GOOD_RUN)}, False,
+             where + r" printed no filter time \(", 1),
+            ("other time", {"printed": GOOD_RUN.replace("Tiempo del filtro: 0", "Tiempo del filtro: 7")}, False,
+             where + r" printed a cell of 0\.041 s but a filter time of 7\.\d{9} s", 1),
+            ("spoilt parts", {"printed": GOOD_RUN.replace(" cerrojo=", " candado=")}, True,
+             instrumented + r" printed no parts, or spoilt ones \(not \"Partes del filtro: secuencial=S", 1),
+            ("parts beyond the time", {"printed": re.sub(r"trabajo=\d+", "trabajo=9", GOOD_RUN)}, True,
+             instrumented + r" printed parts that add up to 9\.\d{9} s but a filter time of", 1),
+            ("parts short of the time", {"printed": short}, True,
+             instrumented + r" printed parts that add up to 0\.\d{9} s but a filter time of", 3),
+            # One that lost its core outside the call runs again.
+            ("parts short once", {"printed": short, "faulty": "1"}, True, None, 2),
+        ]
+        for name, fault, measures_parts, message, runs in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                root = Path(root)
+                build = fake_build(root, **fault)
+                (root / INPUT_NAME).write_text(PICTURE)
+                runner = Runner({}, root, root / "out")
+                runner.add_series(0, build, Series("chosen", Picture(root / INPUT_NAME, 4, 3, "test"), ("smooth2",)))
+                workdir = runner.workdirs[build.label, "chosen"]
+                if fault.get("faulty") == "2":
+                    runner.run(Step(build, "chosen", "smooth2", 2, 0, "reference picture"))
+                round_name = "instrumented run 1/1" if measures_parts else "repetition 1/1"
+                step = Step(build, "chosen", "smooth2", 2, 1, round_name, measures_parts=measures_parts)
+                if message is None:
+                    seconds, cell, parts = runner.run(step)
+                    self.assertEqual((seconds, cell), (0.040697513, "0.041"))
+                    self.assertEqual(list(parts), [part["name"] for part in PARTS])
+                else:
+                    with self.assertRaisesRegex(SweepError, message):
+                        runner.run(step)
+                self.assertEqual(int((workdir / "runs").read_text()), runs)
 
 
 class TimeLeft(unittest.TestCase):
