@@ -768,7 +768,7 @@ class History(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             build = FakeBuild(Path(root))
             history = build.folder / "sweep"
-            options = ["--picture", "20x12", "--threads", "2", "--repetitions", "1"]
+            options = ["--picture", "20x12", "--threads", "2", "--repetitions", "1", "--programs", "smooth2"]
             first = subprocess.run([sys.executable, SWEEP, "--build", build.folder, *options], capture_output=True,
                                    text=True)
             self.assertEqual(first.returncode, 0, first.stderr)
@@ -851,7 +851,7 @@ class FullOutput(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             cases = [
                 ([sys.executable, SWEEP, "--build", BUILD, "--output", Path(root) / "out", "--picture", "20x12",
-                  "--threads", "1", "--repetitions", "1"], f"sweep: {lost}"),
+                  "--threads", "1", "--repetitions", "1", "--programs", "smooth4"], f"sweep: {lost}"),
                 ([sys.executable, SWEEP, "--help"], f"sweep: {lost}"),
                 ([sys.executable, report_tool(), "--help"], f"sweep-report: {lost}"),
                 ([sys.executable, Path(SWEEP).with_name("sweep-cluster"), "--help"], f"sweep-cluster: {lost}"),

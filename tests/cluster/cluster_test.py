@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end tests of tools/sweep-cluster on a private Slurm of two nodes.
 
-Each case of ClusterCase starts its own Slurm (see private_slurm.py) and
-checks on the way out that no job is queued and no process of that Slurm is
-left. The jobs share this machine's processors, so the sweeps stay tiny and
+The cases of ClusterCase share one Slurm (see private_slurm.py): each checks
+on the way out that no job is queued, and the last that no process of that
+Slurm is left. The jobs share this machine's processors, so the sweeps stay tiny and
 their OpenMP threads sleep when idle. Exits with status 77 (skipped) and the
 reason where the private Slurm can't run. The cases of SubmissionCase need no
 Slurm: fake Slurm commands on PATH record what the tool asked of them.
@@ -42,7 +42,10 @@ options = None  # set from the command line before the cases run
 
 
 def tool_environment(slurm):
-    return dict(slurm.environment, OMP_WAIT_POLICY="passive")
+    """The tools' environment: the sweeps take the probes' canned results (a test hook), which none
+    of these cases tests."""
+    return dict(slurm.environment, OMP_WAIT_POLICY="passive",
+                **{suite_record.PROBES_HOOK: str(Path(__file__).resolve().parents[1] / "sweeplib" / "probes")})
 
 
 def sweep_cluster(slurm, *arguments):
@@ -78,28 +81,40 @@ def linked_build(folder, slow_program=None):
 
 
 class ClusterCase(unittest.TestCase):
+    """Its cases share one private Slurm, started before the first and stopped after the last; each
+    leaves no job queued."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.slurm = private_slurm.PrivateSlurm()
+        try:
+            cls.slurm.__enter__()
+        except private_slurm.HostForbidsSlurm as error:
+            raise unittest.SkipTest(str(error))
+        except private_slurm.SlurmUnavailable as error:
+            raise AssertionError(f"the private Slurm didn't start: {error}")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.slurm.__exit__(None, None, None)
+        if cls.slurm.leftovers:
+            raise AssertionError(f"processes of the private Slurm outlived it: {cls.slurm.leftovers}")
+
     def setUp(self):
         # A space in every path: the batch scripts must quote them.
         scratch = tempfile.TemporaryDirectory(prefix="cluster test ")
         self.addCleanup(scratch.cleanup)
         self.scratch = Path(scratch.name)
         self.output = self.scratch / "out"
-        self.slurm = private_slurm.PrivateSlurm()
-        try:
-            self.slurm.__enter__()
-        except private_slurm.HostForbidsSlurm as error:
-            self.skipTest(str(error))
-        except private_slurm.SlurmUnavailable as error:
-            self.fail(f"the private Slurm didn't start: {error}")
         self.addCleanup(self.check_nothing_left)
 
     def check_nothing_left(self):
-        # A cancelled job may still be completing: its end is the private Slurm's to wait for.
         queued = self.slurm.run("squeue", "--noheader", "--format=%i", "--states=PENDING,RUNNING,SUSPENDED").stdout
         queued = queued.split()
-        self.slurm.__exit__(None, None, None)
+        # A cancelled job may still be completing: its end is the private Slurm's to wait for, before
+        # the next case.
+        self.slurm.cancel_jobs()
         self.assertEqual(queued, [], "jobs still queued when the tool had ended")
-        self.assertEqual(self.slurm.leftovers, [], "processes of the private Slurm outlived it")
 
     def assert_node_folder(self, node):
         self.assertEqual(recorded_cells(self.output / node),
@@ -399,16 +414,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--sweep-cluster", type=Path, required=True)
     parser.add_argument("--build", type=Path, required=True, help="the build folder whose programs the sweeps run")
-    parser.add_argument("case", help="a test method's name")
+    parser.add_argument("case", help="a test method's name, or a class's for all its cases")
     options = parser.parse_args()
-    case_class = next((case_class for case_class in CASE_CLASSES if hasattr(case_class, options.case)), None)
+    case_class = next((case_class for case_class in CASE_CLASSES
+                       if options.case == case_class.__name__ or hasattr(case_class, options.case)), None)
     if case_class is None:
         parser.error(f"no such case: {options.case}")
     reason = private_slurm.reason_unavailable() if case_class is ClusterCase else None
     if reason:
         print(f"skipped: {reason}")
         return EXIT_SKIPPED
-    suite = unittest.TestSuite([case_class(options.case)])
+    suite = (unittest.defaultTestLoader.loadTestsFromTestCase(case_class) if options.case == case_class.__name__
+             else unittest.TestSuite([case_class(options.case)]))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     if not result.wasSuccessful():
         return 1

@@ -150,7 +150,7 @@ class PrivateSlurm:
 
     def __exit__(self, *exception):
         try:
-            self._cancel_jobs()
+            self.cancel_jobs()
         finally:
             for process in reversed(self.daemons):
                 stop_process(process)
@@ -242,7 +242,8 @@ class PrivateSlurm:
     def active_jobs(self):
         return self.run("squeue", "--noheader", "--format=%i").stdout.split()
 
-    def _cancel_jobs(self):
+    def cancel_jobs(self):
+        """Cancels every job and waits, a while, for their end."""
         if not self.daemons or self.environment is None:
             return
         jobs = self.active_jobs()
