@@ -251,7 +251,7 @@ class FailedRuns(unittest.TestCase):
                 round_name = "instrumented run 1/1" if measures_parts else "repetition 1/1"
                 step = Step(build, "chosen", "smooth2", 2, 1, round_name, measures_parts=measures_parts)
                 if message is None:
-                    seconds, cell, parts = runner.run(step)
+                    seconds, cell, parts, _ = runner.run(step)
                     self.assertEqual((seconds, cell), (0.040697513, "0.041"))
                     self.assertEqual(list(parts), [part["name"] for part in PARTS])
                 else:
