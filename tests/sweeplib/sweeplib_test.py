@@ -26,7 +26,7 @@ from unittest import mock
 HERE = Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(HERE.parent.parent / "tools"))
-from sweeplib import results, runner, stats  # noqa: E402
+from sweeplib import history, results, runner, stats  # noqa: E402
 from sweeplib.report import console, gnuplot, markdown  # noqa: E402
 from sweeplib.report.content import Report, half_width_words, verdict_words  # noqa: E402
 
@@ -819,6 +819,33 @@ class Markdown(Scratch):
         self.assertIn("  Taken from:    none: no thread of the 24 runs lost more than 2.0 % of its call to other "
                       "processes or the host\n", markdown.summary(report_of(quiet)))
         self.assertNotIn("Taken from:", markdown.summary(report_of(self.changed_copy(ONE, "older", with_times(SIX)))))
+
+    def test_before_stands_beside_its_own_sweeps_medians_then(self):
+        def ran_before_again(result):
+            # TWO's programs ran again here as before, smooth3 at one thread at twice b's times.
+            result["builds"].append({**result["builds"][0], "label": "before"})
+            result["runs"] += [{**run, "build": "before", "seconds": run["seconds"] * (
+                2 if (run["program"], run["threads"]) == ("smooth3", 1) else 1)} for run in result["runs"]]
+            result["region_costs"] += [{**cost, "build": "before"} for cost in result["region_costs"]]
+            result["baseline"] = {"folder": "../then", "build": "before", "recalled": None}
+
+        self.changed_copy(TWO, "then", lambda result: None)
+        now = self.changed_copy(ONE, "now", ran_before_again)
+        folders, baseline, _, said = history.report_folders([now], None)
+        summary = markdown.summary(Report(folders, [results.load_result(folder) for folder in folders], baseline,
+                                          said))
+        self.assertIn("| Series | Version | Threads | b | before | before, then |\n|---|---|---:|---:|---:|---:|\n"
+                      "| bundled | Version3 | 1 | 0.210 | 0.420 | 0.420 |\n"
+                      "| bundled | Version3 | 2 | 0.120 | 0.120 | 0.240 |\n", summary)
+        self.assertIn("\nbefore, then: the medians of then's own sweep, 1.00 to 2.00 times those its programs gave "
+                      "here as before: the same programs, at another time on the machine.\n", summary)
+        # Its own sweep gone, before stands alone.
+        shutil.rmtree(self.root / "then")
+        folders, baseline, _, said = history.report_folders([now], None)
+        summary = markdown.summary(Report(folders, [results.load_result(folder) for folder in folders], baseline,
+                                          said))
+        self.assertIn("| Series | Version | Threads | b | before |\n", summary)
+        self.assertNotIn("then", summary.split("## Medians side by side")[1].split("## Baseline")[0])
 
     def test_intervals_and_verdicts_are_in_the_tables_the_wide_ones_marked(self):
         six = self.changed_copy(ONE, "six", with_times(SIX))

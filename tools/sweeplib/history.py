@@ -253,7 +253,12 @@ def comparison(folder, baseline_name=None):
                 if new.get("kept") == earlier.get("kept") else "")
         words = (f"{earlier['label']} is the sweep {before}, whose programs, kept there, ran again in this sweep "
                  f"interleaved with {new['label']}'s: the verdicts compare programs measured together{same}")
-        return [folder], baseline_name or recorded["build"], None, {"words": words, "recalled": False}
+        try:  # its own figures, shown beside those its programs gave here
+            then = results.load_result(before)
+        except results.ResultError:
+            then = None
+        return [folder], baseline_name or recorded["build"], None, {
+            "words": words, "recalled": False, "earlier": {"label": earlier["label"], "folder": before, "result": then}}
     try:
         results.load_result(before)
     except results.ResultError as error:

@@ -291,6 +291,16 @@ def block_rows(block, times, costs, instrumented, cell_runs):
     return rows
 
 
+def earlier_medians(result):
+    """An earlier sweep's own medians of its one build, by (picture's sha256, program, threads)."""
+    build = next(build["label"] for build in result["builds"]
+                 if build["label"] != (result["baseline"] and result["baseline"]["build"]))
+    pictures = {series["name"]: series["picture"]["sha256"] for series in result["series"]}
+    return {(pictures[series], program, threads): statistics.median(seconds)
+            for (label, series, program, threads), seconds in stats.times_by_cell(result["runs"]).items()
+            if label == build}
+
+
 class Report:
     """Every folder's cells, keyed by the series label that the tables and plots show."""
 
@@ -300,6 +310,10 @@ class Report:
         # recalled, which gets no verdicts.
         self.history_words = said["words"] if said else None
         self.recalled = bool(said and said["recalled"])
+        # The earlier sweep whose programs ran again here: its label here, its folder and its own
+        # medians, by (picture's sha256, program, threads), none where its result is gone.
+        self.earlier = said.get("earlier") if said else None
+        self.earlier_medians = earlier_medians(self.earlier["result"]) if self.earlier and self.earlier["result"] else {}
         self.uncompared, left_out = uncompared_series(folders, results)
         self.names = folder_names(folders, results)
         self.several = len(results) > 1

@@ -200,15 +200,40 @@ def regions_lines(block):
 
 
 def side_by_side_lines(report):
-    """The medians of every compared block side by side, one column per label."""
+    """The medians of every compared block side by side, one column per label, and beside the
+    earlier sweep's programs run again here the medians of its own sweep, then."""
     picture_names = report.picture_names()
     cells = {}
+    then = f"{report.earlier['label']}, then" if report.earlier_medians else None
     for block in report.compared:
+        decimals = block["build"]["record"]["cell_decimals"]
         for row in block["rows"]:
             key = (picture_names[block["series"]["picture"]["sha256"]], version_name(row["entry"]), row["threads"])
-            cells.setdefault(key, {})[block["label"]] = f"{row['median']:.{block['build']['record']['cell_decimals']}f}"
-    return table(["Series", "Version", "Threads", *report.labels], "llr" + "r" * len(report.labels),
-                 [[*key, *(cells[key].get(label, "-") for label in report.labels)] for key in by_series(cells)])
+            cells.setdefault(key, {})[block["label"]] = f"{row['median']:.{decimals}f}"
+            if then and block["build"]["label"] == report.earlier["label"]:
+                earlier = report.earlier_medians.get((block["series"]["picture"]["sha256"], row["entry"]["name"],
+                                                      row["threads"]))
+                if earlier is not None:
+                    cells[key][then] = f"{earlier:.{decimals}f}"
+    labels = [*report.labels, *([then] if then else [])]
+    return table(["Series", "Version", "Threads", *labels], "llr" + "r" * len(labels),
+                 [[*key, *(cells[key].get(label, "-") for label in labels)] for key in by_series(cells)])
+
+
+def then_and_now_lines(report):
+    """How far the earlier sweep's own medians lie from those its programs gave here."""
+    if not report.earlier_medians:
+        return []
+    ratios = [report.earlier_medians[key] / row["median"] for block in report.compared
+              if block["build"]["label"] == report.earlier["label"] for row in block["rows"]
+              for key in [(block["series"]["picture"]["sha256"], row["entry"]["name"], row["threads"])]
+              if key in report.earlier_medians and row["median"] > 0]
+    if not ratios:
+        return []
+    label = report.earlier["label"]
+    return [f"{label}, then: the medians of {report.earlier['folder'].name}'s own sweep, {min(ratios):.2f} to "
+            f"{max(ratios):.2f} times those its programs gave here as {label}: the same programs, at another time "
+            "on the machine.", ""]
 
 
 def summary(report, no_plot=None):
@@ -236,7 +261,7 @@ def summary(report, no_plot=None):
     if len(report.labels) > 1:
         parts += ["## Medians side by side (s)", ""]
         parts += [report.not_compared_line(), ""] if report.uncompared else []
-        parts += [*side_by_side_lines(report), ""]
+        parts += [*side_by_side_lines(report), "", *then_and_now_lines(report)]
     if report.history_words:
         parts += ["## Baseline", "", f"{report.history_words[0].upper()}{report.history_words[1:]}.", ""]
     if len(report.labels) > 1 and not report.recalled:
