@@ -983,10 +983,11 @@ class Gnuplot(Scratch):
             return change
 
         # smooth3 at 2 threads: timed 120 ms; (instrumented runs' scale, the stack's words, their colour)
-        cases = [(1.0, '"120 ms, timed 120 ms" 0.120000000 0', False),
-                 (1.25, '"150 ms, timed 120 ms" 0.120000000 0', False),
-                 (0.75, '"90 ms, timed 120 ms (0.75x)" 0.120000000 13631488', True),
-                 (5.0, '"600 ms, timed 120 ms (5.00x)" 0.120000000 13631488', True)]
+        cases = [(1.0, '"120 ms, timed 120" 0.120000000 0', False),
+                 (1.25, '"150 ms, timed 120" 0.120000000 0', False),
+                 (0.75, '"90 ms, timed 120 (0.75x)" 0.120000000 13631488', True),
+                 (5.0, '"600 ms, timed 120 (5.00x)" 0.120000000 13631488', True),
+                 (10.0, '"1.2 s, timed 0.12 (10.00x)" 0.120000000 13631488', True)]
         for factor, words, flagged in cases:
             with self.subTest(factor=factor):
                 folder = self.changed_copy(self.measured(f"parts-{factor}"), f"scaled-{factor}", scaled_parts(factor))

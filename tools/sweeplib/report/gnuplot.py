@@ -33,7 +33,7 @@ BAR_OFFSET = 0.18
 BAR_WIDTH = 0.34
 # A panel of bars reaches this many times its highest bar, so that the words above it, turned
 # upright, stay within the panel.
-WORDS_ROOM = 1.8
+WORDS_ROOM = 2.0
 # The versions of a picture share a panel of bars while its highest bar is at most this many times
 # its lowest, which then still stands a few pixels high and its parts can be told apart.
 READABLE = 30
@@ -172,9 +172,12 @@ def readable_groups(bars):
                   key=lambda group: group[0]["order"])
 
 
-def seconds_words(seconds):
-    """A bar's time above it: three significant digits, in ms below a second."""
-    return f"{seconds:.3g} s" if seconds >= 1 else f"{1e3 * seconds:.3g} ms"
+def seconds_words(*seconds):
+    """Times above a bar, each with three significant digits, in ms where all are below a second; the
+    unit after the first."""
+    if max(seconds) >= 1:
+        return ", ".join(f"{one:.3g}" + " s" * (number == 0) for number, one in enumerate(seconds))
+    return ", ".join(f"{1e3 * one:.3g}" + " ms" * (number == 0) for number, one in enumerate(seconds))
 
 
 def report_colours(report):
@@ -187,7 +190,7 @@ def bar_words(bar):
     the two's ratio where it lies outside TIMED_BAND."""
     if bar["parts"] is None:
         return seconds_words(bar["median"])
-    words = f"{seconds_words(bar_height(bar))}, timed {seconds_words(bar['median'])}"
+    words = seconds_words(bar_height(bar), bar["median"]).replace(", ", ", timed ")
     return words + (f" ({bar['off_timed']:.2f}x)" if bar["off_timed"] else "")
 
 
