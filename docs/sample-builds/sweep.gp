@@ -32,31 +32,31 @@ do for [picture in "sweep.png sweep.svg"] {
     set ylabel 'seconds'
     set key outside below center horizontal maxcols auto samplen 2
     set title 'Where the time goes: Version2 and Version3, bundled picture'
-    set yrange [0:4.52037749]
+    set yrange [0:5.02264166]
     set xtics ('V2 1 gcc OMP_WAIT_POLICY=active' 0, 'V2 1 gcc OMP_WAIT_POLICY=passive' 1, 'V2 1 clang OMP_WAIT_POLICY=active' 2, 'V2 1 clang OMP_WAIT_POLICY=passive' 3, 'V2 2 gcc OMP_WAIT_POLICY=active' 4, 'V2 2 clang OMP_WAIT_POLICY=active' 5, 'V2 4 gcc OMP_WAIT_POLICY=active' 6, 'V2 4 clang OMP_WAIT_POLICY=active' 7, 'V3 4 gcc OMP_WAIT_POLICY=passive' 8, 'V3 4 clang OMP_WAIT_POLICY=passive' 9) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 20 using ($1-0.18):7 with boxes fc rgb '#909090' title 'timed, no parts measured', \
          'sweep.dat' index 20 using ($1+0.18):8 with boxes lc rgb 'black' lw 1.5 fs empty title 'expected by the model (beyond 1 thread)', \
          'sweep.dat' index 20 using ($1-0.18):9:10:12 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb variable notitle
     set title 'Where the time goes: Version2, bundled picture'
-    set yrange [0:105.658228]
+    set yrange [0:117.398031]
     set xtics ('V2 2 gcc OMP_WAIT_POLICY=passive' 0, 'V2 2 clang OMP_WAIT_POLICY=passive' 1, 'V2 4 gcc OMP_WAIT_POLICY=passive' 2, 'V2 4 clang OMP_WAIT_POLICY=passive' 3) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 21 using ($1-0.18):7 with boxes fc rgb '#909090' title 'timed, no parts measured', \
          'sweep.dat' index 21 using ($1+0.18):8 with boxes lc rgb 'black' lw 1.5 fs empty title 'expected by the model (beyond 1 thread)', \
          'sweep.dat' index 21 using ($1-0.18):9:10:12 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb variable notitle
     set title 'Where the time goes: Version3 and Version4, bundled picture'
-    set yrange [0:0.044989443]
+    set yrange [0:0.04998827]
     set xtics ('V3 1 gcc OMP_WAIT_POLICY=active' 0, 'V3 1 gcc OMP_WAIT_POLICY=passive' 1, 'V3 2 gcc OMP_WAIT_POLICY=active' 2, 'V3 2 clang OMP_WAIT_POLICY=active' 3, 'V3 4 gcc OMP_WAIT_POLICY=active' 4, 'V3 4 clang OMP_WAIT_POLICY=active' 5, 'V4 1 gcc OMP_WAIT_POLICY=active' 6, 'V4 1 gcc OMP_WAIT_POLICY=passive' 7, 'V4 1 clang OMP_WAIT_POLICY=active' 8, 'V4 1 clang OMP_WAIT_POLICY=passive' 9, 'V4 2 gcc OMP_WAIT_POLICY=active' 10, 'V4 2 gcc OMP_WAIT_POLICY=passive' 11, 'V4 2 clang OMP_WAIT_POLICY=active' 12, 'V4 2 clang OMP_WAIT_POLICY=passive' 13, 'V4 4 gcc OMP_WAIT_POLICY=active' 14, 'V4 4 gcc OMP_WAIT_POLICY=passive' 15, 'V4 4 clang OMP_WAIT_POLICY=active' 16, 'V4 4 clang OMP_WAIT_POLICY=passive' 17) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 22 using ($1-0.18):7 with boxes fc rgb '#909090' title 'timed, no parts measured', \
          'sweep.dat' index 22 using ($1+0.18):8 with boxes lc rgb 'black' lw 1.5 fs empty title 'expected by the model (beyond 1 thread)', \
          'sweep.dat' index 22 using ($1-0.18):9:10:12 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb variable notitle
     set title 'Where the time goes: Version3, bundled picture'
-    set yrange [0:0.222247839]
+    set yrange [0:0.246942043]
     set xtics ('V3 1 clang OMP_WAIT_POLICY=active' 0, 'V3 1 clang OMP_WAIT_POLICY=passive' 1, 'V3 2 gcc OMP_WAIT_POLICY=passive' 2, 'V3 2 clang OMP_WAIT_POLICY=passive' 3) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 23 using ($1-0.18):7 with boxes fc rgb '#909090' title 'timed, no parts measured', \
          'sweep.dat' index 23 using ($1+0.18):8 with boxes lc rgb 'black' lw 1.5 fs empty title 'expected by the model (beyond 1 thread)', \
          'sweep.dat' index 23 using ($1-0.18):9:10:12 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb variable notitle
     set title 'Where the time goes: Version3 and Version4, large picture'
-    set yrange [0:9.95253875]
+    set yrange [0:11.0583764]
     set xtics ('V3 1 gcc OMP_WAIT_POLICY=active' 0, 'V3 1 gcc OMP_WAIT_POLICY=passive' 1, 'V3 1 clang OMP_WAIT_POLICY=active' 2, 'V3 1 clang OMP_WAIT_POLICY=passive' 3, 'V3 2 gcc OMP_WAIT_POLICY=active' 4, 'V3 2 gcc OMP_WAIT_POLICY=passive' 5, 'V3 2 clang OMP_WAIT_POLICY=active' 6, 'V3 2 clang OMP_WAIT_POLICY=passive' 7, 'V3 4 gcc OMP_WAIT_POLICY=active' 8, 'V3 4 gcc OMP_WAIT_POLICY=passive' 9, 'V3 4 clang OMP_WAIT_POLICY=active' 10, 'V3 4 clang OMP_WAIT_POLICY=passive' 11, 'V4 1 gcc OMP_WAIT_POLICY=active' 12, 'V4 1 gcc OMP_WAIT_POLICY=passive' 13, 'V4 1 clang OMP_WAIT_POLICY=active' 14, 'V4 1 clang OMP_WAIT_POLICY=passive' 15, 'V4 2 gcc OMP_WAIT_POLICY=active' 16, 'V4 2 gcc OMP_WAIT_POLICY=passive' 17, 'V4 2 clang OMP_WAIT_POLICY=active' 18, 'V4 2 clang OMP_WAIT_POLICY=passive' 19, 'V4 4 gcc OMP_WAIT_POLICY=active' 20, 'V4 4 gcc OMP_WAIT_POLICY=passive' 21, 'V4 4 clang OMP_WAIT_POLICY=active' 22, 'V4 4 clang OMP_WAIT_POLICY=passive' 23) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 24 using ($1-0.18):7 with boxes fc rgb '#909090' title 'timed, no parts measured', \
          'sweep.dat' index 24 using ($1+0.18):8 with boxes lc rgb 'black' lw 1.5 fs empty title 'expected by the model (beyond 1 thread)', \
