@@ -797,23 +797,32 @@ class Markdown(Scratch):
             for run in result["runs"]:
                 lost = 0.3 * run["seconds"] if (run["program"], run["threads"], run["repetition"]) == ("smooth4", 2, 2) else 0
                 run["taken"] = {"0": 0.0, "3": lost} if run["threads"] == 2 else {"0": 0.001 * run["seconds"]}
+            result["part_runs"] = [
+                {"build": "b", "series": "bundled", "program": "smooth4", "threads": 2, "repetition": repetition,
+                 "seconds": 0.1, "taken": {"0": 0.0, "3": lost},
+                 "parts": {"serial": 0.01, "regions": 0.01, "lock": 0.0, "imbalance": 0.0, "work": 0.08}}
+                for repetition, lost in ((1, 0.0), (2, 0.04))]
 
         folder = self.changed_copy(ONE, "disturbed", taken_from_core_3)
         summary = markdown.summary(report_of(folder))
         self.assertIn("| Version4 | 2 | 6 | 0.08000 | 0.07200-0.08800 | **10.0 % wide** | **1 of 6 runs, up to 30.0 %, "
                       "core 3** |", summary)
         self.assertIn("| Version3 | 2 | 6 | 0.1200 | 0.1180-0.1220 | 1.7 % | - |", summary)
+        self.assertIn("- Version4 at 2 threads: 80 % work, 10 % serial, 10 % regions; others took up to 40.0 % of the call "
+                      "in 1 of 2 instrumented runs (core 3)\n", summary)
         self.assertIn("- warning: other processes or the host took more than 2.0 % of the call from runs of Version4 at "
                       "2 (1 of 6 runs, up to 30.0 %, core 3) threads (b, bundled): these cells are disturbed, and no "
                       "verdict is drawn from them\n", summary)
-        self.assertIn("  Taken from:    core 3: 1 run lost more than 2.0 % of the call there, up to 30.0 % (of 24 runs "
+        self.assertIn("  Taken from:    core 3: 2 runs lost more than 2.0 % of the call there, up to 40.0 % (of 26 runs "
                       "measured)\n", summary)
         output = self.root / "written"
         results.write_result_files(output, results.load_result(folder))
         written = json.loads((output / results.RESULT_NAME).read_text())
         self.assertEqual({(cell["program"], cell["threads"]): cell["disturbed"] for cell in written["cells"]
                           if cell["disturbed"]}, {("smooth4", 2): {"runs": 1, "of": 6, "share": 0.3, "cores": ["3"]}})
-        self.assertEqual(written["taken_from"], {"measured": 24, "cores": [{"core": "3", "runs": 1, "share": 0.3}]})
+        self.assertEqual({**written["taken_from"], "cores": [{**core, "share": round(core["share"], 9)}
+                                                             for core in written["taken_from"]["cores"]]},
+                         {"measured": 26, "cores": [{"core": "3", "runs": 2, "share": 0.4}]})
         quiet = self.changed_copy(ONE, "quiet", lambda result: [with_times(SIX)(result)] + [
             run.update(taken={"0": 0.0}) for run in result["runs"]])
         self.assertIn("  Taken from:    none: no thread of the 24 runs lost more than 2.0 % of its call to other "

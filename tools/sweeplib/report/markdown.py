@@ -156,6 +156,15 @@ def distance_lines(report, block):
     return lines
 
 
+def instrumented_taken_words(found):
+    """What others took from a cell's disturbed instrumented runs, after its parts in words: the
+    median run shown may be another."""
+    if not found:
+        return ""
+    return (f"; others took up to {taken.percent(found['share'])} of the call in {found['runs']} of "
+            f"{found['of']} instrumented runs ({taken.cores_words(found['cores'])})")
+
+
 def parts_lines(report, block):
     """Per cell with instrumented runs: its measured parts in words, then the table of their medians
     and of the instrumented time against the timed cell, flagged where outside TIMED_BAND."""
@@ -164,7 +173,7 @@ def parts_lines(report, block):
         return []
     lines = [f"- {version_name(row['entry'])} at {row['threads']} "
              f"{'thread' if row['threads'] == 1 else 'threads'}: {model.part_words(row['measured']['parts'])}"
-             for row in rows]
+             + instrumented_taken_words(row["measured"].get("disturbed")) for row in rows]
     names = part_names(block["build"]["record"])
     cells = []
     for row in rows:
