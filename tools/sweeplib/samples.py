@@ -168,7 +168,11 @@ def sweep_into(sample):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(prog="tools/make-samples", description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(
+        prog="tools/make-samples",
+        description=f"Makes {' and '.join(f'docs/{sample.name}' for sample in SAMPLES)} again by the sweeps "
+                    "that the README gives, on a build made as the README's main command makes it, then writes the "
+                    "README's blocks quoted from them.")
     parser.add_argument("--report-only", action="store_true",
                         help="sweep nothing: draw each sample's report again from its result.json, then write "
                              "the README's blocks")
