@@ -1160,7 +1160,9 @@ class Compilers(unittest.TestCase):
             folder = Path(root) / "build-other"
             for run in made:
                 self.assertIn(f"other: configuring {folder} with ", run.stderr)
-            self.assertIn("other: building smooth4, make-picture, ", made[0].stderr)
+            # With the outermost version's program, whose picture is the reference.
+            built = ", ".join(dict.fromkeys(["smooth4", table_programs()[-1]]))
+            self.assertIn(f"other: building {built}, make-picture, ", made[0].stderr)
             self.assertFalse((folder / "bin" / "smooth3").exists())
             recorded = json.loads((Path(root) / "again" / "result.json").read_text())
             self.assertEqual([(one["label"], one["folder"], one["compiler"]) for one in recorded["builds"]],
