@@ -393,6 +393,11 @@ TEST_P(EveryPath, SumsTheTermsOfTwoRowsAtOnce) {
 // also needs.
 TEST_P(EveryPath, ProbesTheCoresRatesWithItsOwnInstructions) {
   const WindowPathDescriptor& path = *GetParam();
+  // So does the probe of the fastest byte multiply-add of its instruction set.
+  if (path.fastest_byte_multiply.probe != nullptr) {
+    EXPECT_GT(path.fastest_byte_multiply.products, 0);
+    path.fastest_byte_multiply.probe(3);
+  }
   if (path.multiply_probe == nullptr) {
     EXPECT_EQ(path.load_probe, nullptr);
     return;

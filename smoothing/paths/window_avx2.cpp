@@ -86,7 +86,28 @@ void probe_byte_multiply_adds_avx2(long rounds) {
           "xmm12", "xmm13");
 }
 
+// The core's rate of the byte multiply-adds alone, into eight registers.
+void probe_byte_multiplies_avx2(long rounds) {
+  for (long round = 0; round < rounds; ++round)
+    asm volatile(
+        ".rept 4\n\t"
+        ".irp product, 2, 3, 4, 5, 6, 7, 8, 9\n\t"
+        "vpmaddubsw %%ymm0, %%ymm14, %%ymm\\product\n\t"
+        ".endr\n\t"
+        ".endr"
+        :
+        :
+        : "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9");
+}
+
 }  // namespace
+
+// vpmaddubsw: 32 products of unsigned bytes by signed ones, summed in pairs
+// into 16 bits; a sum of signed samples holds 256 of weight.
+const ByteMultiply avx2_byte_multiply{.instruction = "vpmaddubsw ymm",
+                                      .products = 32,
+                                      .sum_weight_limit = lane_weight_limit,
+                                      .probe = probe_byte_multiplies_avx2};
 
 // One byte multiply-add of eight sums per term and eight samples, and a
 // widening per run of terms; two output rows share each load. Weights above
@@ -107,4 +128,5 @@ const WindowPathDescriptor avx2_window_path{
     .multiply_probe = probe_byte_multiply_adds_avx2,
     .load_probe = probe_loads_avx2,
     .compared_only = false,
+    .fastest_byte_multiply = avx2_byte_multiply,
 };

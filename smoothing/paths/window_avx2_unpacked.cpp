@@ -71,4 +71,5 @@ const WindowPathDescriptor avx2_unpacked_window_path{
     .multiply_probe = probe_multiply_adds_avx2,
     .load_probe = probe_loads_avx2,
     .compared_only = true,
+    .fastest_byte_multiply = avx2_byte_multiply,
 };

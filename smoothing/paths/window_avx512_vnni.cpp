@@ -237,4 +237,7 @@ const WindowPathDescriptor avx512_vnni_window_path{
     .multiply_probe = probe_dot_products,
     .load_probe = probe_loads_avx512,
     .compared_only = false,
+    .fastest_byte_multiply = {.instruction = "vpdpbusd zmm",
+                              .products = 64,
+                              .probe = probe_dot_products},
 };

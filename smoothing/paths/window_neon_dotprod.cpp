@@ -82,4 +82,5 @@ const WindowPathDescriptor neon_dotprod_window_path{
     .multiply_probe = probe_dot_products,
     .load_probe = probe_loads_neon,
     .compared_only = false,
+    .fastest_byte_multiply = {.instruction = "udot", .products = 16, .probe = probe_dot_products},
 };

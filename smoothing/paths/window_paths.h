@@ -113,6 +113,22 @@ struct WindowPathRoutines {
   std::uint8_t sample_bias = 0;
 };
 
+// The fastest multiply-add of 8-bit samples that a path's instruction set
+// offers, whichever the path uses: what the benchmark's bound from what the
+// core can multiply stands on.
+struct ByteMultiply {
+  const char* instruction = nullptr;  // none: no such bound
+  int products = 0;                   // byte products an instruction
+  // Where the instruction sums its products into 16 bits, the weight that one
+  // sum holds (a signed sample times it stays inside 16 bits) before one more
+  // multiply-add, of 16-bit sums by ones, widens as many sums as the
+  // instruction makes; 0 where it sums into 32 bits.
+  int sum_weight_limit = 0;
+  // Measures the instruction's rate alone: `rounds` rounds of
+  // probe_per_round instructions on sums enough to cover its latency.
+  void (*probe)(long rounds) = nullptr;
+};
+
 // Everything about one path, as its source defines it under the name
 // <name with '-' as '_'>_window_path.
 struct WindowPathDescriptor {
@@ -150,6 +166,7 @@ struct WindowPathDescriptor {
   void (*load_probe)(long rounds, const std::uint8_t* lines) = nullptr;
   // Kept to compare with: never the program's choice.
   bool compared_only;
+  ByteMultiply fastest_byte_multiply = {};
 };
 
 // The paths this build carries, in the order of the build's list (fastest
@@ -191,9 +208,11 @@ void divide_avx2(const std::int32_t* channel, const std::int32_t* weight, int pi
 void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
 
 // The AVX2 16-bit path's probes, which every path of 256-bit 16-bit
-// multiply-adds takes (window_avx2_pairs.cpp).
+// multiply-adds takes (window_avx2_pairs.cpp), and the fastest byte
+// multiply-add of AVX2 that every AVX2 path names (window_avx2.cpp).
 void probe_multiply_adds_avx2(long rounds);
 void probe_loads_avx2(long rounds, const std::uint8_t* lines);
+extern const ByteMultiply avx2_byte_multiply;
 
 // The Arm paths' probe of 16-byte loads (window_neon.cpp).
 void probe_loads_neon(long rounds, const std::uint8_t* lines);

@@ -163,4 +163,8 @@ const WindowPathDescriptor sse2_window_path{
     .multiply_probe = probe_multiply_adds_sse2,
     .load_probe = probe_loads_sse2,
     .compared_only = false,
+    // SSE2 multiplies bytes no faster than as 16-bit numbers.
+    .fastest_byte_multiply = {.instruction = "pmaddwd xmm",
+                              .products = 8,
+                              .probe = probe_multiply_adds_sse2},
 };

@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,6 +102,37 @@ PathBound path_bound(const WindowPathRoutines& routines, const CoreRates& rates)
   return bound;
 }
 
+// The bound from what the core can multiply, in cycles per pixel and pass
+// with radius 8 inside the picture: the least multiply-adds that the work
+// needs on the fastest byte multiply-add of the path's instruction set,
+// whichever the path uses, over that instruction's rate alone on the running
+// core. Every product of a pixel's taps, `products` an instruction; and where
+// the instruction sums into 16 bits, the widenings of sums that each hold at
+// most `sum_weight_limit` of the window's weight, a widening for as many sums
+// as an instruction makes. 0 where the instruction set names none.
+struct MachineBound {
+  double multiplies = 0;  // per pixel and pass
+  double rate = 0;        // per cycle
+  double cycles = 0;
+};
+
+MachineBound machine_bound(const ByteMultiply& multiply, CoreCycles& counter) {
+  constexpr int radius = 8, side = 2 * radius + 1;
+  MachineBound bound;
+  if (multiply.probe == nullptr) return bound;
+  double window_weight = 0;
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx)
+      window_weight += (radius - std::abs(dy)) * (radius - std::abs(dy)) +
+                       (radius - std::abs(dx)) * (radius - std::abs(dx)) + 1;
+  bound.multiplies = 3.0 * side * side / multiply.products;
+  if (multiply.sum_weight_limit > 0)
+    bound.multiplies += 3.0 * window_weight / multiply.sum_weight_limit / (multiply.products / 2.0);
+  bound.rate = probe_rate(counter, multiply.probe);
+  if (bound.rate > 0) bound.cycles = bound.multiplies / bound.rate;
+  return bound;
+}
+
 // The routines that radius 8 takes on `path`.
 WindowPathRoutines radius_8_routines(WindowPath path) {
   constexpr int radius = 8;
@@ -158,6 +190,14 @@ void WindowPathPasses(benchmark::State& state, WindowPath path, PassBody pass) {
     state.counters["load_rate"] = rates.loads;
     state.counters["bound_cycles"] = bound.cycles;
     state.counters["over_bound"] = cycles / pixel_passes / bound.cycles;
+  }
+  // Beside the path's own instructions, what the core can multiply.
+  const MachineBound machine = machine_bound(path->fastest_byte_multiply, counter);
+  if (machine.cycles > 0) {
+    state.counters["machine_multiplies"] = machine.multiplies;
+    state.counters["machine_rate"] = machine.rate;
+    state.counters["machine_bound_cycles"] = machine.cycles;
+    state.counters["over_machine_bound"] = cycles / pixel_passes / machine.cycles;
   }
   state.SetLabel(core_label(counter));
 }
