@@ -52,6 +52,14 @@ def with_times(times):
     return change
 
 
+def smooth4_disturbed(result):
+    """Six runs a cell, the second of smooth4 at 2 threads losing 30 % of its call on core 3."""
+    with_times(SIX)(result)
+    for run in result["runs"]:
+        lost = 0.3 * run["seconds"] if (run["program"], run["threads"], run["repetition"]) == ("smooth4", 2, 2) else 0
+        run["taken"] = {"0": 0.0, "3": lost}
+
+
 def scaled(cell, factor):
     return [round(seconds * factor, 3) for seconds in cell]
 
@@ -881,12 +889,12 @@ class Gnuplot(Scratch):
         # The speed-up's interval: the one-thread interval's low end over this one's high end, and the
         # other way round, 0.198 / 0.122 to 0.202 / 0.118; none at one thread, the cell against itself.
         self.assertIn("# b bundled smooth3: threads, median, speed-up, 95 % interval low and high, plotted threads, "
-                      "speed-up's interval low and high\n"
-                      "1 0.2000 1.0000 0.198 0.202 1.0000 ? ?\n2 0.1200 1.6667 0.118 0.122 2.0000 1.6230 "
-                      "1.7119\n", data)
+                      "speed-up's interval low and high, median where disturbed\n"
+                      "1 0.2000 1.0000 0.198 0.202 1.0000 ? ? ?\n2 0.1200 1.6667 0.118 0.122 2.0000 1.6230 "
+                      "1.7119 ?\n", data)
         # Version4 at two threads, in a folder without measured parts: its timed median of 80 ms
         # beside the expected 25 us of regions and 74.995 ms of work, its words in black.
-        self.assertIn('3 ? ? ? ? ? 0.080000000 0.075020000 0.080000000 "80 ms" ? 0\n', data)
+        self.assertIn('3 ? ? ? ? ? 0.080000000 0.075020000 0.080000000 "80 ms" ? 0 ""\n', data)
         # Both pictures drawn by the same commands.
         self.assertTrue(script.startswith('do for [picture in "sweep.png sweep.svg"] {\n'))
         self.assertEqual(script.count("\n    plot "), 3)
@@ -1001,17 +1009,30 @@ class Gnuplot(Scratch):
             with self.subTest(factor=factor):
                 folder = self.changed_copy(self.measured(f"parts-{factor}"), f"scaled-{factor}", scaled_parts(factor))
                 data, script = gnuplot.plot_files(report_of(folder))
-                self.assertIn(words + "\n", data)
+                self.assertIn(words + ' ""\n', data)
                 self.assertIn(":11:(0.21) with xerrorbars lc rgb 'black' lw 3 pt 0 title 'timed median (the stack: the "
                               "instrumented runs)'", script)
                 self.assertIs("red words: instrumented outside 0.80-1.25x timed" in script, flagged)
                 # The words stand above the stack or the timed median, whichever is higher.
                 self.assertIn(f" {max(0.12 * factor, 0.12):.9f} {words}", data)
 
+    def test_a_disturbed_cell_is_ringed_and_its_bar_says_how_many_runs_how_much_and_where(self):
+        data, script = gnuplot.plot_files(report_of(self.changed_copy(ONE, "disturbed", smooth4_disturbed)))
+        # smooth4 at 2 threads: its median ringed in the time panel, its bar's words in orange.
+        self.assertIn("\n2 0.0800 1.8750 0.072 0.088 2.0000 1.6932 2.0972 0.0800\n", data)
+        self.assertIn("\n2 0.1200 1.6667 0.118 0.122 2.0000 1.6230 1.7119 ?\n", data)
+        self.assertIn("'sweep.dat' index 1 using 6:9 with points pt 6 ps 2.5 lw 2 lc rgb '#e07000' notitle", script)
+        self.assertNotIn("index 0 using 6:9", script)
+        self.assertIn('"80 ms" ? 0 "disturbed 1/6, up to 30 %, core 3"\n', data)
+        self.assertIn(":9:13 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb '#e07000' notitle", script)
+        self.assertIn("title 'disturbed (orange ring)'", script)
+        self.assertIn("title 'orange: disturbed, others took more than 2.0 % of the call from some of its runs'", script)
+
     @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
     def test_gnuplot_draws_every_picture_and_finds_nothing_to_warn_of(self):
         measured = self.measured()
         cases = [("one folder", (measured,)), ("two folders", (measured, TWO)),
+                 ("one disturbed", (self.changed_copy(measured, "parts-disturbed", smooth4_disturbed),)),
                  ("one thread count", (self.measured("two-threads", threads=(2,)),))]
         for name, folders in cases:
             with self.subTest(name):
@@ -1057,7 +1078,7 @@ class Gnuplot(Scratch):
             return change
 
         data, _ = gnuplot.plot_files(report_of(self.changed_copy(ONE, "some", zero({1}))))
-        self.assertIn("\n1 ? ? ? ? 1.0000 ? ?\n2 0.1200 ? ? ? 2.0000 ? ?\n", data)
+        self.assertIn("\n1 ? ? ? ? 1.0000 ? ? ?\n2 0.1200 ? ? ? 2.0000 ? ? ?\n", data)
         # gnuplot is not run: this one would fail.
         env = fake_gnuplot(self.root / "bin", FAILING_GNUPLOT)
         drawn = self.root / "drawn"

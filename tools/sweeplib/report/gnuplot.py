@@ -10,6 +10,7 @@ import math
 import shutil
 
 from .. import children
+from .. import taken
 from ..record import part_colours, table_programs, version_name
 from ..results import write_atomically
 from .content import TIMED_BAND, instrumented_ratio, off_timed
@@ -28,12 +29,15 @@ TIMED_COLOUR = "#909090"
 # timed median.
 WORDS_COLOUR = "#000000"
 OFF_TIMED_COLOUR = "#d00000"
+# A disturbed cell's words, and the ring round its point in the time panel.
+DISTURBED_COLOUR = "#e07000"
 # Of a cell's slot on the x axis: the stack's and the expected box's centres, and their width.
 BAR_OFFSET = 0.18
 BAR_WIDTH = 0.34
-# A panel of bars reaches this many times its highest bar, so that the words above it, turned
-# upright, stay within the panel.
-WORDS_ROOM = 2.0
+# A panel of bars leaves room above its highest bar for the longest of its words, turned upright: so
+# many characters of them fill a panel's height; the bars keep at least this share of it.
+WORDS_PER_PANEL = 70
+LEAST_BARS = 0.35
 # The versions of a picture share a panel of bars while its highest bar is at most this many times
 # its lowest, which then still stands a few pixels high and its parts can be told apart.
 READABLE = 30
@@ -133,6 +137,7 @@ def part_bars(report):
                 "version": version_name(row["entry"]), "label": label,
                 "parts": row["measured"]["parts"] if row["measured"] else None, "median": row["median"],
                 "off_timed": instrumented_ratio(row) if off_timed(row) else None,
+                "disturbed": row.get("disturbed"),
                 "expected": cell["expected"] if cell and row["threads"] > 1 and cell["expected"] > 0 else None})
     return {name: sorted(bars, key=lambda bar: bar["order"]) for name, bars in panels.items() if bars}
 
@@ -186,19 +191,29 @@ def report_colours(report):
 
 
 def bar_words(bar):
-    """The words above a bar: its stack's height, beside it the timed median where it has parts, and
-    the two's ratio where it lies outside TIMED_BAND."""
+    """The words above a bar: its stack's height, beside it the timed median where it has parts, the
+    two's ratio where it lies outside TIMED_BAND, and where others disturbed the cell's runs how many,
+    the largest share taken and the cores."""
     if bar["parts"] is None:
         return seconds_words(bar["median"])
     words = seconds_words(bar_height(bar), bar["median"]).replace(", ", ", timed ")
     return words + (f" ({bar['off_timed']:.2f}x)" if bar["off_timed"] else "")
 
 
+def disturbance_words(bar):
+    """The words beside those of a cell whose runs others disturbed, "disturbed 3/20, up to 30 %, core
+    3", in orange: how many runs, the largest share of a call they lost and the cores; else none."""
+    found = bar["disturbed"]
+    return (f"disturbed {found['runs']}/{found['of']}, up to {100 * found['share']:.0f} %, "
+            f"{taken.cores_words(found['cores'])}" if found else "")
+
+
 def bars_data(bars, colours):
     """sweep.dat's block of one panel's bars, a line per bar as the block's first line says; a part
     that a bar's build lacks stands 0 high."""
     lines = ["# per cell: slot; top (s) of " + ", ".join(colours) + "; timed median (s) without parts; "
-             "expected (s); the words' height (s); its words; timed median (s) beside parts; the words' colour"]
+             "expected (s); the words' height (s); its words; timed median (s) beside parts; the words' colour; "
+             "the words of its disturbance"]
     for slot, bar in enumerate(bars):
         parted = bar["parts"] is not None
         tops = (["?"] * len(colours) if not parted else
@@ -207,8 +222,8 @@ def bars_data(bars, colours):
         expected = "?" if bar["expected"] is None else f"{bar['expected']:.9f}"
         beside = f"{bar['median']:.9f}" if parted and bar["median"] > 0 else "?"
         colour = int((OFF_TIMED_COLOUR if bar["off_timed"] else WORDS_COLOUR)[1:], 16)
-        lines.append(f"{slot} {' '.join(tops)} {timed} {expected} {max(bar_height(bar), bar['median']):.9f} "
-                     f"\"{bar_words(bar)}\" {beside} {colour}")
+        lines.append(f"{slot} {' '.join(tops)} {timed} {expected} {max(bar_heights(bar)):.9f} "
+                     f"\"{bar_words(bar)}\" {beside} {colour} \"{disturbance_words(bar)}\"")
     return lines
 
 
@@ -237,10 +252,23 @@ def bars_plot(bars, index, colours):
         low, high = TIMED_BAND
         plots.append(f"keyentry with boxes fc rgb '{OFF_TIMED_COLOUR}' fs solid "
                      f"title 'red words: instrumented outside {low:.2f}-{high:.2f}x timed'")
+    if any(bar["disturbed"] for bar in bars):
+        plots.append(f"keyentry with boxes fc rgb '{DISTURBED_COLOUR}' fs solid title {quoted(DISTURBED_WORDS)}")
+        # Beside the stack's words, over the expected box.
+        plots.append(f"{source} {expected}:{timed + 2}:{timed + 6} with labels rotate by 90 left offset 0,0.4 "
+                     f"font ',7' tc rgb '{DISTURBED_COLOUR}' notitle")
     plots.append(f"{source} {stack}:{timed + 2}:{timed + 3}:{timed + 5} with labels rotate by 90 left offset 0,0.4 "
                  "font ',7' tc rgb variable "
                  "notitle")
     return "plot " + ", \\\n     ".join(plots)
+
+
+def time_range(lines):
+    """Beyond the lowest and highest time the time panel shows (a median or an interval's end), by a
+    half and a double, which its offsets stay within."""
+    times = [value for line in lines for row in line["points"] for value in (row["median"], *(row["interval"] or ()))
+             if value > 0]
+    return min(times) / 2, max(times) * 2
 
 
 def speed_up_interval(one, row):
@@ -252,6 +280,9 @@ def speed_up_interval(one, row):
     return one["interval"][0] / row["interval"][1], one["interval"][1] / row["interval"][0]
 
 
+DISTURBED_WORDS = (f"orange: disturbed, others took more than {taken.percent(taken.DISTURBED)} of the call "
+                   "from some of its runs")
+DISTURBED_KEY = "disturbed (orange ring)"
 IDEAL = "x with lines lc rgb '#606060' dt 2 title 'ideal'"
 
 
@@ -262,7 +293,8 @@ def plot_files(report):
     for index, line in enumerate(lines):
         block, entry = line["block"], line["entry"]
         data.append(f"# {block['label']} {block['series']['name']} {entry['name']}: threads, median, "
-                    "speed-up, 95 % interval low and high, plotted threads, speed-up's interval low and high")
+                    "speed-up, 95 % interval low and high, plotted threads, speed-up's interval low and high, "
+                    "median where disturbed")
         speed_ups, bounded, one = [], False, next((row for row in line["points"] if row["threads"] == 1), None)
         for row in line["points"]:
             speed_ups.append(row["one_thread"] / row["median"] if row["one_thread"] and row["median"] else None)
@@ -271,7 +303,8 @@ def plot_files(report):
             slow, fast = speed_up_interval(one, row) if speed_ups[-1] and row is not one else (None, None)
             bounded |= slow is not None
             data.append(f"{row['threads']} {number(row['median'], 4)} {number(speed_ups[-1], 4)} {number(low, 3)} "
-                        f"{number(high, 3)} {row['threads'] * line['dodge']:.4f} {number(slow, 4)} {number(fast, 4)}")
+                        f"{number(high, 3)} {row['threads'] * line['dodge']:.4f} {number(slow, 4)} {number(fast, 4)} "
+                        f"{number(row['median'] if row.get('disturbed') else None, 4)}")
         data += ["", ""]
         plotted = f"'sweep.dat' index {index} using 6"
         # The error bars first, so that the points are drawn over them; gnuplot refuses a plot of
@@ -280,17 +313,22 @@ def plot_files(report):
             time_plots.append(f"{plotted}:2:4:5 with yerrorbars {line['style']} ps 0 notitle")
         if any(row["median"] > 0 for row in line["points"]):
             time_plots.append(f"{plotted}:2 with linespoints {line['style']} notitle")
+        if any(row.get("disturbed") and row["median"] > 0 for row in line["points"]):
+            time_plots.append(f"{plotted}:9 with points pt 6 ps 2.5 lw 2 lc rgb '{DISTURBED_COLOUR}' notitle")
         if bounded:
             speed_up_plots.append(f"{plotted}:3:7:8 with yerrorbars {line['style']} ps 0 notitle")
         if any(speed_ups):
             speed_up_plots.append(f"{plotted}:3 with linespoints {line['style']} notitle")
 
     key, versions = key_entries(report, lines)
+    if any(row.get("disturbed") for line in lines for row in line["points"]):
+        key.append(f"keyentry with points pt 6 ps 2.5 lw 2 lc rgb '{DISTURBED_COLOUR}' title {quoted(DISTURBED_KEY)}")
     threads = sorted({row["threads"] for line in lines for row in line["points"]})
     body = [
         *thread_axis(threads),
         "set grid",
         "set logscale y",
+        decade_tics(*time_range(lines)),
         "set title 'Filter time: median and its 95 % interval'",
         "set ylabel 'seconds'",
         # The versions in the key's first column, then the series and labels, under the panel.
@@ -323,7 +361,8 @@ def plot_files(report):
         data += bars_data(bars, colours) + ["", ""]
         tics = ", ".join(f"{quoted(bar['label'])} {slot}" for slot, bar in enumerate(bars))
         versions = " and ".join(dict.fromkeys(bar["version"] for bar in bars))
-        top = WORDS_ROOM * max(height for bar in bars for height in bar_heights(bar))
+        longest = max(len(words) for bar in bars for words in (bar_words(bar), disturbance_words(bar)))
+        top = max(height for bar in bars for height in bar_heights(bar)) / max(LEAST_BARS, 0.95 - longest / WORDS_PER_PANEL)
         body += [f"set title {quoted(f'Where the time goes: {versions}, {picture} picture')}",
                  f"set yrange [0:{top:.9g}]",
                  f"set xtics ({tics}) rotate by 90 right font ',8' nomirror",
@@ -350,9 +389,15 @@ def ratio_axis(values, room=1.1):
     axis = [f"set yrange [{low:.6g}:{high:.6g}]"]
     if high / low <= 3:
         return axis + ["unset logscale y", "set ytics autofreq"]
+    return axis + ["set logscale y", decade_tics(low, high)]
+
+
+def decade_tics(low, high):
+    """The tics of a logarithmic axis from low to high at 1, 2 and 5 times the powers of ten, where
+    gnuplot's own, at the powers alone, leave an axis of less than a decade or two bare."""
     tics = [mantissa * 10.0 ** exponent for exponent in range(math.floor(math.log10(low)), math.ceil(math.log10(high)) + 1)
             for mantissa in (1, 2, 5) if low <= mantissa * 10.0 ** exponent <= high]
-    return axis + ["set logscale y", f"set ytics ({', '.join(f'{tic:g}' for tic in tics)})"]
+    return f"set ytics ({', '.join(f'{tic:g}' for tic in tics)})"
 
 
 def comparison_panels(report):
