@@ -12,6 +12,7 @@ do for [picture in "sweep.png sweep.svg"] {
     set xlabel 'threads'
     set grid
     set logscale y
+    set ytics (0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200)
     set title 'Filter time: median and its 95 % interval'
     set ylabel 'seconds'
     set key outside below center vertical maxrows 3 Left reverse samplen 4
@@ -32,31 +33,31 @@ do for [picture in "sweep.png sweep.svg"] {
     set ylabel 'seconds'
     set key outside below center horizontal maxcols auto samplen 2
     set title 'Where the time goes: Version2 and Version3, bundled picture'
-    set yrange [0:5.02264166]
+    set yrange [0:2.90566046]
     set xtics ('V2 1 gcc OMP_WAIT_POLICY=active' 0, 'V2 1 gcc OMP_WAIT_POLICY=passive' 1, 'V2 1 clang OMP_WAIT_POLICY=active' 2, 'V2 1 clang OMP_WAIT_POLICY=passive' 3, 'V2 2 gcc OMP_WAIT_POLICY=active' 4, 'V2 2 clang OMP_WAIT_POLICY=active' 5, 'V2 4 gcc OMP_WAIT_POLICY=active' 6, 'V2 4 clang OMP_WAIT_POLICY=active' 7, 'V3 4 gcc OMP_WAIT_POLICY=passive' 8, 'V3 4 clang OMP_WAIT_POLICY=passive' 9) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 20 using ($1-0.18):7 with boxes fc rgb '#909090' title 'timed, no parts measured', \
          'sweep.dat' index 20 using ($1+0.18):8 with boxes lc rgb 'black' lw 1.5 fs empty title 'expected by the model (beyond 1 thread)', \
          'sweep.dat' index 20 using ($1-0.18):9:10:12 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb variable notitle
     set title 'Where the time goes: Version2, bundled picture'
-    set yrange [0:117.398031]
+    set yrange [0:67.9162162]
     set xtics ('V2 2 gcc OMP_WAIT_POLICY=passive' 0, 'V2 2 clang OMP_WAIT_POLICY=passive' 1, 'V2 4 gcc OMP_WAIT_POLICY=passive' 2, 'V2 4 clang OMP_WAIT_POLICY=passive' 3) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 21 using ($1-0.18):7 with boxes fc rgb '#909090' title 'timed, no parts measured', \
          'sweep.dat' index 21 using ($1+0.18):8 with boxes lc rgb 'black' lw 1.5 fs empty title 'expected by the model (beyond 1 thread)', \
          'sweep.dat' index 21 using ($1-0.18):9:10:12 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb variable notitle
     set title 'Where the time goes: Version3 and Version4, bundled picture'
-    set yrange [0:0.04998827]
+    set yrange [0:0.0294048647]
     set xtics ('V3 1 gcc OMP_WAIT_POLICY=active' 0, 'V3 1 gcc OMP_WAIT_POLICY=passive' 1, 'V3 2 gcc OMP_WAIT_POLICY=active' 2, 'V3 2 clang OMP_WAIT_POLICY=active' 3, 'V3 4 gcc OMP_WAIT_POLICY=active' 4, 'V3 4 clang OMP_WAIT_POLICY=active' 5, 'V4 1 gcc OMP_WAIT_POLICY=active' 6, 'V4 1 gcc OMP_WAIT_POLICY=passive' 7, 'V4 1 clang OMP_WAIT_POLICY=active' 8, 'V4 1 clang OMP_WAIT_POLICY=passive' 9, 'V4 2 gcc OMP_WAIT_POLICY=active' 10, 'V4 2 gcc OMP_WAIT_POLICY=passive' 11, 'V4 2 clang OMP_WAIT_POLICY=active' 12, 'V4 2 clang OMP_WAIT_POLICY=passive' 13, 'V4 4 gcc OMP_WAIT_POLICY=active' 14, 'V4 4 gcc OMP_WAIT_POLICY=passive' 15, 'V4 4 clang OMP_WAIT_POLICY=active' 16, 'V4 4 clang OMP_WAIT_POLICY=passive' 17) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 22 using ($1-0.18):7 with boxes fc rgb '#909090' title 'timed, no parts measured', \
          'sweep.dat' index 22 using ($1+0.18):8 with boxes lc rgb 'black' lw 1.5 fs empty title 'expected by the model (beyond 1 thread)', \
          'sweep.dat' index 22 using ($1-0.18):9:10:12 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb variable notitle
     set title 'Where the time goes: Version3, bundled picture'
-    set yrange [0:0.246942043]
+    set yrange [0:0.145260025]
     set xtics ('V3 1 clang OMP_WAIT_POLICY=active' 0, 'V3 1 clang OMP_WAIT_POLICY=passive' 1, 'V3 2 gcc OMP_WAIT_POLICY=passive' 2, 'V3 2 clang OMP_WAIT_POLICY=passive' 3) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 23 using ($1-0.18):7 with boxes fc rgb '#909090' title 'timed, no parts measured', \
          'sweep.dat' index 23 using ($1+0.18):8 with boxes lc rgb 'black' lw 1.5 fs empty title 'expected by the model (beyond 1 thread)', \
          'sweep.dat' index 23 using ($1-0.18):9:10:12 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb variable notitle
     set title 'Where the time goes: Version3 and Version4, large picture'
-    set yrange [0:11.0583764]
+    set yrange [0:6.39740783]
     set xtics ('V3 1 gcc OMP_WAIT_POLICY=active' 0, 'V3 1 gcc OMP_WAIT_POLICY=passive' 1, 'V3 1 clang OMP_WAIT_POLICY=active' 2, 'V3 1 clang OMP_WAIT_POLICY=passive' 3, 'V3 2 gcc OMP_WAIT_POLICY=active' 4, 'V3 2 gcc OMP_WAIT_POLICY=passive' 5, 'V3 2 clang OMP_WAIT_POLICY=active' 6, 'V3 2 clang OMP_WAIT_POLICY=passive' 7, 'V3 4 gcc OMP_WAIT_POLICY=active' 8, 'V3 4 gcc OMP_WAIT_POLICY=passive' 9, 'V3 4 clang OMP_WAIT_POLICY=active' 10, 'V3 4 clang OMP_WAIT_POLICY=passive' 11, 'V4 1 gcc OMP_WAIT_POLICY=active' 12, 'V4 1 gcc OMP_WAIT_POLICY=passive' 13, 'V4 1 clang OMP_WAIT_POLICY=active' 14, 'V4 1 clang OMP_WAIT_POLICY=passive' 15, 'V4 2 gcc OMP_WAIT_POLICY=active' 16, 'V4 2 gcc OMP_WAIT_POLICY=passive' 17, 'V4 2 clang OMP_WAIT_POLICY=active' 18, 'V4 2 clang OMP_WAIT_POLICY=passive' 19, 'V4 4 gcc OMP_WAIT_POLICY=active' 20, 'V4 4 gcc OMP_WAIT_POLICY=passive' 21, 'V4 4 clang OMP_WAIT_POLICY=active' 22, 'V4 4 clang OMP_WAIT_POLICY=passive' 23) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 24 using ($1-0.18):7 with boxes fc rgb '#909090' title 'timed, no parts measured', \
          'sweep.dat' index 24 using ($1+0.18):8 with boxes lc rgb 'black' lw 1.5 fs empty title 'expected by the model (beyond 1 thread)', \

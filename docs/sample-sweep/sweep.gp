@@ -12,6 +12,7 @@ do for [picture in "sweep.png sweep.svg"] {
     set xlabel 'threads'
     set grid
     set logscale y
+    set ytics (0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20)
     set title 'Filter time: median and its 95 % interval'
     set ylabel 'seconds'
     set key outside below center vertical maxrows 4 Left reverse samplen 4
@@ -32,7 +33,7 @@ do for [picture in "sweep.png sweep.svg"] {
     set ylabel 'seconds'
     set key outside below center horizontal maxcols auto samplen 2
     set title 'Where the time goes: Version1, bundled picture'
-    set yrange [0:22.0371043]
+    set yrange [0:18.1482035]
     set xtics ('V1 1' 0, 'V1 2' 1, 'V1 4' 2) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 6 using ($1-0.18):6 with boxes fc rgb '#4060c0' title 'work', \
          'sweep.dat' index 6 using ($1-0.18):5 with boxes fc rgb '#40a0a0' title 'imbalance', \
@@ -44,7 +45,7 @@ do for [picture in "sweep.png sweep.svg"] {
          keyentry with boxes fc rgb '#d00000' fs solid title 'red words: instrumented outside 0.80-1.25x timed', \
          'sweep.dat' index 6 using ($1-0.18):9:10:12 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb variable notitle
     set title 'Where the time goes: Version2, bundled picture'
-    set yrange [0:4.52149989]
+    set yrange [0:3.81331316]
     set xtics ('V2 1' 0, 'V2 2' 1, 'V2 4' 2, 'V2 8' 3, 'V2 15' 4) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 7 using ($1-0.18):6 with boxes fc rgb '#4060c0' title 'work', \
          'sweep.dat' index 7 using ($1-0.18):5 with boxes fc rgb '#40a0a0' title 'imbalance', \
@@ -56,7 +57,7 @@ do for [picture in "sweep.png sweep.svg"] {
          keyentry with boxes fc rgb '#d00000' fs solid title 'red words: instrumented outside 0.80-1.25x timed', \
          'sweep.dat' index 7 using ($1-0.18):9:10:12 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb variable notitle
     set title 'Where the time goes: Version3 and Version4, bundled picture'
-    set yrange [0:0.020104844]
+    set yrange [0:0.0178144187]
     set xtics ('V3 1' 0, 'V3 2' 1, 'V3 4' 2, 'V3 8' 3, 'V3 15' 4, 'V4 1' 5, 'V4 2' 6, 'V4 4' 7, 'V4 8' 8, 'V4 15' 9) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 8 using ($1-0.18):6 with boxes fc rgb '#4060c0' title 'work', \
          'sweep.dat' index 8 using ($1-0.18):5 with boxes fc rgb '#40a0a0' title 'imbalance', \
@@ -68,7 +69,7 @@ do for [picture in "sweep.png sweep.svg"] {
          keyentry with boxes fc rgb '#d00000' fs solid title 'red words: instrumented outside 0.80-1.25x timed', \
          'sweep.dat' index 8 using ($1-0.18):9:10:12 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb variable notitle
     set title 'Where the time goes: Version3 and Version4, large picture'
-    set yrange [0:1.5643127]
+    set yrange [0:1.31929987]
     set xtics ('V3 1' 0, 'V3 2' 1, 'V3 4' 2, 'V3 8' 3, 'V3 15' 4, 'V4 1' 5, 'V4 2' 6, 'V4 4' 7, 'V4 8' 8, 'V4 15' 9) rotate by 90 right font ',8' nomirror
     plot 'sweep.dat' index 9 using ($1-0.18):6 with boxes fc rgb '#4060c0' title 'work', \
          'sweep.dat' index 9 using ($1-0.18):5 with boxes fc rgb '#40a0a0' title 'imbalance', \
