@@ -46,6 +46,7 @@ window_path(avx512-vnni ARCHITECTURE ${x86_64_processors} SOURCE window_avx512_v
             FLAGS -mavx512f -mavx512bw -mavx512vnni)
 window_path(avx2 ARCHITECTURE ${x86_64_processors} SOURCE window_avx2.cpp FLAGS -mavx2)
 window_path(avx2-pairs ARCHITECTURE ${x86_64_processors} SOURCE window_avx2_pairs.cpp FLAGS -mavx2)
+window_path(ssse3 ARCHITECTURE ${x86_64_processors} SOURCE window_ssse3.cpp FLAGS -mssse3)
 window_path(sse2 ARCHITECTURE ${x86_64_processors} SOURCE window_sse2.cpp)
 window_path(avx2-unpacked ARCHITECTURE ${x86_64_processors} SOURCE window_avx2_unpacked.cpp
             FLAGS -mavx2)

@@ -203,6 +203,12 @@ void sort_terms_by_place(TapTermPair* terms, int count, std::array<int, term_pla
 void divide_avx2(const std::int32_t* channel, const std::int32_t* weight, int pixels,
                  std::uint8_t* out);
 
+// The SSE2 path's division and probe of 16-byte loads, which the SSSE3 path
+// takes too (window_sse2.cpp).
+void divide_sse2(const std::int32_t* channel, const std::int32_t* weight, int pixels,
+                 std::uint8_t* out);
+void probe_loads_sse2(long rounds, const std::uint8_t* lines);
+
 // The 16-bit paths' rearrangement into pairs, compiled for the x86-64
 // baseline (window_sse2.cpp).
 void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);

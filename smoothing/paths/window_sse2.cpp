@@ -55,6 +55,8 @@ struct PairOps {
   }
 };
 
+}  // namespace
+
 // Four pixels at a time: each weight spread over its pixel's three samples
 // by a shuffle, then single-precision division, exact for sums below 2^24
 // (weights up to 2^24 / 255, all those of a radius of 8); the 12 quotients
@@ -96,6 +98,8 @@ void divide_sse2(const std::int32_t* channel, const std::int32_t* weight, int pi
   for (; i < pixels; ++i) integer_division(i);
 }
 
+namespace {
+
 // The core's rate of the sums' multiply-adds, each taking a copy of an
 // element, as its load does, and followed by the addition that takes its
 // product into one of eight sums. In the assembler's words, so that no
@@ -113,6 +117,8 @@ void probe_multiply_adds_sse2(long rounds) {
         : "xmm2", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13");
 }
 
+}  // namespace
+
 // The core's rate of aligned 16-byte loads, into four registers in turn.
 void probe_loads_sse2(long rounds, const std::uint8_t* lines) {
   for (long round = 0; round < rounds; ++round)
@@ -129,7 +135,6 @@ void probe_loads_sse2(long rounds, const std::uint8_t* lines) {
         : "xmm0", "xmm1", "xmm2", "xmm3", "memory");
 }
 
-}  // namespace
 
 // Sixteen positions at a time: interleaving the bytes of positions e and e + 3,
 // then with zeros, gives the 16-bit pairs in position order.

@@ -1,0 +1,111 @@
+// The SSSE3 path: 128-bit byte multiply-adds of four taps, on quads of signed
+// samples (term_quads.h), for processors with SSSE3 but not AVX2. Compiled
+// for SSSE3; run only where the processor has it.
+#include <tmmintrin.h>
+
+#include "term_quads.h"
+#include "window_paths.h"
+
+namespace {
+
+// Three registers of four sums a row and as many of 16-bit parts, with both
+// rows' weights, the element, a product and the ones, as the AVX2 path.
+struct QuadOps {
+  using Vector = __m128i;
+  static constexpr int lanes = 4, pair_registers = 3;
+  static Vector set(std::int32_t value) { return _mm_set1_epi32(value); }
+  static Vector load(const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  }
+  static Vector broadcast(std::uint32_t weight) { return _mm_set1_epi32(static_cast<int>(weight)); }
+  static Vector multiply_bytes(Vector weights, Vector element) {
+    return _mm_maddubs_epi16(weights, element);
+  }
+  // In the assembler's words, for the reason the AVX2 path's are; without
+  // three operands, the product starts as a copy of the weights, and the
+  // element is in a register, as a memory operand of SSE must be aligned.
+  static Vector multiply_add_bytes(Vector parts, Vector weights, Vector element) {
+    Vector product;
+    asm("movdqa %[weights], %[product]\n\t"
+        "pmaddubsw %[element], %[product]\n\t"
+        "paddw %[product], %[parts]"
+        : [parts] "+x"(parts), [product] "=&x"(product)
+        : [weights] "x"(weights), [element] "x"(element));
+    return parts;
+  }
+  static Vector widen_add(Vector sums, Vector parts) {
+    return _mm_add_epi32(sums, _mm_madd_epi16(parts, _mm_set1_epi16(1)));
+  }
+  static void store(std::int32_t* out, Vector sums) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), sums);
+  }
+};
+
+// Four positions at a time from the 16 bytes from position e: a shuffle picks
+// bytes 0, 3, 6, 9, then 1, 4, 7, 10 and so on, and the top bit of each is
+// flipped, taking 128 off.
+void rearrange_quads_ssse3(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out) {
+  const __m128i quads = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, 3, 6, 9, 12);
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(quad_sample_bias));
+  for (std::ptrdiff_t e = 0; e < count; e += 4, out += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_xor_si128(_mm_shuffle_epi8(QuadOps::load(padded + e), quads), bias));
+}
+
+bool processor_has_ssse3() { return __builtin_cpu_supports("ssse3"); }
+
+// The core's rate of the byte multiply-adds alone, each on a copy of the
+// weights, into eight registers.
+void probe_byte_multiplies_ssse3(long rounds) {
+  for (long round = 0; round < rounds; ++round)
+    asm volatile(
+        ".rept 4\n\t"
+        ".irp product, 2, 3, 4, 5, 6, 7, 8, 9\n\t"
+        "movdqa %%xmm14, %%xmm\\product\n\tpmaddubsw %%xmm0, %%xmm\\product\n\t"
+        ".endr\n\t"
+        ".endr"
+        :
+        :
+        : "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9");
+}
+
+// As the AVX2 path's, with the copy of the weights each takes.
+void probe_byte_multiply_adds_ssse3(long rounds) {
+  for (long round = 0; round < rounds; ++round)
+    asm volatile(
+        ".rept 4\n\t"
+        ".irp part, 6, 7, 8, 9, 10, 11, 12, 13\n\t"
+        "movdqa %%xmm14, %%xmm2\n\tpmaddubsw %%xmm0, %%xmm2\n\tpaddw %%xmm2, %%xmm\\part\n\t"
+        ".endr\n\t"
+        ".endr"
+        :
+        :
+        : "xmm2", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13");
+}
+
+}  // namespace
+
+// One byte multiply-add of four sums per term and four samples, and a
+// widening per run of terms; two output rows share each load. Weights above
+// 256 take the SSE2 path.
+extern const WindowPathDescriptor ssse3_window_path;
+const WindowPathDescriptor ssse3_window_path{
+    .name = "ssse3",
+    .processor_runs = processor_has_ssse3,
+    .lacking = "the processor lacks SSSE3",
+    .routines = {&ssse3_window_path, 4, 4, 4, rearrange_quads_ssse3, nullptr, divide_sse2,
+                 lane_weight_limit / 2, sum_quad_pairs<QuadOps>, quad_sample_bias},
+    .max_weight = lane_weight_limit,
+    .heavier_weights = "sse2",
+    .multiplies_per_term_sample = 1.0 / 4,
+    .loads_per_term_sample = 1.0 / 4,
+    .load_bytes = 16,
+    .multiply_instruction = "pmaddubsw xmm with paddw",
+    .multiply_probe = probe_byte_multiply_adds_ssse3,
+    .load_probe = probe_loads_sse2,
+    .compared_only = false,
+    .fastest_byte_multiply = {.instruction = "pmaddubsw xmm",
+                              .products = 16,
+                              .sum_weight_limit = lane_weight_limit,
+                              .probe = probe_byte_multiplies_ssse3},
+};
