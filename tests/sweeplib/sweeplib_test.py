@@ -13,6 +13,7 @@ import itertools
 import json
 import math
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -610,11 +611,13 @@ class Content(Scratch):
         self.assertEqual(report.comparison_lines(), [
             "beta b, bundled, Version3: 50 % faster (49-51 %) pooled over 1-2 threads; 50 % faster (49-51 %) at "
             "1-2 threads",
-            "beta b, bundled, Version4: undecided (1.01, 1.00-1.50) pooled over 1-2 threads; 50 % slower (35-67 %) "
-            "at 2 threads, the same (1.00, 0.99-1.01) at 1"])
+            "beta b, bundled, Version4: undecided (1.01, 1.00-1.50; would have seen ±32 %) pooled over 1-2 threads; "
+            "50 % slower (35-67 %) at 2 threads, the same (1.00, 0.99-1.01; would have seen ±1 %) at 1"])
         records = {(record["version"], str(record["threads"])): record for record in report.verdict_records()}
         self.assertEqual(records["Version4", "2"]["words"], "50 % slower (35-67 %)")
         self.assertEqual(records["Version4", "[1, 2]"]["verdict"], "undecided")
+        self.assertTrue(0.01 < records["Version4", "1"]["would_have_seen"] < 0.02)
+        self.assertIsNone(records["Version4", "2"]["would_have_seen"])
         # Set against the other folder, by its host alone.
         self.assertEqual(report_of(first, second, baseline="beta").comparison_lines()[0],
                          "alpha b, bundled, Version3: 100 % slower (97-103 %) pooled over 1-2 threads; 100 % slower "
@@ -623,6 +626,46 @@ class Content(Scratch):
                               ("b", r"--baseline b names several \(alpha b, beta b\)")):
             with self.assertRaisesRegex(results.ResultError, message):
                 report_of(first, second, baseline=name)
+
+    def test_a_pooled_verdict_only_where_the_thread_counts_point_one_way(self):
+        # Version4 half as fast again at 1 thread, twice as fast at 2: pooled, the two would mix
+        # opposite effects. Version3 slower at both.
+        times = {("smooth3", 1): scaled(SIX["smooth3", 1], 1.1), ("smooth3", 2): scaled(SIX["smooth3", 2], 1.3),
+                 ("smooth4", 1): scaled(SIX["smooth4", 1], 1.5), ("smooth4", 2): scaled(SIX["smooth4", 2], 0.5)}
+        first = self.changed_copy(ONE, "one-six", with_times(SIX))
+        report = report_of(first, self.changed_copy(TWO, "two-both-ways", with_times(times)))
+        lines = report.comparison_lines()
+        self.assertRegex(lines[0], r"^beta b, bundled, Version3: \d+ % slower \(.*\) pooled over 1-2 threads; ")
+        self.assertRegex(lines[1], r"^beta b, bundled, Version4: not pooled over 1-2 threads, whose ratios differ in "
+                                   r"direction; 50 % faster \(.*\) at 2 threads, 50 % slower \(.*\) at 1$")
+        records = {(record["version"], str(record["threads"])): record for record in report.verdict_records()}
+        self.assertEqual([records[version, "[1, 2]"]["verdict"] for version in ("Version3", "Version4")],
+                         ["slower", "differ in direction"])
+
+    def test_no_verdict_from_a_disturbed_cell_and_none_pooled_over_it(self):
+        def disturbed(result):
+            # Two runs of Version4 at 2 threads lost more than 2 % of the call: one 7.3 % on core 5
+            # (1 % on core 4), one 3.1 % on core 4.
+            taken = {2: {"5": 0.073, "4": 0.01}, 5: {"4": 0.031}}
+            for run in result["runs"]:
+                if (run["program"], run["threads"]) == ("smooth4", 2) and run["repetition"] in taken:
+                    run["taken"] = {cpu: share * run["seconds"] for cpu, share in taken[run["repetition"]].items()}
+
+        first, second = self.a_comparison()
+        report = report_of(first, self.changed_copy(second, "two-disturbed", disturbed))
+        compared, pooled = report.comparisons()
+        why = ("beta b's runs disturbed: other processes or the host took up to 7.3 % of the call in 2 of 6 runs "
+               "(cores 4, 5)")
+        self.assertEqual((compared["beta b"]["bundled", "Version4"][2]["verdict"],
+                          compared["beta b"]["bundled", "Version4"][2]["why"]), ("undecided", why))
+        self.assertEqual(pooled["beta b"]["bundled", "Version4"]["why"], "disturbed at 2")
+        self.assertRegex(report.comparison_lines()[1], r"^beta b, bundled, Version4: not pooled over 1-2 threads, "
+                                                      r"disturbed at 2; the same .* at 1 thread, undecided \(1\.50, "
+                                                      rf".*\), no verdict: {re.escape(why)} at 2$")
+        # Left out of the family: four verdicts, not six.
+        self.assertIn("among these 4 verdicts (3 cells, 1 pooled over thread counts) within 5 % (family-wise); "
+                      "intervals at the level of each one's step", report.family_words())
+        self.assertIn("; 2 comparisons of disturbed cells left out, with no verdict", report.family_words())
 
     def test_a_version_the_baseline_did_not_run_is_left_out_of_the_comparison(self):
         def without_smooth3(result):
@@ -645,14 +688,26 @@ class Content(Scratch):
 
         faster_wide = cells("the same", "the same", "the same", "faster", "faster")
         faster_wide[16].update(ratio=0.86, interval=(0.8, 0.9))
-        cases = [(faster_wide, "12-14 % faster (8-20 %) at 8-16 threads, the same (1.00, 0.99-1.01) at 1-4"),
+        # Beside each the same or undecided, the smallest change it could have named at its runs: an
+        # interval of 0.99-1.01 moved by +1 % lies wholly above 1, and not within the 2 % band.
+        same = "the same (1.00, 0.99-1.01; would have seen ±1 %)"
+        wider_same = cells("the same", "the same")
+        wider_same[2].update(interval=(0.984, 1.016))
+        disturbed = cells("the same", "faster", "faster")
+        disturbed[2].update(verdict="undecided", why="b's runs disturbed: other processes took up to 7.3 % of the call")
+        cases = [(faster_wide, f"12-14 % faster (8-20 %) at 8-16 threads, {same} at 1-4"),
                  (cells("the same", "slower", "slower", "the same", "faster"),
-                  "12 % faster (8-15 %) at 16 threads, 25 % slower (20-30 %) at 2-4, the same (1.00, 0.99-1.01) "
-                  "at 1 and 8"),
-                 (cells("the same"), "the same (1.00, 0.99-1.01) at 1 thread"),
-                 # Undecided cells stand apart from the same ones.
+                  f"12 % faster (8-15 %) at 16 threads, 25 % slower (20-30 %) at 2-4, {same} at 1 and 8"),
+                 (cells("the same"), f"{same} at 1 thread"),
+                 (wider_same, "the same (1.00, 0.98-1.02; would have seen ±1-2 %) at 1-2 threads"),
+                 # Undecided cells stand apart from the same ones; 0.85 of 0.23-3.83 needs a slow-down of
+                 # 0.85 / 0.23 - 1, 270 %, to lie above 1 (and a speed-up of 78 % to lie below).
                  (cells("the same", "undecided", "faster"),
-                  "12 % faster (8-15 %) at 4 threads, the same (1.00, 0.99-1.01) at 1, undecided (0.85, 0.23-3.83) at 2"),
+                  f"12 % faster (8-15 %) at 4 threads, {same} at 1, undecided (0.85, 0.23-3.83; would have seen "
+                  "±270 %) at 2"),
+                 # A disturbed cell stands alone, saying why it has no verdict.
+                 (disturbed, f"12 % faster (8-15 %) at 4 threads, {same} at 1, undecided (0.88, 0.85-0.92), no "
+                             "verdict: b's runs disturbed: other processes took up to 7.3 % of the call at 2"),
                  (cells("too few runs", "too few runs", "faster"),
                   "12 % faster (8-15 %) at 4 threads, undecided (0.90, too few runs) at 1-2"),
                  ({1: {"ratio": None, "interval": None, "verdict": "undecided"}},

@@ -37,6 +37,8 @@ NOISE = 0.02
 MODE_BAND = 1.1
 
 FASTER, SLOWER, SAME, UNDECIDED = "faster", "slower", "the same", "undecided"
+# A ratio pooled over cells whose own ratios point both ways gets no verdict.
+DIFFER = "differ in direction"
 WIDE, TOO_FEW_RUNS = "wide", "too few runs"
 
 
@@ -227,6 +229,24 @@ def verdict(interval):
     if high < 1:
         return FASTER
     return SLOWER if low > 1 else UNDECIDED
+
+
+def would_have_seen(ratio, interval):
+    """The smallest change of the times, as a share of the baseline's, that a comparison of this
+    ratio and interval would have named faster or slower: the same runs, scaled, move both by the
+    change, so the interval lies wholly above 1 + NOISE's band from a slow-down of ratio / low - 1
+    (or 1.02 ratio / high - 1) on, wholly below from a speed-up of 1 - ratio / high (or 1 - 0.98
+    ratio / low); the larger of the two. None without an interval."""
+    if ratio is None or interval is None:
+        return None
+    low, high = interval
+    return max(max(ratio / low, (1 + NOISE) * ratio / high) - 1, 1 - min(ratio / high, (1 - NOISE) * ratio / low))
+
+
+def differ_in_direction(ratios):
+    """Whether the ratios of the cells pooled into one point both ways: one below 1 - NOISE and one
+    above 1 + NOISE, whose pooled ratio would mix opposite effects."""
+    return min(ratios) < 1 - NOISE and max(ratios) > 1 + NOISE
 
 
 def excludes_one(interval):

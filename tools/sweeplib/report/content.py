@@ -227,8 +227,9 @@ def percent(value):
 def verdict_text(verdicts):
     """One verdict, or several of one word with their ratios' range and their intervals' hull:
     "12 % faster (8-15 %)", "8-14 % faster (5-18 %)", "3 % slower (1-6 %)", "the same (1.00,
-    0.99-1.01)", "undecided (0.85, 0.23-3.83)". Faster is the time saved, slower the time added, as
-    a share of the baseline's time."""
+    0.99-1.01; would have seen ±1 %)", "undecided (0.85, 0.23-3.83; would have seen ±270 %)", the
+    smallest change each could have found at its runs. Faster is the time saved, slower the time
+    added, as a share of the baseline's time. One drawn from a disturbed cell says why instead."""
     word, ratios, intervals = verdicts[0]["verdict"], [one["ratio"] for one in verdicts], [
         one["interval"] for one in verdicts]
     if None not in ratios and intervals.count(None) == len(intervals):
@@ -244,24 +245,49 @@ def verdict_text(verdicts):
     if word == stats.SLOWER:
         return (f"{value_range([100 * (one - 1) for one in ratios], percent)} % slower "
                 f"({percent(100 * (low - 1))}-{percent(100 * (high - 1))} %)")
-    return f"{word} ({value_range(ratios, '{:.2f}'.format)}, {low:.2f}-{high:.2f})"
+    shown = f"{value_range(ratios, '{:.2f}'.format)}, {low:.2f}-{high:.2f}"
+    whys = [one["why"] for one in verdicts if one.get("why")]
+    if whys:
+        return f"{word} ({shown}), no verdict: {'; '.join(whys)}"
+    seen = [100 * stats.would_have_seen(one["ratio"], one["interval"]) for one in verdicts]
+    return f"{word} ({shown}; would have seen ±{value_range(seen, percent)} %)"
 
 
 def verdict_words(by_threads):
     """The verdicts of one version's thread counts grouped by word: "12 % faster (8-15 %) at 8-16
-    threads, the same (1.00, 0.99-1.01) at 1-4, undecided (0.85, 0.23-3.83) at 2"."""
+    threads, the same (1.00, 0.99-1.01; would have seen ±1 %) at 1-4, undecided (0.85, 0.23-3.83;
+    would have seen ±270 %) at 2", and each drawn from a disturbed cell on its own, saying why."""
     counts = sorted(by_threads)
-    groups = {}
+    groups, refused = {}, []
     for threads in counts:
-        groups.setdefault(by_threads[threads]["verdict"], []).append(threads)
+        if by_threads[threads].get("why"):
+            refused.append([threads])
+        else:
+            groups.setdefault(by_threads[threads]["verdict"], []).append(threads)
     words = []
-    for word in (stats.FASTER, stats.SLOWER, stats.SAME, stats.UNDECIDED):
-        if word not in groups:
-            continue
-        unit = "" if words else " thread" if groups[word] == [1] else " threads"
-        text = verdict_text([by_threads[threads] for threads in groups[word]])
-        words.append(f"{text} at {thread_ranges(counts, groups[word])}{unit}")
+    for chosen in [groups[word] for word in (stats.FASTER, stats.SLOWER, stats.SAME, stats.UNDECIDED)
+                   if word in groups] + refused:
+        unit = "" if words else " thread" if chosen == [1] else " threads"
+        words.append(f"{verdict_text([by_threads[threads] for threads in chosen])} at "
+                     f"{thread_ranges(counts, chosen)}{unit}")
     return ", ".join(words)
+
+
+def disturbed_words(disturbed):
+    """Why a cell of this disturbance (sweeplib.taken.disturbance, None for a cell left alone) gives
+    no verdict: "other processes or the host took up to 7.3 % of the call in 2 of 6 runs (cores 4,
+    5)"; None for a cell left alone."""
+    if not disturbed:
+        return None
+    return (f"other processes or the host took up to {taken.percent(disturbed['share'])} of the call in "
+            f"{disturbed['runs']} of {disturbed['of']} runs ({taken.cores_words(disturbed['cores'])})")
+
+
+def refused_verdict(strata, why):
+    """A comparison drawn from a disturbed cell: its ratio and 95 % interval, undecided, and why."""
+    ratio, interval = stats.pooled_ratio(strata)
+    return {"ratio": ratio, "interval": interval, "level": None, "verdict": stats.UNDECIDED, "p_value": None,
+            "why": why}
 
 
 def by_version(rows):
@@ -414,17 +440,20 @@ class Report:
     def comparisons(self):
         """Per other label, (picture name, version) and thread count, the ratio of its times to the
         baseline's with its interval and verdict; and per label and (picture name, version) shared at
-        several thread counts, the ratio pooled over them: one family (stats.holm_verdicts).
+        several thread counts, the ratio pooled over them: one family (stats.holm_verdicts). A
+        comparison of a disturbed cell is left out of the family, undecided, saying why ("why"); a
+        pooled one whose cells point both ways says so ("differ", its verdict not shown).
         Returns (cells, pooled)."""
         if self.recalled:
             return {}, {}
         picture_names = self.picture_names()
-        cells = {}
+        cells, disturbed = {}, {}  # and what disturbed a cell, by (label, key, thread count)
         for block in self.compared:
             for row in block["rows"]:
                 key = (picture_names[block["series"]["picture"]["sha256"]], version_name(row["entry"]))
                 cells.setdefault(block["label"], {}).setdefault(key, {})[row["threads"]] = row["times"]
-        places, family = [], []  # where each verdict goes, and its pairs of cells
+                disturbed[block["label"], key, row["threads"]] = disturbed_words(row["disturbed"])
+        places = []  # (label, key, thread count or None pooled, its pairs of cells, why it gets no verdict)
         for label in self.labels:
             if label == self.baseline:
                 continue
@@ -432,33 +461,44 @@ class Report:
                 baseline = cells.get(self.baseline, {}).get(key, {})
                 shared = sorted(set(by_threads) & set(baseline))
                 pairs = {threads: (by_threads[threads], baseline[threads]) for threads in shared}
-                for threads in shared:
-                    places.append((label, key, threads))
-                    family.append([pairs[threads]])
+                why = {threads: "; ".join(f"{name}'s runs disturbed: {disturbed[name, key, threads]}"
+                                          for name in (label, self.baseline) if disturbed[name, key, threads])
+                       for threads in shared}
+                places += [(label, key, threads, [pairs[threads]], why[threads]) for threads in shared]
                 if len(shared) > 1:
-                    places.append((label, key, None))
-                    family.append(list(pairs.values()))
+                    troubled = [threads for threads in shared if why[threads]]
+                    places.append((label, key, None, list(pairs.values()),
+                                   f"disturbed at {thread_ranges(shared, troubled)}" if troubled else None))
+        judged = iter(stats.holm_verdicts([strata for *_, strata, why in places if not why]))
         compared, pooled = {}, {}
-        for (label, key, threads), verdict in zip(places, stats.holm_verdicts(family)):
+        for label, key, threads, strata, why in places:
+            verdict = refused_verdict(strata, why) if why else next(judged)
             if threads is None:
                 pooled.setdefault(label, {})[key] = verdict
             else:
                 compared.setdefault(label, {}).setdefault(key, {})[threads] = verdict
+        for label, by_key in pooled.items():
+            for key, verdict in by_key.items():
+                ratios = [one["ratio"] for one in compared[label][key].values()]
+                verdict["differ"] = None not in ratios and stats.differ_in_direction(ratios)
         return compared, pooled
 
     def family_words(self):
         """What the verdicts hold: the error rate, how it is held and the levels of the intervals."""
         compared, pooled = self.comparisons()
-        verdicts = [one for by_key in compared.values() for by_threads in by_key.values()
-                    for one in by_threads.values()] + [one for by_key in pooled.values() for one in by_key.values()]
+        each = [one for by_key in compared.values() for by_threads in by_key.values() for one in by_threads.values()]
+        whole = [one for by_key in pooled.values() for one in by_key.values()]
+        cells, whole_judged = ([one for one in verdicts if not one.get("why")] for verdicts in (each, whole))
+        verdicts = cells + whole_judged
         levels = sorted({one["level"] for one in verdicts if one["level"] is not None})
-        cells = sum(len(by_threads) for by_key in compared.values() for by_threads in by_key.values())
         shown = (f"{100 * levels[0]:.4g} %" if len(levels) == 1 else
                  f"{100 * levels[0]:.4g} to {100 * levels[-1]:.4g} %") if levels else "none with so few runs"
+        left_out = len(each) + len(whole) - len(verdicts)
         return (f"faster or slower only where Holm's step-down on the exact rank-sum p-values keeps the chance of "
-                f"any false one among these {len(verdicts)} verdicts ({cells} cells, "
-                f"{len(verdicts) - cells} pooled over thread counts) within {100 * float(stats.ERROR_RATE):.0f} % "
-                f"(family-wise); intervals at the level of each one's step ({shown})")
+                f"any false one among these {len(verdicts)} verdicts ({len(cells)} cells, "
+                f"{len(whole_judged)} pooled over thread counts) within {100 * float(stats.ERROR_RATE):.0f} % "
+                f"(family-wise); intervals at the level of each one's step ({shown})"
+                + (f"; {left_out} comparisons of disturbed cells left out, with no verdict" if left_out else ""))
 
     def comparison_lines(self):
         """One line per compared label, picture and version: "after b, bundled, Version2: 10 % faster
@@ -469,8 +509,10 @@ class Report:
             for (picture, version), by_threads in by_key.items():
                 whole = pooled.get(label, {}).get((picture, version))
                 counts = sorted(by_threads)
-                start = (f"{verdict_text([whole])} pooled over {thread_ranges(counts, counts)} threads; "
-                         if whole else "")
+                over = thread_ranges(counts, counts)
+                start = ("" if not whole else f"not pooled over {over} threads, {whole['why']}; " if whole.get("why")
+                         else f"not pooled over {over} threads, whose ratios differ in direction; " if whole["differ"]
+                         else f"{verdict_text([whole])} pooled over {over} threads; ")
                 lines.append(f"{label}, {picture}, {version}: {start}{verdict_words(by_threads)}")
         return lines
 
@@ -484,11 +526,17 @@ class Report:
                 if (picture, version) in pooled.get(label, {}):
                     shown.append((sorted(by_threads), pooled[label][picture, version]))
                 for threads, one in shown:
+                    differ = one.get("differ")
                     records.append({"build": label, "baseline": self.baseline, "series": picture, "version": version,
                                     "threads": threads, "ratio": one["ratio"],
                                     "interval": list(one["interval"]) if one["interval"] else None,
-                                    "level": one["level"], "verdict": one["verdict"], "p_value": one["p_value"],
-                                    "words": verdict_text([one])})
+                                    "level": one["level"], "verdict": stats.DIFFER if differ else one["verdict"],
+                                    "p_value": one["p_value"],
+                                    "would_have_seen": None if differ or one.get("why") or one["verdict"] in (
+                                        stats.FASTER, stats.SLOWER) else stats.would_have_seen(one["ratio"],
+                                                                                                one["interval"]),
+                                    "why": one.get("why"),
+                                    "words": "ratios differ in direction" if differ else verdict_text([one])})
         return records
 
     def title(self, block):

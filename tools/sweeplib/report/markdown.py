@@ -78,7 +78,8 @@ def ratio_cell(compared):
     if compared["ratio"] is None:
         return "n/a (a time of 0)"
     verdict = compared["verdict"]
-    shown = f"**{verdict}**" if verdict in (stats.FASTER, stats.SLOWER) else verdict
+    shown = (f"**{verdict}**" if verdict in (stats.FASTER, stats.SLOWER) else
+             f"{verdict} (disturbed)" if compared.get("why") else verdict)
     if compared["interval"] is None:
         return f"{compared['ratio']:.2f} (too few runs) {shown}"
     low, high = compared["interval"]
@@ -281,7 +282,10 @@ def summary(report, no_plot=None):
                   "thread counts, each run set only against the baseline's at its own count), and the verdict: "
                   "faster or slower when the interval lies wholly below or above 1, the same when it lies "
                   f"within {100 * stats.NOISE:.0f} % of 1 (an equivalence test), undecided otherwise. Faster is "
-                  f"the time saved, slower the time added, as a share of {report.baseline}'s.", ""]
+                  f"the time saved, slower the time added, as a share of {report.baseline}'s. Beside each the same "
+                  "or undecided, the smallest change it would have seen at its runs (its interval moved by that "
+                  "change lies wholly beyond 1); no verdict is drawn from a cell whose runs other processes "
+                  "disturbed, and none pooled over thread counts whose ratios differ in direction.", ""]
     parts += [f"95 % interval: of the median, from the order statistics of the runs (at least "
               f"{stats.LEAST_RUNS} runs); ±: its half-width as a share of the median, marked wide above "
               f"{100 * stats.NOISE:.0f} %.", ""]
