@@ -691,7 +691,9 @@ class History(unittest.TestCase):
             tokyo = dict(os.environ, TZ="Asia/Tokyo")
             self.assertEqual(sweep_history(build, env=tokyo).returncode, 0)
             tokyo_folder, _ = newest(history)
-            # Later sweeps of UTC sort before the folder named in Tokyo's time, but started after it.
+            # Later sweeps of UTC sort before the folder named in Tokyo's time, but started after it,
+            # a second later at least, as starts are recorded to the second and a sweep here is quick.
+            time.sleep(1 - time.time() % 1)
             for _ in range(2):
                 later = sweep_history(build, env=dict(os.environ, TZ="UTC"))
                 self.assertEqual(later.returncode, 0, later.stderr)
