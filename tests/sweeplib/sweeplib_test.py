@@ -380,6 +380,18 @@ class Stats(unittest.TestCase):
         # The runs a comparison of many cells needs: 6 against 6 decide among at most 23 verdicts.
         self.assertEqual([stats.least_runs_for(count) for count in (0, 1, 23, 24, 85, 86)], [6, 6, 6, 7, 7, 8])
 
+    def test_cells_differ_in_direction_where_no_one_ratio_is_common_to_them(self):
+        cases = [([(0.5, (0.4, 0.6)), (1.5, (1.3, 1.7))], True),
+                 ([(0.63, (0.36, 1.24)), (8.3, (4.5, 44.2)), (9.0, (5.0, 30.0))], True),
+                 # Ratios both ways whose intervals meet: undecided cells that can share one ratio.
+                 ([(0.75, (0.24, 2.0)), (1.73, (0.5, 15.87))], False),
+                 # One way, however far apart; or within 2 % of 1.
+                 ([(1.1, (1.05, 1.15)), (3.0, (2.5, 3.5))], False), ([(0.99, (0.985, 0.995)), (1.5, (1.4, 1.6))], False),
+                 ([(0.5, None), (1.5, (1.3, 1.7))], False)]
+        for cells, differ in cases:
+            with self.subTest(cells=cells):
+                self.assertEqual(stats.differ_in_direction(cells), differ)
+
     def test_holms_step_down_stops_at_the_first_interval_holding_1(self):
         random = __import__("random").Random(34)
         draw = lambda runs, ratio, noise: [ratio * math.exp(random.gauss(0, noise)) for _ in range(runs)]  # noqa: E731

@@ -243,10 +243,14 @@ def would_have_seen(ratio, interval):
     return max(max(ratio / low, (1 + NOISE) * ratio / high) - 1, 1 - min(ratio / high, (1 - NOISE) * ratio / low))
 
 
-def differ_in_direction(ratios):
-    """Whether the ratios of the cells pooled into one point both ways: one below 1 - NOISE and one
-    above 1 + NOISE, whose pooled ratio would mix opposite effects."""
-    return min(ratios) < 1 - NOISE and max(ratios) > 1 + NOISE
+def differ_in_direction(cells):
+    """Whether cells (ratio, interval) to be pooled into one point both ways: one below 1 - NOISE
+    and one above 1 + NOISE whose intervals don't meet, so that no one ratio is common to them and
+    their pooled ratio would mix opposite effects. Cells whose intervals meet, however their ratios
+    scatter about 1, can share one."""
+    below = [interval for ratio, interval in cells if interval and ratio < 1 - NOISE]
+    above = [interval for ratio, interval in cells if interval and ratio > 1 + NOISE]
+    return any(lower[1] < upper[0] for lower in below for upper in above)
 
 
 def excludes_one(interval):

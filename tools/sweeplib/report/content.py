@@ -442,7 +442,8 @@ class Report:
         baseline's with its interval and verdict; and per label and (picture name, version) shared at
         several thread counts, the ratio pooled over them: one family (stats.holm_verdicts). A
         comparison of a disturbed cell is left out of the family, undecided, saying why ("why"); a
-        pooled one whose cells point both ways says so ("differ", its verdict not shown).
+        pooled one whose cells point both ways (stats.differ_in_direction) says so ("differ", its
+        verdict not shown).
         Returns (cells, pooled)."""
         if self.recalled:
             return {}, {}
@@ -479,8 +480,8 @@ class Report:
                 compared.setdefault(label, {}).setdefault(key, {})[threads] = verdict
         for label, by_key in pooled.items():
             for key, verdict in by_key.items():
-                ratios = [one["ratio"] for one in compared[label][key].values()]
-                verdict["differ"] = None not in ratios and stats.differ_in_direction(ratios)
+                verdict["differ"] = stats.differ_in_direction(
+                    [(one["ratio"], one["interval"]) for one in compared[label][key].values()])
         return compared, pooled
 
     def family_words(self):
