@@ -890,6 +890,8 @@ class Markdown(Scratch):
                       "verdict is drawn from them\n", summary)
         self.assertIn("  Taken from:    core 3: 2 runs lost more than 2.0 % of the call there, up to 40.0 % (of 26 runs "
                       "measured)\n", summary)
+        self.assertIn("\nTaken from: core 3: 2 runs lost more than 2.0 % of the call there, up to 40.0 % (of 26 runs "
+                      "measured)\n", run_report(folder).stdout)
         output = self.root / "written"
         results.write_result_files(output, results.load_result(folder))
         written = json.loads((output / results.RESULT_NAME).read_text())

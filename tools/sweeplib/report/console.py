@@ -1,5 +1,6 @@
 """The report on standard output: the environment block and each block's table with its warnings."""
 
+from .. import taken
 from .content import environment
 
 
@@ -10,13 +11,18 @@ def environment_lines(result, with_core_pairs=False):
 
 
 def print_tables(report):
-    """Each block's table and warnings, titled when there are several, and the series left out."""
+    """Each block's table and warnings, titled when there are several, the cores that the runs lost
+    time on, and the series left out."""
     for block in report.blocks:
         if len(report.blocks) > 1:
             print(f"\n{report.title(block)}:")
         print("\n".join(report.table_lines(block)))
         for warning in report.interval_warnings(block):
             print(warning)
+    for name, result in zip(report.names, report.results):
+        words = taken.taken_from_words(taken.taken_from(result))
+        if words:
+            print(f"\nTaken from{f' ({name})' if report.several else ''}: {words}")
     if report.uncompared:
         print(f"\n{report.not_compared_line()}")
     if report.history_words:
