@@ -23,8 +23,7 @@ endif()
 add_compile_options(${SMOOTHING_TUNING_FLAGS})
 
 # The window routine's paths beyond the plain loops, one line each, fastest
-# first (one kept only for comparison, as its descriptor says, anywhere): its
-# name, the processors it is built for (a pattern matched against
+# first: its name, the processors it is built for (a pattern matched against
 # CMAKE_SYSTEM_PROCESSOR), its source in smoothing/paths/, which defines its
 # descriptor, and that source's instruction-set flags. The build carries the
 # paths of its processor's architecture (SMOOTHING_WINDOW_PATHS, the plain path
@@ -48,8 +47,6 @@ window_path(avx2 ARCHITECTURE ${x86_64_processors} SOURCE window_avx2.cpp FLAGS 
 window_path(avx2-pairs ARCHITECTURE ${x86_64_processors} SOURCE window_avx2_pairs.cpp FLAGS -mavx2)
 window_path(ssse3 ARCHITECTURE ${x86_64_processors} SOURCE window_ssse3.cpp FLAGS -mssse3)
 window_path(sse2 ARCHITECTURE ${x86_64_processors} SOURCE window_sse2.cpp)
-window_path(avx2-unpacked ARCHITECTURE ${x86_64_processors} SOURCE window_avx2_unpacked.cpp
-            FLAGS -mavx2)
 set(aarch64_processors "^(aarch64|arm64|ARM64)$")
 window_path(neon-dotprod ARCHITECTURE ${aarch64_processors} SOURCE window_neon_dotprod.cpp
             FLAGS -march=armv8.2-a+dotprod)

@@ -70,7 +70,7 @@ bool asked(const char* variable) {
 
 // The default team size, as a parallel region of the runtime's default size
 // sees it.
-int probe_thread_count() {
+int default_team_size() {
   int count = 0;
 #pragma omp parallel default(none) shared(count)
   if (omp_get_thread_num() == 0) count = omp_get_num_threads();
@@ -125,7 +125,7 @@ int run() {
 
   const bool reports_team = asked("SMOOTHING_REPORT_TEAM");
   const int thread_count =
-      !report.header_line.empty() || reports_team ? probe_thread_count() : 0;
+      !report.header_line.empty() || reports_team ? default_team_size() : 0;
   if (!report.header_line.empty())
     std::printf("%.*s\n", static_cast<int>(report.header_line.size()), report.header_line.data());
   report.print_cell(thread_count, t1 - t0);

@@ -27,6 +27,7 @@
 #include "picture.h"
 #include "reference_filter.h"
 #include "window_path_choice.h"
+#include "window_path_costs.h"
 #include "window_paths.h"
 
 // A path, in the tests' names and messages, by its name.
@@ -387,29 +388,6 @@ TEST_P(EveryPath, SumsTheTermsOfTwoRowsAtOnce) {
   }
 }
 
-// A path's probes of the core's rates run on every processor that runs the
-// path (an instruction beyond the path's own would stop the test), and a
-// path that measures its multiplies measures its loads too, which its bound
-// also needs.
-TEST_P(EveryPath, ProbesTheCoresRatesWithItsOwnInstructions) {
-  const WindowPathDescriptor& path = *GetParam();
-  // So does the probe of the fastest byte multiply-add of its instruction set.
-  if (path.fastest_byte_multiply.probe != nullptr) {
-    EXPECT_GT(path.fastest_byte_multiply.products, 0);
-    path.fastest_byte_multiply.probe(3);
-  }
-  if (path.multiply_probe == nullptr) {
-    EXPECT_EQ(path.load_probe, nullptr);
-    return;
-  }
-  ASSERT_NE(path.load_probe, nullptr);
-  ASSERT_GT(path.load_bytes, 0);
-  ASSERT_LE(path.load_bytes, 64);
-  alignas(64) static const std::uint8_t lines[probe_per_round * 64] = {};
-  path.multiply_probe(3);
-  path.load_probe(3, lines);
-}
-
 // The terms' order that the AVX-512 VNNI path sums in, taken on any processor:
 // each place's run holds exactly the terms of that place, and the terms are
 // those given, however many and wherever they lie.
@@ -539,7 +517,7 @@ TEST(ChosenWindowPath, IsTakenByTheProgramsOrRefusedWithStatus1) {
       continue;
     }
     runs += (runs.empty() ? "" : ", ") + std::string(window_path_name(path));
-    if (best == nullptr && !path->compared_only) best = path;
+    if (best == nullptr) best = path;
   }
   const auto refusal = [&](const std::string& value, const std::string& why) {
     return "SMOOTHING_WINDOW_PATH=" + value + ": " + why + "; this processor runs " + runs + "\n";
@@ -587,12 +565,16 @@ TEST(ChosenWindowPath, IsTakenByTheProgramsOrRefusedWithStatus1) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, EveryPath, ::testing::ValuesIn(window_paths()),
-                         [](const ::testing::TestParamInfo<WindowPath>& info) {
-                           std::string name = window_path_name(info.param);
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+std::string test_name(const ::testing::TestParamInfo<WindowPath>& info) {
+  std::string name = window_path_name(info.param);
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EveryPath, ::testing::ValuesIn(window_paths()), test_name);
+// The benchmark's paths kept to compare with write the same pictures too.
+INSTANTIATE_TEST_SUITE_P(ComparedPaths, EveryPath, ::testing::ValuesIn(compared_window_paths()),
+                         test_name);
 
 }  // namespace

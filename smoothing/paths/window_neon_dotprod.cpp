@@ -42,23 +42,6 @@ void sum_quads_neon_dotprod(TapTerm* terms, int count, std::ptrdiff_t samples, s
   }
 }
 
-// The core's rate of byte dot products that accumulate, into sixteen sums.
-// In the assembler's words, so that no compiler drops, moves or spills them;
-// the registers' values don't matter.
-void probe_dot_products(long rounds) {
-  for (long round = 0; round < rounds; ++round)
-    asm volatile(
-        ".rept 2\n\t"
-        ".irp sum, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31\n\t"
-        "udot v\\sum\\().4s, v0.16b, v1.16b\n\t"
-        ".endr\n\t"
-        ".endr"
-        :
-        :
-        : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27",
-          "v28", "v29", "v30", "v31");
-}
-
 bool processor_has_dotprod() { return (getauxval(AT_HWCAP) & HWCAP_ASIMDDP) != 0; }
 
 }  // namespace
@@ -81,12 +64,4 @@ const WindowPathDescriptor neon_dotprod_window_path{
                  .byte_weight_max = 255},
     .max_weight = 255,
     .heavier_weights = "neon",
-    .multiplies_per_term_sample = 1.0 / 4,
-    .loads_per_term_sample = 1.0 / 4,
-    .load_bytes = 16,
-    .multiply_instruction = "udot",
-    .multiply_probe = probe_dot_products,
-    .load_probe = probe_loads_neon,
-    .compared_only = false,
-    .fastest_byte_multiply = {.instruction = "udot", .products = 16, .probe = probe_dot_products},
 };

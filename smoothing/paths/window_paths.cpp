@@ -51,8 +51,6 @@ const WindowPathDescriptor plain_window_path{
                  .divide = nullptr},
     .max_weight = 0,
     .heavier_weights = nullptr,
-    .multiplies_per_term_sample = 2,
-    .compared_only = false,
 };
 
 const char* window_path_name(WindowPath path) { return path->name; }
@@ -87,7 +85,7 @@ WindowPath best_window_path() {
   static const WindowPath best = [] {
     if (const WindowPath chosen = chosen_window_path().path; chosen != nullptr) return chosen;
     for (const WindowPath path : window_paths())
-      if (!path->compared_only && window_path_runs(path)) return path;
+      if (window_path_runs(path)) return path;
     return &plain_window_path;
   }();
   return best;

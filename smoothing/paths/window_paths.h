@@ -73,9 +73,6 @@ struct TermPlan {
   std::array<TapTermPair, max_sum_terms> terms;  // the terms of the call, in that order
 };
 
-// Instructions per round of a path's probes of the core's rates.
-inline constexpr int probe_per_round = 32;
-
 // The bytes that a rearrangement reads beyond its last position.
 inline constexpr int rearrange_reach = 48;
 
@@ -113,24 +110,11 @@ struct WindowPathRoutines {
   std::uint8_t sample_bias = 0;
 };
 
-// The fastest multiply-add of 8-bit samples that a path's instruction set
-// offers, whichever the path uses: what the benchmark's bound from what the
-// core can multiply stands on.
-struct ByteMultiply {
-  const char* instruction = nullptr;  // none: no such bound
-  int products = 0;                   // byte products an instruction
-  // Where the instruction sums its products into 16 bits, the weight that one
-  // sum holds (a signed sample times it stays inside 16 bits) before one more
-  // multiply-add, of 16-bit sums by ones, widens as many sums as the
-  // instruction makes; 0 where it sums into 32 bits.
-  int sum_weight_limit = 0;
-  // Measures the instruction's rate alone: `rounds` rounds of
-  // probe_per_round instructions on sums enough to cover its latency.
-  void (*probe)(long rounds) = nullptr;
-};
-
-// Everything about one path, as its source defines it under the name
-// <name with '-' as '_'>_window_path.
+// What the programs need of one path: its routines and what choosing it
+// takes, as its source defines it under the name
+// <name with '-' as '_'>_window_path. What the benchmark needs beside, its
+// counts and its probes of the core's rates, is the benchmark's own
+// (tools/benchmarks/window_path_costs.h).
 struct WindowPathDescriptor {
   const char* name;  // as window-path prints it
   // Whether the running processor (and its operating system) runs the path's
@@ -146,31 +130,10 @@ struct WindowPathDescriptor {
   // that is null.
   int max_weight;
   const char* heavier_weights;
-  // Multiply instructions per term and output sample: the benchmark's count
-  // of the path's multiplies per pixel and pass. And the vector loads of
-  // `load_bytes` bytes per term and output sample, which two output rows
-  // share where the path sums two at once.
-  double multiplies_per_term_sample;
-  double loads_per_term_sample = 0;
-  int load_bytes = 0;
-  // The path's measure of the running core's rates, on which the benchmark's
-  // bound stands: `rounds` rounds of `probe_per_round` of the path's multiply
-  // instruction (`multiply_instruction` names it) as its sums use it, each
-  // with the addition of its product into its sum where the instruction
-  // doesn't accumulate, on sums enough to cover its latency; and as many
-  // vector loads of `load_bytes` from the 64-byte aligned `lines`, which hold
-  // probe_per_round x load_bytes bytes. Null where the compiler picks the
-  // instructions.
-  const char* multiply_instruction = nullptr;
-  void (*multiply_probe)(long rounds) = nullptr;
-  void (*load_probe)(long rounds, const std::uint8_t* lines) = nullptr;
-  // Kept to compare with: never the program's choice.
-  bool compared_only;
-  ByteMultiply fastest_byte_multiply = {};
 };
 
 // The paths this build carries, in the order of the build's list (fastest
-// first, those kept for comparison among them), then the plain path.
+// first), then the plain path.
 std::span<const WindowPath> window_paths();
 
 // As window-path prints it: "avx512-vnni", "avx2", "sse2", "neon-dotprod", "neon", "plain", ...
@@ -182,8 +145,7 @@ bool window_path_runs(WindowPath path, const char** why = nullptr);
 
 // The path that the programs take: the one that SMOOTHING_WINDOW_PATH names
 // where it names one that the processor runs, otherwise the first path of
-// window_paths() that the running processor runs, of those not kept only for
-// comparison.
+// window_paths() that the running processor runs.
 WindowPath best_window_path();
 
 // The routines of `path` for taps no heavier than `max_weight`. A path whose
@@ -203,22 +165,10 @@ void sort_terms_by_place(TapTermPair* terms, int count, std::array<int, term_pla
 void divide_avx2(const std::int32_t* channel, const std::int32_t* weight, int pixels,
                  std::uint8_t* out);
 
-// The SSE2 path's division and probe of 16-byte loads, which the SSSE3 path
-// takes too (window_sse2.cpp).
+// The SSE2 path's division, which the SSSE3 path takes too (window_sse2.cpp).
 void divide_sse2(const std::int32_t* channel, const std::int32_t* weight, int pixels,
                  std::uint8_t* out);
-void probe_loads_sse2(long rounds, const std::uint8_t* lines);
 
 // The 16-bit paths' rearrangement into pairs, compiled for the x86-64
 // baseline (window_sse2.cpp).
 void rearrange_pairs_sse2(const std::uint8_t* padded, std::ptrdiff_t count, std::uint8_t* out);
-
-// The AVX2 16-bit path's probes, which every path of 256-bit 16-bit
-// multiply-adds takes (window_avx2_pairs.cpp), and the fastest byte
-// multiply-add of AVX2 that every AVX2 path names (window_avx2.cpp).
-void probe_multiply_adds_avx2(long rounds);
-void probe_loads_avx2(long rounds, const std::uint8_t* lines);
-extern const ByteMultiply avx2_byte_multiply;
-
-// The Arm paths' probe of 16-byte loads (window_neon.cpp).
-void probe_loads_neon(long rounds, const std::uint8_t* lines);

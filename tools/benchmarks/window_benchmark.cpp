@@ -18,6 +18,7 @@
 #include "empty_regions.h"
 #include "passes.h"
 #include "window.h"
+#include "window_path_costs.h"
 #include "window_paths.h"
 
 namespace {
@@ -42,7 +43,7 @@ void row_by_row_pass(const PassFrame& frame) {
 
 // The running core's rates of a path's instructions, per cycle, as the
 // path's probes measure them: the best of three tries, since other work on the
-// core only slows them. 0 where the path has no probe.
+// core only slows them. 0 where the path has no probe or no entry.
 struct CoreRates {
   double multiplies = 0;
   double loads = 0;
@@ -60,33 +61,36 @@ double probe_rate(CoreCycles& counter, const auto& probe) {
   return best;
 }
 
-CoreRates measure_rates(WindowPath path, CoreCycles& counter) {
+CoreRates measure_rates(const WindowPathCosts* costs, CoreCycles& counter) {
   CoreRates rates;
-  if (path->multiply_probe != nullptr)
-    rates.multiplies = probe_rate(counter, path->multiply_probe);
-  if (path->load_probe != nullptr) {
+  if (costs == nullptr) return rates;
+  if (costs->multiply_probe != nullptr)
+    rates.multiplies = probe_rate(counter, costs->multiply_probe);
+  if (costs->load_probe != nullptr) {
     // The lines the loads read, in the first level cache after the first try.
     alignas(64) static std::uint8_t lines[probe_per_round * 64] = {};
-    rates.loads = probe_rate(counter, [&](long rounds) { path->load_probe(rounds, lines); });
+    rates.loads = probe_rate(counter, [&](long rounds) { costs->load_probe(rounds, lines); });
   }
   return rates;
 }
 
 // A path's bound in cycles per pixel and pass with radius 8 inside the
-// picture: its multiply instructions, from its descriptor, over the rate at
+// picture: its multiply instructions, from its entry, over the rate at
 // which the running core issues them as the path does, or its vector loads
 // over the core's loads per cycle where that takes longer. 0 where the path
 // measures no rates, as for the plain loops' scalar multiplies that the
-// compiler turns into vector ones of its choosing.
+// compiler turns into vector ones of its choosing, or for a path without an
+// entry, whose counts are 0 too.
 struct PathBound {
   double multiplies;  // per pixel and pass
   double loads;       // per pixel and pass
   double cycles;
 };
 
-PathBound path_bound(const WindowPathRoutines& routines, const CoreRates& rates) {
+PathBound path_bound(const WindowPathRoutines& routines, const WindowPathCosts* costs,
+                     const CoreRates& rates) {
   constexpr int radius = 8, side = 2 * radius + 1, weight_limit = 2 * radius * radius + 1;
-  const WindowPathDescriptor& descriptor = *routines.path;
+  if (costs == nullptr) return {0, 0, 0};
   const int groups = (side + routines.taps_per_group - 1) / routines.taps_per_group;
   // Byte weights: the centre's 129 needs a second term where bytes are signed.
   const bool quads = routines.taps_per_group == 4;
@@ -95,8 +99,8 @@ PathBound path_bound(const WindowPathRoutines& routines, const CoreRates& rates)
   // for both.
   const double loaded_terms =
       routines.sum_term_pairs != nullptr ? (side + 1) * groups / 2.0 : terms;
-  PathBound bound{terms * 3.0 * descriptor.multiplies_per_term_sample,
-                  loaded_terms * 3.0 * descriptor.loads_per_term_sample, 0};
+  PathBound bound{terms * 3.0 * costs->multiplies_per_term_sample,
+                  loaded_terms * 3.0 * costs->loads_per_term_sample, 0};
   if (rates.multiplies > 0 && rates.loads > 0)
     bound.cycles = std::max(bound.multiplies / rates.multiplies, bound.loads / rates.loads);
   return bound;
@@ -109,17 +113,19 @@ PathBound path_bound(const WindowPathRoutines& routines, const CoreRates& rates)
 // core. Every product of a pixel's taps, `products` an instruction; and where
 // the instruction sums into 16 bits, the widenings of sums that each hold at
 // most `sum_weight_limit` of the window's weight, a widening for as many sums
-// as an instruction makes. 0 where the instruction set names none.
+// as an instruction makes. 0 where the instruction set names none or the
+// path has no entry.
 struct MachineBound {
   double multiplies = 0;  // per pixel and pass
   double rate = 0;        // per cycle
   double cycles = 0;
 };
 
-MachineBound machine_bound(const ByteMultiply& multiply, CoreCycles& counter) {
+MachineBound machine_bound(const WindowPathCosts* costs, CoreCycles& counter) {
   constexpr int radius = 8, side = 2 * radius + 1;
   MachineBound bound;
-  if (multiply.probe == nullptr) return bound;
+  if (costs == nullptr || costs->fastest_byte_multiply.probe == nullptr) return bound;
+  const ByteMultiply& multiply = costs->fastest_byte_multiply;
   double window_weight = 0;
   for (int dy = -radius; dy <= radius; ++dy)
     for (int dx = -radius; dx <= radius; ++dx)
@@ -179,8 +185,9 @@ void WindowPathPasses(benchmark::State& state, WindowPath path, PassBody pass) {
   // The rates of the path that radius 8 takes, which heavier weights may send
   // to another.
   const WindowPathRoutines routines = radius_8_routines(path);
-  const CoreRates rates = measure_rates(routines.path, counter);
-  const PathBound bound = path_bound(routines, rates);
+  const WindowPathCosts* costs = window_path_costs(routines.path);
+  const CoreRates rates = measure_rates(costs, counter);
+  const PathBound bound = path_bound(routines, costs, rates);
   state.counters["cycles_per_pixel_pass"] = cycles / pixel_passes;
   state.counters["multiplies"] = bound.multiplies;
   state.counters["loads"] = bound.loads;
@@ -192,7 +199,7 @@ void WindowPathPasses(benchmark::State& state, WindowPath path, PassBody pass) {
     state.counters["over_bound"] = cycles / pixel_passes / bound.cycles;
   }
   // Beside the path's own instructions, what the core can multiply.
-  const MachineBound machine = machine_bound(path->fastest_byte_multiply, counter);
+  const MachineBound machine = machine_bound(window_path_costs(path), counter);
   if (machine.cycles > 0) {
     state.counters["machine_multiplies"] = machine.multiplies;
     state.counters["machine_rate"] = machine.rate;
@@ -238,7 +245,7 @@ void WindowRoutineInEveryThread(benchmark::State& state) {
 // The running core's rates of a path's multiply instruction, as the path
 // uses it, and of its vector loads, by the path's own probes: what its bound
 // stands on.
-void CoreRatesOfPath(benchmark::State& state, WindowPath path) {
+void CoreRatesOfPath(benchmark::State& state, WindowPath path, const WindowPathCosts& costs) {
   const char* why = nullptr;
   if (!window_path_runs(path, &why)) {
     state.SkipWithError(why);
@@ -247,15 +254,15 @@ void CoreRatesOfPath(benchmark::State& state, WindowPath path) {
   CoreCycles counter;
   CoreRates sum;
   for (auto _ : state) {
-    const CoreRates rates = measure_rates(path, counter);
+    const CoreRates rates = measure_rates(&costs, counter);
     sum.multiplies += rates.multiplies;
     sum.loads += rates.loads;
   }
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["multiplies_per_cycle"] = sum.multiplies / iterations;
   state.counters["loads_per_cycle"] = sum.loads / iterations;
-  state.SetLabel(std::string(path->multiply_instruction) + ", " +
-                 std::to_string(path->load_bytes) + "-byte loads; " + core_label(counter));
+  state.SetLabel(std::string(costs.multiply_instruction) + ", " +
+                 std::to_string(costs.load_bytes) + "-byte loads; " + core_label(counter));
 }
 
 // An empty region of Versions 1 and 2, its threads merging four sums under
@@ -266,6 +273,13 @@ void EmptyRegion(benchmark::State& state) {
   state.counters["threads"] = omp_get_max_threads();
 }
 
+// The paths that the build carries, then those kept to compare with.
+std::vector<WindowPath> benchmarked_paths() {
+  std::vector<WindowPath> paths(window_paths().begin(), window_paths().end());
+  paths.insert(paths.end(), compared_window_paths().begin(), compared_window_paths().end());
+  return paths;
+}
+
 }  // namespace
 
 BENCHMARK(WindowRoutine)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -273,7 +287,7 @@ BENCHMARK(WindowRoutine)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Each path on the whole picture (Version 4's work) and row by row (Version
 // 3's); a path the processor lacks reports why.
 [[maybe_unused]] const bool window_paths_registered = [] {
-  for (const WindowPath path : window_paths())
+  for (const WindowPath path : benchmarked_paths())
     for (const auto& [name, pass] : {std::pair<const char*, PassBody>{"WindowPath/", serial_pass},
                                      {"WindowPathRowByRow/", row_by_row_pass}})
       benchmark::RegisterBenchmark((name + std::string(window_path_name(path))).c_str(),
@@ -292,10 +306,11 @@ BENCHMARK(WindowRoutineInEveryThread)
 BENCHMARK(EmptyRegion)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The rates of each path that has probes.
 [[maybe_unused]] const bool core_rates_registered = [] {
-  for (const WindowPath path : window_paths())
-    if (path->multiply_probe != nullptr)
+  for (const WindowPath path : benchmarked_paths())
+    if (const WindowPathCosts* costs = window_path_costs(path);
+        costs != nullptr && costs->multiply_probe != nullptr)
       benchmark::RegisterBenchmark(("CoreRates/" + std::string(window_path_name(path))).c_str(),
-                                   CoreRatesOfPath, path)
+                                   CoreRatesOfPath, path, *costs)
           ->Unit(benchmark::kMillisecond);
   return true;
 }();

@@ -1,6 +1,6 @@
-// The earlier inner loop, kept for comparison: 256 bits on the source bytes,
-// unpacked to pairs for every two taps. Compiled for AVX2; run only where the
-// processor has it.
+// The earlier inner loop, kept for the benchmark to compare with and never
+// carried by the programs: 256 bits on the source bytes, unpacked to pairs for
+// every two taps. Compiled for AVX2; run only where the processor has it.
 #include <immintrin.h>
 
 #include <cstring>
@@ -52,8 +52,6 @@ bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
 
 }  // namespace
 
-// Four multiply-adds of eight sums per term and 32 samples, as many as the
-// AVX2 path's, after six unpacks.
 extern const WindowPathDescriptor avx2_unpacked_window_path;
 const WindowPathDescriptor avx2_unpacked_window_path{
     .name = "avx2-unpacked",
@@ -68,13 +66,4 @@ const WindowPathDescriptor avx2_unpacked_window_path{
                  .divide = nullptr},
     .max_weight = 0,
     .heavier_weights = nullptr,
-    .multiplies_per_term_sample = 1.0 / 8,
-    // The bytes of both taps of a group, 32 samples each.
-    .loads_per_term_sample = 2.0 / 32,
-    .load_bytes = 32,
-    .multiply_instruction = "vpmaddwd ymm with vpaddd",
-    .multiply_probe = probe_multiply_adds_avx2,
-    .load_probe = probe_loads_avx2,
-    .compared_only = true,
-    .fastest_byte_multiply = avx2_byte_multiply,
 };
