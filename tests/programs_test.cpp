@@ -147,8 +147,9 @@ TEST_F(Programs, WriteTheSamePictureWithSmallThreadStacks) {
   write_file(dir / "Zelbo.ppm", p3_text(input));
   constexpr std::size_t small_stack = 256 * 1024;
   // The least that libgomp takes: the C library's least thread stack, 16 KiB
-  // on x86-64 and 128 KiB on 64-bit Arm.
-  const std::string least_stack = "OMP_STACKSIZE=" + std::to_string(PTHREAD_STACK_MIN / 1024) + "K";
+  // on x86-64 and 128 KiB on 64-bit Arm; a sanitized build's frames get more.
+  const std::string least_stack =
+      "OMP_STACKSIZE=" + std::to_string(PTHREAD_STACK_MIN * LEAST_STACK_FACTOR / 1024) + "K";
   const struct {
     const char* label;
     int threads;
