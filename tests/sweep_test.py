@@ -1122,7 +1122,7 @@ class RuntimeSettings(unittest.TestCase):
                               if line.startswith("#")], labels[1:])
             points = [line.split() for line in data.splitlines() if line and not line.startswith("#")]
             self.assertEqual(len(points), 2 * 3)
-            self.assertTrue(all(float(low) <= float(ratio) <= float(high) for _, ratio, low, high, _ in points), points)
+            self.assertTrue(all(float(low) <= float(ratio) <= float(high) for _, ratio, low, high, *_ in points), points)
             self.assertTrue((output / "builds.png").read_bytes().startswith(b"\x89PNG"))
             verdicts = recorded["verdicts"]
             self.assertEqual(len(verdicts), 3 * 3)  # 3 variants, at 2 thread counts and pooled

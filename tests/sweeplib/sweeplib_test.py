@@ -53,12 +53,15 @@ def with_times(times):
     return change
 
 
-def smooth4_disturbed(result):
-    """Six runs a cell, the second of smooth4 at 2 threads losing 30 % of its call on core 3."""
-    with_times(SIX)(result)
-    for run in result["runs"]:
-        lost = 0.3 * run["seconds"] if (run["program"], run["threads"], run["repetition"]) == ("smooth4", 2, 2) else 0
-        run["taken"] = {"0": 0.0, "3": lost}
+def disturbed(times):
+    """A change of a result whose runs become times, the second of smooth4 at 2 threads losing 30 % of
+    its call on core 3."""
+    def change(result):
+        with_times(times)(result)
+        for run in result["runs"]:
+            lost = 0.3 * run["seconds"] if (run["program"], run["threads"], run["repetition"]) == ("smooth4", 2, 2) else 0
+            run["taken"] = {"0": 0.0, "3": lost}
+    return change
 
 
 def scaled(cell, factor):
@@ -70,6 +73,7 @@ SIX = {("smooth3", 1): [0.200, 0.202, 0.198, 0.202, 0.198, 0.200],
        ("smooth3", 2): [0.120, 0.122, 0.118, 0.120, 0.120, 0.122],
        ("smooth4", 1): [0.150, 0.151, 0.149, 0.150, 0.150, 0.151],
        ("smooth4", 2): [0.080, 0.088, 0.072, 0.081, 0.079, 0.080]}
+smooth4_disturbed = disturbed(SIX)
 
 
 def run_report(*arguments, **popen):
@@ -986,7 +990,8 @@ class Gnuplot(Scratch):
         ratio, (low, high) = (compared["beta b"]["bundled", "Version3"][2][key] for key in ("ratio", "interval"))
         # One block per panel and label set against the baseline, none for the baseline itself.
         self.assertEqual([line for line in data.splitlines() if line.startswith("#")],
-                         [f"# {version}, bundled, beta b: threads, ratio to alpha b, interval low and high, plotted threads"
+                         [f"# {version}, bundled, beta b: threads, ratio to alpha b, interval low and high, plotted threads, "
+                          "ratio where disturbed"
                           for version in ("Version3", "Version4")])
         self.assertIn(f"\n2 {ratio:.4f} {low:.4f} {high:.4f} ", data)
         self.assertIn("1 with lines lc rgb '#606060' dt 2 lw 2 title 'alpha b (baseline)'", script)
@@ -1086,12 +1091,30 @@ class Gnuplot(Scratch):
                 self.assertIn(f" {max(0.12 * factor, 0.12):.9f} {words}", data)
 
     def test_a_disturbed_cell_is_ringed_and_its_bar_says_how_many_runs_how_much_and_where(self):
-        data, script = gnuplot.plot_files(report_of(self.changed_copy(ONE, "disturbed", smooth4_disturbed)))
-        # smooth4 at 2 threads: its median ringed in the time panel, its bar's words in orange.
-        self.assertIn("\n2 0.0800 1.8750 0.072 0.088 2.0000 1.6932 2.0972 0.0800\n", data)
-        self.assertIn("\n2 0.1200 1.6667 0.118 0.122 2.0000 1.6230 1.7119 ?\n", data)
-        self.assertIn("'sweep.dat' index 1 using 6:9 with points pt 6 ps 2.5 lw 2 lc rgb '#e07000' notitle", script)
-        self.assertNotIn("index 0 using 6:9", script)
+        ring = "with points pt 6 ps 2.5 lw 2 lc rgb '#e07000'"
+        twice = {key: scaled(cell, 2) for key, cell in SIX.items()}
+        alpha, beta = self.changed_copy(ONE, "six", with_times(SIX)), self.changed_copy(TWO, "twice", with_times(twice))
+        alpha_disturbed = self.changed_copy(ONE, "disturbed", smooth4_disturbed)
+        beta_disturbed = self.changed_copy(TWO, "twice-disturbed", disturbed(twice))
+        # smooth4 at 2 threads ringed, smooth3 there not: (figure, its data and script, the data's line
+        # of each, the ring's plot). In builds.png beta's ratio to alpha, the baseline, is ringed
+        # whichever of the two cells was disturbed, as it gives no verdict either way.
+        both = ("\n2 2.0000 1.8182 2.2000 2.0000 2.0000\n", "\n2 2.0000 1.9667 2.0339 2.0000 ?\n",
+                f"'builds.dat' index 1 using 5:6 {ring} notitle")
+        cases = [("sweep.png", gnuplot.plot_files(report_of(alpha_disturbed)),
+                  "\n2 0.0800 1.8750 0.072 0.088 2.0000 1.6932 2.0972 0.0800\n",
+                  "\n2 0.1200 1.6667 0.118 0.122 2.0000 1.6230 1.7119 ?\n", f"'sweep.dat' index 1 using 6:9 {ring} notitle"),
+                 ("builds.png, the baseline's cell", gnuplot.comparison_files(report_of(alpha_disturbed, beta)), *both),
+                 ("builds.png, the other's cell", gnuplot.comparison_files(report_of(alpha, beta_disturbed)), *both)]
+        for name, (data, script), ringed, alone, plot in cases:
+            with self.subTest(name):
+                self.assertIn(ringed, data)
+                self.assertIn(alone, data)
+                self.assertIn(plot, script)
+                self.assertEqual(script.count(f"{ring} notitle"), 1)
+                self.assertIn(f"keyentry {ring} title 'disturbed (orange ring)'", script)
+        # sweep.png's bar of the cell says how many runs, how much and where, in orange.
+        data, script = cases[0][1]
         self.assertIn('"80 ms" ? 0 "disturbed 1/6, up to 30 %, core 3"\n', data)
         self.assertIn(":9:13 with labels rotate by 90 left offset 0,0.4 font ',7' tc rgb '#e07000' notitle", script)
         self.assertIn("title 'disturbed (orange ring)'", script)
@@ -1102,6 +1125,7 @@ class Gnuplot(Scratch):
         measured = self.measured()
         cases = [("one folder", (measured,)), ("two folders", (measured, TWO)),
                  ("one disturbed", (self.changed_copy(measured, "parts-disturbed", smooth4_disturbed),)),
+                 ("two folders, one disturbed", (self.changed_copy(measured, "both-disturbed", smooth4_disturbed), TWO)),
                  ("one thread count", (self.measured("two-threads", threads=(2,)),))]
         for name, folders in cases:
             with self.subTest(name):

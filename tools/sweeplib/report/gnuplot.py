@@ -283,6 +283,9 @@ def speed_up_interval(one, row):
 DISTURBED_WORDS = (f"orange: disturbed, others took more than {taken.percent(taken.DISTURBED)} of the call "
                    "from some of its runs")
 DISTURBED_KEY = "disturbed (orange ring)"
+# A disturbed cell's point, ringed in sweep.png's time panel and in builds.png, and the ring's key entry.
+DISTURBED_RING = f"with points pt 6 ps 2.5 lw 2 lc rgb '{DISTURBED_COLOUR}'"
+DISTURBED_RING_ENTRY = f"keyentry {DISTURBED_RING} title {quoted(DISTURBED_KEY)}"
 IDEAL = "x with lines lc rgb '#606060' dt 2 title 'ideal'"
 
 
@@ -314,7 +317,7 @@ def plot_files(report):
         if any(row["median"] > 0 for row in line["points"]):
             time_plots.append(f"{plotted}:2 with linespoints {line['style']} notitle")
         if any(row.get("disturbed") and row["median"] > 0 for row in line["points"]):
-            time_plots.append(f"{plotted}:9 with points pt 6 ps 2.5 lw 2 lc rgb '{DISTURBED_COLOUR}' notitle")
+            time_plots.append(f"{plotted}:9 {DISTURBED_RING} notitle")
         if bounded:
             speed_up_plots.append(f"{plotted}:3:7:8 with yerrorbars {line['style']} ps 0 notitle")
         if any(speed_ups):
@@ -322,7 +325,7 @@ def plot_files(report):
 
     key, versions = key_entries(report, lines)
     if any(row.get("disturbed") for line in lines for row in line["points"]):
-        key.append(f"keyentry with points pt 6 ps 2.5 lw 2 lc rgb '{DISTURBED_COLOUR}' title {quoted(DISTURBED_KEY)}")
+        key.append(DISTURBED_RING_ENTRY)
     threads = sorted({row["threads"] for line in lines for row in line["points"]})
     body = [
         *thread_axis(threads),
@@ -414,7 +417,8 @@ def comparison_panels(report):
 def comparison_files(report):
     """builds.dat and the script drawing builds.png and builds.svg from it: a panel per version and
     picture, each label's ratio of times to the baseline's with its verdict's interval, each label
-    in its own colour and, as in sweep.png, point shape. None with fewer than two labels."""
+    in its own colour and, as in sweep.png, point shape, and ringed as there where its cell or the
+    baseline's was disturbed (the comparison gives no verdict). None with fewer than two labels."""
     labels = report.labels
     panels = comparison_panels(report)
     if len(labels) < 2 or not panels:
@@ -431,25 +435,30 @@ def comparison_files(report):
     index = 0
     for (picture, version), by_label in panels.items():
         plots = [f"1 with lines lc rgb '#606060' dt 2 lw 2 title {quoted(f'{report.baseline} (baseline)')}"]
-        values = [1.0]
+        values, ringed = [1.0], False
         for label in others:
             by_threads = by_label.get(label)
             if not by_threads:
                 continue
             dodge = 2 ** (DODGE * (others.index(label) - (len(others) - 1) / 2))
             data.append(f"# {version}, {picture}, {label}: threads, ratio to {report.baseline}, interval low and high, "
-                        "plotted threads")
+                        "plotted threads, ratio where disturbed")
             for count, compared in sorted(by_threads.items()):
                 low, high = compared["interval"] or (None, None)
                 shown = (compared["ratio"], low, high)
-                data.append(f"{count} {' '.join(number(value, 4) for value in shown)} {count * dodge:.4f}")
+                data.append(f"{count} {' '.join(number(value, 4) for value in shown)} {count * dodge:.4f} "
+                            f"{number(compared['ratio'] if compared.get('why') else None, 4)}")
                 values += [value for value in shown if number(value, 4) != "?"]
             data += ["", ""]
             if any(compared["interval"] for compared in by_threads.values()):
                 plots.append(f"'builds.dat' index {index} using 5:2:3:4 with yerrorbars {style(label)} ps 1 notitle")
             plots.append(f"'builds.dat' index {index} using 5:2 with linespoints {style(label)} title {quoted(label)}")
+            if any(compared.get("why") and number(compared["ratio"], 4) != "?" for compared in by_threads.values()):
+                plots.append(f"'builds.dat' index {index} using 5:6 {DISTURBED_RING} notitle")
+                ringed = True
             index += 1
-        body += [*ratio_axis(values), f"set title {quoted(f'{version}, {picture}')}", "plot " + ", ".join(plots)]
+        body += [*ratio_axis(values), f"set title {quoted(f'{version}, {picture}')}",
+                 "plot " + ", ".join(plots + [DISTURBED_RING_ENTRY] * ringed)]
     columns = min(COMPARISON_COLUMNS, len(panels))
     title = (f"Each build and setting against {report.baseline}: the ratio of its times, with the interval "
              "of its verdict")
