@@ -11,11 +11,10 @@ import argparse
 import dataclasses
 import re
 import shutil
-import subprocess
 import tempfile
 from pathlib import Path
 
-from . import REPO, Refusal, history
+from . import REPO, Refusal, children, history
 from .record import result_parts
 from .report import REPORT_FILES, markdown, write_report
 from .report.content import Report
@@ -149,10 +148,10 @@ def write_readme():
 
 
 def run(command):
-    try:
-        subprocess.run([str(part) for part in command], check=True)
-    except subprocess.CalledProcessError as error:
-        raise SampleError(f"{' '.join(map(str, command))} ended with status {error.returncode}")
+    command = [str(part) for part in command]
+    status = children.run(command).returncode
+    if status != 0:
+        raise SampleError(f"{' '.join(command)} ended with status {status}")
 
 
 def sweep_into(sample):
