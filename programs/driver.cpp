@@ -111,11 +111,12 @@ int run() {
   // region of their own: one before the call would start the runtime and the
   // team's threads there instead of in the call. The team's threads begun in
   // the call are read from their start.
-  const TakenReading before = reports_parts || reports_taken ? read_taken() : TakenReading{};
+  const bool reads_taken = reports_parts || reports_taken;
+  const TakenReading before = reads_taken ? read_taken() : TakenReading{};
   const double t0 = omp_get_wtime();
   const int filtered = Filtro(suite_passes, suite_radius, source.table, destination.table, rows, cols);
   const double t1 = omp_get_wtime();
-  const TakenReading after = reports_parts || reports_taken ? read_taken() : TakenReading{};
+  const TakenReading after = reads_taken ? read_taken() : TakenReading{};
   if (filtered != 0) {
     std::puts("Error al aplicar el filtro");
     return 2;

@@ -47,11 +47,12 @@ def disturbance(runs):
     """Of a cell's runs: how many were disturbed of how many, the largest share lost and the cores,
     as result.json's cells hold it; None where none was (or nothing was measured)."""
     runs = list(runs)
-    disturbed = [run for run in runs if disturbed_cores(run)]
+    disturbed = [(run, cores) for run in runs if (cores := disturbed_cores(run))]
     if not disturbed:
         return None
-    cores = sorted({cpu for run in disturbed for cpu in disturbed_cores(run)}, key=int)
-    return {"runs": len(disturbed), "of": len(runs), "share": max(map(lost_share, disturbed)), "cores": cores}
+    cores = sorted({cpu for _, run_cores in disturbed for cpu in run_cores}, key=int)
+    return {"runs": len(disturbed), "of": len(runs), "share": max(lost_share(run) for run, _ in disturbed),
+            "cores": cores}
 
 
 def taken_from(result):
