@@ -90,7 +90,9 @@ def repetition_words(options):
     adaptive = options.get("adaptive")
     if not adaptive:
         return f"{options['repetitions']} per cell"
-    return (f"auto: {adaptive['least_runs']} to {adaptive['most_runs']} per cell, until the median's 95 % "
+    # The rule stops on the stricter interval, not on the 95 % one that the tables give.
+    level = float(100 * (1 - 2 * stats.STOPPING_TAIL))
+    return (f"auto: {adaptive['least_runs']} to {adaptive['most_runs']} per cell, until the median's {level:g} % "
             f"interval is within ±{100 * adaptive['noise']:g} % or the cell's runs took {adaptive['cell_seconds']:g} s")
 
 
